@@ -1,0 +1,44 @@
+#include "DetailText.h"
+
+#include "model/Scale.h"
+#include "model/UnitResorce.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::chart {
+
+namespace {
+
+const QString LineBreak = u"\r\n"_s;
+
+QString numberedStatement(int c, int level)
+{
+    return QString::number(level) + u". "_s + model::statement(c, level).toString();
+}
+
+} // namespace
+
+QString statementTextForScore(int c, int s)
+{
+    const auto levels = model::levelsForScore(s);
+    if (!model::isCompetencyIndex(c) || !levels)
+        return {};
+    QString text = numberedStatement(c, levels->lower);
+    if (levels->isBetween())
+        text += LineBreak + numberedStatement(c, levels->upper);
+    return text;
+}
+
+QString competencyDetailText(const session::AssessmentSession &session, int c)
+{
+    if (!model::isCompetencyIndex(c))
+        return {};
+    const int score = session.scores[static_cast<std::size_t>(c)];
+    QString statements = statementTextForScore(c, score);
+    if (statements.isEmpty())
+        statements = NotRatedText.toString();
+    return u"["_s + model::competencyNames[static_cast<std::size_t>(c)].toString() + u"]"_s + LineBreak
+        + statements;
+}
+
+} // namespace korvel::chart

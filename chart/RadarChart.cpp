@@ -1,0 +1,196 @@
+#include "RadarChart.h"
+
+#include "chart/ImageCanvas.h"
+#include "model/UnitResorce.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::chart {
+
+namespace {
+
+constexpr double AngleStep = std::numbers::pi / 8;
+const QString ChartFontName = u"Courier New"_s;
+constexpr int TextPoints = 10;
+constexpr int FooterPoints = 8;
+
+using SpokePoints = std::array<QPoint, SpokeCount>;
+
+SpokePoints pointsAtRadii(QPoint centre, const std::array<double, SpokeCount> &radii)
+{
+    SpokePoints points;
+    for (int i = 0; i < SpokeCount; ++i)
+        points[static_cast<std::size_t>(i)] = spokePoint(centre, i, radii[static_cast<std::size_t>(i)]);
+    return points;
+}
+
+void drawClosedPolygon(Canvas &canvas, const SpokePoints &points)
+{
+    canvas.moveTo(points[0].x(), points[0].y());
+    for (std::size_t i = 1; i < points.size(); ++i)
+        canvas.lineTo(points[i].x(), points[i].y());
+    canvas.lineTo(points[0].x(), points[0].y());
+}
+
+void setChartFont(Canvas &canvas, int points)
+{
+    canvas.setFontName(ChartFontName);
+    canvas.setFontSize(points);
+    canvas.setFontColor(Qt::black);
+}
+
+void drawRings(Canvas &canvas, QPoint centre, SpokePoints &points)
+{
+    for (int n = 1; n <= RingCount; ++n) {
+        std::array<double, SpokeCount> radii;
+        radii.fill(RingSpacing * n);
+        points = pointsAtRadii(centre, radii);
+
+        canvas.setPenColor(Qt::black);
+        canvas.setPenWidth(1);
+        setChartFont(canvas, TextPoints);
+
+        // The numbers go first so the ring's line stays whole over their cells.
+        const QString number = QString::number(n);
+        canvas.textOut(points[0].x() + 1, points[0].y(), number);
+        canvas.textOut(points[4].x() - 10, points[4].y() - 2, number);
+        canvas.textOut(points[8].x() + 1, points[8].y() - 15, number);
+        canvas.textOut(points[12].x() + 3, points[12].y() - 2, number);
+
+        drawClosedPolygon(canvas, points);
+    }
+}
+
+void drawHeader(Canvas &canvas, const session::AssessmentSession &session, const QString &footerText)
+{
+    canvas.setPenColor(Qt::black);
+    canvas.setPenWidth(2);
+    setChartFont(canvas, TextPoints);
+    canvas.setBrushColor(Qt::white);
+    canvas.fillRect(1, 1, 1021, 55);
+
+    // The red box stands for the polygon's colour, like a legend.
+    canvas.setBrushColor(Qt::red);
+    canvas.textOut(10, 10, u"   "_s);
+    canvas.setBrushColor(Qt::white);
+
+    canvas.textOut(40, 10, session::formKindText(session.formKind));
+    if (session.formKind > 0) {
+        canvas.textOut(40, 30, u"Фамилия И.О. "_s + session.assessorName);
+        canvas.textOut(40, 50, u"Должность    "_s + session.assessorJob);
+    }
+    canvas.textOut(420, 10, u"Фамилия И.О.  "_s + session.subjectName);
+    canvas.textOut(420, 30, u"Должность     "_s + session.subjectJob);
+    canvas.textOut(865, 10, u"Дата    "_s + session.dateText);
+
+    canvas.setFontSize(FooterPoints);
+    canvas.textOut(10, 635, footerText);
+    canvas.setFontSize(TextPoints);
+}
+
+// Top left corner of competency name i, with its spoke ending at ring7Point.
+// Names on the left are pulled leftwards by nine pixels a character, less half
+// the length: the length is counted in characters, never measured.
+QPoint namePlace(int spoke, QPoint ring7Point, int length)
+{
+    const int x = ring7Point.x();
+    const int y = ring7Point.y();
+    const int leftShift = 9 * length - roundHalfEven(length / 2.0);
+    if (spoke == 0)
+        return { x - 10, y - 30 };
+    if (spoke <= 4)
+        return { x + 7, y - 11 };
+    if (spoke <= 7)
+        return { x + 7, y - 4 };
+    if (spoke == 8)
+        return { x - 10, y + 15 };
+    if (spoke <= 12)
+        return { x - leftShift, y - 10 };
+    return { x - leftShift - 5, y - 10 };
+}
+
+void drawSpokesAndNames(Canvas &canvas, QPoint centre, const SpokePoints &ring7)
+{
+    canvas.setPenColor(Qt::black);
+    canvas.setPenWidth(2);
+    for (int i = 0; i < SpokeCount; ++i) {
+        const QPoint end = ring7[static_cast<std::size_t>(i)];
+        canvas.moveTo(centre.x(), centre.y());
+        canvas.lineTo(end.x(), end.y());
+        const QString name = model::competencyNames[static_cast<std::size_t>(i)].toString();
+        const QPoint place = namePlace(i, end, static_cast<int>(name.size()));
+        canvas.textOut(place.x(), place.y(), name);
+    }
+}
+
+void drawScorePolygon(Canvas &canvas, QPoint centre, const session::AssessmentSession &session)
+{
+    std::array<double, SpokeCount> radii;
+    for (int j = 0; j < SpokeCount; ++j)
+        radii[static_cast<std::size_t>(j)] = scoreRadius(session.scores[static_cast<std::size_t>(j)]);
+    canvas.setPenColor(Qt::red);
+    canvas.setPenWidth(3);
+    drawClosedPolygon(canvas, pointsAtRadii(centre, radii));
+}
+
+} // namespace
+
+int roundHalfEven(double value)
+{
+    const double below = std::floor(value);
+    const double fraction = value - below;
+    double rounded = below;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
+        rounded = below + 1.0;
+    return static_cast<int>(rounded);
+}
+
+QPoint chartCentre(int width, int height)
+{
+    return { roundHalfEven(width / 2.0), roundHalfEven(height / 2.0 + 15.0) };
+}
+
+QPoint spokePoint(QPoint centre, int spoke, double radius)
+{
+    const double angle = spoke * AngleStep;
+    return { roundHalfEven(centre.x() + radius * std::sin(angle)),
+        roundHalfEven(centre.y() - radius * std::cos(angle)) };
+}
+
+double scoreRadius(int score)
+{
+    return score >= 1 ? 15.0 * (score + 1) : 0.0;
+}
+
+void drawRadarChart(Canvas &canvas, int width, int height, const session::AssessmentSession &session,
+    const QString &footerText)
+{
+    canvas.setBrushColor(Qt::white);
+    canvas.fillRect(0, 0, width, height);
+
+    const QPoint centre = chartCentre(width, height);
+    SpokePoints ring7;
+    drawRings(canvas, centre, ring7);
+    drawHeader(canvas, session, footerText);
+    drawSpokesAndNames(canvas, centre, ring7);
+    drawScorePolygon(canvas, centre, session);
+}
+
+QImage renderRadarChart(const session::AssessmentSession &session, const QString &footerText, QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        ImageCanvas canvas(image);
+        drawRadarChart(canvas, size.width(), size.height(), session, footerText);
+    }
+    return image;
+}
+
+} // namespace korvel::chart

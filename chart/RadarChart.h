@@ -1,0 +1,48 @@
+#pragma once
+
+#include "chart/Canvas.h"
+#include "session/AssessmentSession.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+namespace korvel::chart {
+
+// The chart image of the window layout.
+inline constexpr int ChartWidth = 1021, ChartHeight = 655;
+
+inline constexpr int SpokeCount = 16;
+inline constexpr int RingCount = 7;
+inline constexpr int RingSpacing = 30;
+
+// Nearest integer, a half going to the even neighbour (510.5 -> 510,
+// 511.5 -> 512). The value must be finite and within the range of int.
+int roundHalfEven(double value);
+
+// (round(W / 2), round(H / 2 + 15)): (510, 342) for the 1021 x 655 surface.
+QPoint chartCentre(int width, int height);
+
+// Spoke i (0..15) points at i * pi / 8 clockwise from straight up; the point
+// at radius r is (round(cx + r sin), round(cy - r cos)). Radius 0 gives the
+// centre.
+QPoint spokePoint(QPoint centre, int spoke, double radius);
+
+// 15 * (s + 1) for a Score s >= 1, so odd scores lie on their level's ring and
+// even ones halfway between two rings; 0 (the centre) for an unrated one.
+// Values above 13 are taken as they are and land outside ring 7.
+double scoreRadius(int score);
+
+// Draws the whole chart of the session on a W x H canvas: background, rings
+// with their numbers, header (form, people, date, footer), spokes with the
+// competency names, and the red score polygon on top. Leaves the brush white.
+void drawRadarChart(Canvas &canvas, int width, int height, const session::AssessmentSession &session,
+    const QString &footerText);
+
+// The chart as a Format_RGB32 image of the given size; needs a
+// QGuiApplication for its fonts.
+QImage renderRadarChart(const session::AssessmentSession &session, const QString &footerText,
+    QSize size = { ChartWidth, ChartHeight });
+
+} // namespace korvel::chart

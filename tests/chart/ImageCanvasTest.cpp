@@ -1,0 +1,271 @@
+#include "RecordingCanvas.h"
+
+#include "chart/ImageCanvas.h"
+#include "chart/RadarChart.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QImage>
+#include <QSet>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using korvel::chart::test::DrawCall;
+using korvel::chart::test::RecordingCanvas;
+
+namespace korvel::chart {
+namespace {
+
+const QRgb WhiteRgb = qRgb(255, 255, 255);
+const QRgb BlackRgb = qRgb(0, 0, 0);
+const QRgb RedRgb = qRgb(255, 0, 0);
+
+QImage whiteImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+QRgb at(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) | 0xff000000u;
+}
+
+QSet<QRgb> coloursOf(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(at(image, x, y));
+    return colours;
+}
+
+// Bounding box of every pixel that is not white; nullopt when all are.
+std::optional<QRect> inkBox(const QImage &image)
+{
+    std::optional<QRect> box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (at(image, x, y) != WhiteRgb)
+                box = box ? box->united(QRect(x, y, 1, 1)) : QRect(x, y, 1, 1);
+    return box;
+}
+
+session::AssessmentSession chartSession()
+{
+    session::AssessmentSession s;
+    s.formKind = session::ByColleague;
+    s.subjectName = u"Константинопольский К.К."_s;
+    s.subjectJob = u"Начальник планово-экономического отдела"_s;
+    s.assessorName = u"Преображенская-Щедрина А.В."_s;
+    s.assessorJob = u"Заместитель начальника цеха"_s;
+    s.dateText = u"22.12.2025"_s;
+    s.scores = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 7, 5 };
+    return s;
+}
+
+// --- the canvas itself --------------------------------------------------------------------------
+
+TEST(ImageCanvasTest, FillRectLeavesOutTheRightAndBottomEdges)
+{
+    QImage image = whiteImage(8, 8);
+    {
+        ImageCanvas canvas(image);
+        canvas.setBrushColor(Qt::red);
+        canvas.fillRect(2, 2, 5, 5);
+    }
+    EXPECT_EQ(at(image, 2, 2), RedRgb);
+    EXPECT_EQ(at(image, 4, 4), RedRgb);
+    EXPECT_EQ(at(image, 5, 4), WhiteRgb);
+    EXPECT_EQ(at(image, 4, 5), WhiteRgb);
+    EXPECT_EQ(at(image, 1, 2), WhiteRgb);
+    EXPECT_EQ(inkBox(image), QRect(2, 2, 3, 3));
+}
+
+struct FontSizeCase
+{
+    int points;
+    int pixels;
+};
+
+class ImageCanvasFontSizeTest : public testing::TestWithParam<FontSizeCase>
+{
+};
+
+TEST_P(ImageCanvasFontSizeTest, PointsAreSizedAtNinetySixDpi)
+{
+    EXPECT_EQ(ImageCanvas::pixelSizeForPoints(GetParam().points), GetParam().pixels);
+    QImage image = whiteImage(4, 4);
+    ImageCanvas canvas(image);
+    canvas.setFontSize(GetParam().points);
+    EXPECT_EQ(QFontInfo(canvas.font()).pixelSize(), GetParam().pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ImageCanvasFontSizeTest,
+    testing::Values(
+        FontSizeCase { 10, 13 }, FontSizeCase { 8, 11 }, FontSizeCase { 12, 16 }, FontSizeCase { 9, 12 }));
+
+TEST(ImageCanvasTest, CourierNewOrItsMetricTwin)
+{
+    QImage image = whiteImage(4, 4);
+    ImageCanvas canvas(image);
+    canvas.setFontName(u"Courier New"_s);
+    const QFontInfo info(canvas.font());
+    EXPECT_TRUE(info.family() == u"Courier New"_s || info.family() == u"Liberation Mono"_s)
+        << info.family().toStdString();
+    EXPECT_TRUE(info.fixedPitch());
+}
+
+TEST(ImageCanvasTest, TextCellHasItsTopLeftCornerAtThePointAndTheBrushBehind)
+{
+    QImage image = whiteImage(120, 60);
+    QSize cell;
+    {
+        ImageCanvas canvas(image);
+        canvas.setBrushColor(Qt::red);
+        canvas.textOut(20, 20, u"   "_s);
+        cell = canvas.textExtent(u"   "_s);
+    }
+    ASSERT_GT(cell.width(), 0);
+    EXPECT_GE(cell.height(), 13);
+    EXPECT_EQ(inkBox(image), QRect(QPoint(20, 20), cell));
+    EXPECT_EQ(coloursOf(image), (QSet<QRgb> { WhiteRgb, RedRgb }));
+}
+
+TEST(ImageCanvasTest, GlyphsStayInsideTheirCell)
+{
+    // Tall glyphs and descenders; a text placed by its baseline instead of its
+    // top would reach above the point. (The breve of Й may rise a pixel over
+    // the ascent, in GDI as here, so it is left out.)
+    const QString text = u"ЩДЖgy|"_s;
+    QImage image = whiteImage(200, 80);
+    QSize cell;
+    {
+        ImageCanvas canvas(image);
+        canvas.setBrushColor(Qt::white);
+        canvas.textOut(30, 30, text);
+        cell = canvas.textExtent(text);
+    }
+    const auto ink = inkBox(image);
+    ASSERT_TRUE(ink.has_value());
+    EXPECT_TRUE(QRect(QPoint(30, 30), cell).contains(*ink))
+        << "ink " << ink->x() << "," << ink->y() << " " << ink->width() << "x" << ink->height();
+    // The text fills most of its cell's height, so it was not pushed down by
+    // a whole line either.
+    EXPECT_LT(ink->top(), 30 + cell.height() / 3);
+}
+
+TEST(ImageCanvasTest, TextAndLinesAreNotAntiAliased)
+{
+    QImage image = whiteImage(200, 100);
+    {
+        ImageCanvas canvas(image);
+        canvas.setPenWidth(3);
+        canvas.moveTo(5, 5);
+        canvas.lineTo(190, 77);
+        canvas.setPenWidth(1);
+        canvas.lineTo(10, 90);
+        canvas.textOut(20, 40, u"Широта зрения 1."_s);
+    }
+    EXPECT_EQ(coloursOf(image), (QSet<QRgb> { WhiteRgb, BlackRgb }));
+}
+
+struct PenWidthCase
+{
+    int width;
+    int rows;
+};
+
+class ImageCanvasPenTest : public testing::TestWithParam<PenWidthCase>
+{
+};
+
+TEST_P(ImageCanvasPenTest, HorizontalLineIsAsThickAsThePen)
+{
+    QImage image = whiteImage(40, 20);
+    {
+        ImageCanvas canvas(image);
+        canvas.setPenColor(Qt::red);
+        canvas.setPenWidth(GetParam().width);
+        canvas.moveTo(5, 10);
+        canvas.lineTo(35, 10);
+    }
+    int rows = 0;
+    for (int y = 0; y < 20; ++y)
+        rows += at(image, 20, y) == RedRgb ? 1 : 0;
+    EXPECT_EQ(rows, GetParam().rows);
+    EXPECT_EQ(at(image, 20, 10), RedRgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ImageCanvasPenTest,
+    testing::Values(
+        PenWidthCase { 0, 1 }, PenWidthCase { 1, 1 }, PenWidthCase { 2, 2 }, PenWidthCase { 3, 3 }));
+
+// --- the chart as painted -----------------------------------------------------------------------
+
+TEST(RenderRadarChartTest, PixelsOfTheChart)
+{
+    const QImage image = renderRadarChart(chartSession(), u"KORVEL.360"_s);
+    ASSERT_EQ(image.size(), QSize(ChartWidth, ChartHeight));
+    // Background, away from everything drawn.
+    EXPECT_EQ(at(image, 1015, 600), WhiteRgb);
+    EXPECT_EQ(at(image, 0, 0), WhiteRgb);
+    // Ring 7 between its points on spokes 0 (510, 132) and 1 (590, 148).
+    EXPECT_EQ(at(image, 550, 140), BlackRgb);
+    // Spoke 4 carries Score 5: radius 90, at (600, 342) on the black spoke;
+    // the polygon lies on top.
+    EXPECT_EQ(at(image, 600, 342), RedRgb);
+    // Spoke 12 carries Score 13: on ring 7 at (300, 342).
+    EXPECT_EQ(at(image, 300, 342), RedRgb);
+    // Inside the header's red box at (10, 10).
+    EXPECT_EQ(at(image, 15, 15), RedRgb);
+    EXPECT_EQ(coloursOf(image), (QSet<QRgb> { WhiteRgb, BlackRgb, RedRgb }));
+}
+
+TEST(RenderRadarChartTest, SameSessionTwiceGivesTheSamePicture)
+{
+    EXPECT_EQ(renderRadarChart(chartSession(), u"x"_s), renderRadarChart(chartSession(), u"x"_s));
+}
+
+TEST(RenderRadarChartTest, NothingOfAPreviousPictureRemains)
+{
+    auto first = chartSession();
+    first.scores.fill(13);
+    auto second = chartSession();
+    second.scores.fill(0);
+    QImage image = renderRadarChart(first, u"x"_s);
+    {
+        ImageCanvas canvas(image);
+        drawRadarChart(canvas, ChartWidth, ChartHeight, second, u"x"_s);
+    }
+    EXPECT_EQ(image, renderRadarChart(second, u"x"_s));
+}
+
+TEST(RenderRadarChartTest, EmptySizeGivesNoPicture)
+{
+    EXPECT_TRUE(renderRadarChart(chartSession(), u"x"_s, QSize(0, 655)).isNull());
+}
+
+TEST(RenderRadarChartTest, NoCompetencyNameOrHeaderTextRunsOffTheSurface)
+{
+    RecordingCanvas recorder;
+    drawRadarChart(recorder, ChartWidth, ChartHeight, chartSession(), u"KORVEL.360 - Оценка эффективности"_s);
+    QImage scratch = whiteImage(4, 4);
+    ImageCanvas measure(scratch);
+    const QRect surface(0, 0, ChartWidth, ChartHeight);
+    for (const DrawCall &call : recorder.calls()) {
+        if (call.kind != DrawCall::TextOut || call.text.isEmpty())
+            continue;
+        measure.setFontName(call.state.fontName);
+        measure.setFontSize(call.state.fontPoints);
+        const QRect cell(call.point(), measure.textExtent(call.text));
+        EXPECT_TRUE(surface.contains(cell)) << call.text.toStdString() << " at " << cell.x() << ","
+                                            << cell.y() << " " << cell.width() << "x" << cell.height();
+    }
+}
+
+} // namespace
+} // namespace korvel::chart
