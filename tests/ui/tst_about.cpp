@@ -1,0 +1,288 @@
+#include "ui/About.h"
+#include "ui/Fonts.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using korvel::ui::TAboutBox;
+
+// korvel_ui is a static library: its pictures are registered by hand.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+bool hasPixel(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestAboutBox : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAboutBox> box;
+    // What the box reported, in order.
+    QStringList events;
+
+    void showAndActivate()
+    {
+        box->showAbout();
+        QVERIFY(QTest::qWaitForWindowActive(box.get()));
+    }
+
+    void type(const QString &text)
+    {
+        box->MaskEdit1->setFocus();
+        // Key by key, as typed; keyClicks knows only ASCII.
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, box->MaskEdit1, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(box->MaskEdit1->text(), text);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        initResources();
+    }
+
+    void init()
+    {
+        box = std::make_unique<TAboutBox>(u"vexa"_s);
+        events.clear();
+        connect(box.get(), &TAboutBox::codeAccepted, this, [this] {
+            events.append(box->titleIsRed() ? u"accepted, title red"_s : u"accepted, title not red"_s);
+        });
+        connect(box.get(), &TAboutBox::okFinished, this, [this] {
+            events.append(box->isVisible() ? u"finished, box visible"_s : u"finished, box hidden"_s);
+        });
+        connect(box.get(), &QDialog::finished, this, [this] { events.append(u"dialog finished"_s); });
+    }
+
+    void cleanup() { box.reset(); }
+
+    void createdHidden() { QVERIFY(!box->isVisible()); }
+
+    void okButton_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("code as set") << u"vexa"_s << true;
+        QTest::newRow("upper case") << u"VEXA"_s << true;
+        QTest::newRow("Russian layout") << u"мучф"_s << true;
+        QTest::newRow("Russian layout, upper case") << u"МУЧФ"_s << true;
+        QTest::newRow("one letter in the other case") << u"vExa"_s << false;
+        QTest::newRow("Russian layout, mixed case") << u"Мучф"_s << false;
+        QTest::newRow("blank before") << u" vexa"_s << false;
+        QTest::newRow("blank after") << u"vexa "_s << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("wrong code") << u"vexb"_s << false;
+        QTest::newRow("part of the code") << u"vex"_s << false;
+        QTest::newRow("code twice") << u"vexavexa"_s << false;
+    }
+
+    void okButton()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+
+        box->showAbout();
+        type(typed);
+        QTest::mouseClick(box->OKButton, Qt::LeftButton);
+
+        QStringList expected;
+        if (accepted)
+            expected << u"accepted, title red"_s;
+        expected << u"finished, box hidden"_s;
+        QCOMPARE(events, expected);
+        QCOMPARE(box->titleIsRed(), accepted);
+    }
+
+    void titleStaysRedAfterALaterWrongCode()
+    {
+        box->showAbout();
+        type(u"vexa"_s);
+        QTest::mouseClick(box->OKButton, Qt::LeftButton);
+        QVERIFY(box->titleIsRed());
+
+        box->showAbout();
+        box->MaskEdit1->clear();
+        type(u"wrong"_s);
+        events.clear();
+        QTest::mouseClick(box->OKButton, Qt::LeftButton);
+
+        QCOMPARE(events, QStringList(u"finished, box hidden"_s));
+        QVERIFY(box->titleIsRed());
+        // What is painted, not only the colour asked for.
+        QVERIFY(hasPixel(box->WebLabel->grab().toImage(), QColor(255, 0, 0)));
+    }
+
+    void titleIsNotRedBeforeAcceptance()
+    {
+        QVERIFY(!box->titleIsRed());
+        QVERIFY(!hasPixel(box->WebLabel->grab().toImage(), QColor(255, 0, 0)));
+    }
+
+    void fieldKeepsItsContentAcrossShowings()
+    {
+        box->showAbout();
+        type(u"abc"_s);
+        QTest::mouseClick(box->OKButton, Qt::LeftButton);
+        box->showAbout();
+        QCOMPARE(box->MaskEdit1->text(), u"abc"_s);
+
+        box->close();
+        box->showAbout();
+        QCOMPARE(box->MaskEdit1->text(), u"abc"_s);
+    }
+
+    void codeFieldShowsNothingLegible()
+    {
+        QLineEdit *field = box->MaskEdit1;
+        const QImage empty = field->grab().toImage();
+        field->setText(u"vexa"_s);
+        QVERIFY(field->displayText().trimmed().isEmpty());
+        QCOMPARE(field->grab().toImage(), empty);
+
+        // The same text in clear would have shown up in the picture.
+        field->setEchoMode(QLineEdit::Normal);
+        QVERIFY(field->grab().toImage() != empty);
+    }
+
+    void escapeDoesNothing_data()
+    {
+        QTest::addColumn<bool>("inField");
+        QTest::newRow("focus on OK") << false;
+        QTest::newRow("focus in the code field") << true;
+    }
+
+    void escapeDoesNothing()
+    {
+        QFETCH(bool, inField);
+        showAndActivate();
+        QWidget *target = inField ? static_cast<QWidget *>(box->MaskEdit1) : box->OKButton;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(box->isVisible());
+        QVERIFY(events.isEmpty());
+    }
+
+    void closeButtonOnlyHides()
+    {
+        box->showAbout();
+        type(u"vexa"_s);
+        QVERIFY(box->close());
+        QVERIFY(!box->isVisible());
+        QVERIFY(events.isEmpty());
+        QVERIFY(!box->titleIsRed());
+    }
+
+    void enterPressesOk_data()
+    {
+        QTest::addColumn<bool>("inField");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return in the code field") << true << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter in the code field") << true << int(Qt::Key_Enter);
+        QTest::newRow("Return on OK") << false << int(Qt::Key_Return);
+    }
+
+    void enterPressesOk()
+    {
+        QFETCH(bool, inField);
+        QFETCH(int, key);
+        showAndActivate();
+        type(u"VEXA"_s);
+        QWidget *target = inField ? static_cast<QWidget *>(box->MaskEdit1) : box->OKButton;
+        target->setFocus();
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        const QStringList expected { u"accepted, title red"_s, u"finished, box hidden"_s };
+        QCOMPARE(events, expected);
+        QVERIFY(box->OKButton->isDefault());
+    }
+
+    void tabOrderStartsWithOk()
+    {
+        showAndActivate();
+        QCOMPARE(QApplication::focusWidget(), box->OKButton);
+        QTest::keyClick(box->OKButton, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box->MaskEdit1);
+        QTest::keyClick(box->MaskEdit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box->OKButton);
+    }
+
+    void oneModelessBoxCentredOnTheScreen()
+    {
+        box->showAbout();
+        QVERIFY(!box->isModal());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(box->geometry().center(), box->screen()->geometry().center());
+
+        // Asked for again while it is open: the same box, where the user left it.
+        box->move(10, 20);
+        const QPoint moved = box->pos();
+        box->showAbout();
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->pos(), moved);
+    }
+
+    void layout()
+    {
+        QCOMPARE(box->windowTitle(), u"About"_s);
+        QCOMPARE(box->size(), QSize(298, 225));
+        QCOMPARE(box->minimumSize(), box->maximumSize());
+
+        QCOMPARE(box->Panel2->parentWidget(), box.get());
+        QCOMPARE(box->Panel2->geometry(), QRect(8, 8, 281, 185));
+        QCOMPARE(box->OKButton->parentWidget(), box.get());
+        QCOMPARE(box->OKButton->geometry(), QRect(111, 196, 75, 25));
+        QCOMPARE(box->MaskEdit1->parentWidget(), box->Panel2);
+        QCOMPARE(box->MaskEdit1->geometry(), QRect(204, 72, 65, 24));
+        QCOMPARE(box->WebLabel->geometry(), QRect(56, 10, 185, 15));
+        QCOMPARE(box->AppIcon->pixmap().size(), QSize(32, 32));
+
+        // Label3's two lines fit, centred where the design centred them, and
+        // stay inside the panel.
+        const QFontMetrics metrics(box->Label3->font());
+        for (const QString &line : box->Label3->text().split(u'\n'))
+            QVERIFY2(metrics.horizontalAdvance(line) <= box->Label3->width(), qPrintable(line));
+        QVERIFY(box->Label3->height() >= 2 * metrics.height());
+        QVERIFY(qAbs(box->Label3->geometry().center().x() - QRect(53, 28, 209, 1).center().x()) <= 1);
+        QVERIFY(box->Panel2->contentsRect().contains(box->Label3->geometry()));
+    }
+
+    void fonts()
+    {
+        const QString family = korvel::ui::installedFamily(u"MS Sans Serif"_s);
+        QCOMPARE(QFontInfo(box->font()).family(), family);
+        QCOMPARE(box->font().pixelSize(), 11);
+        QCOMPARE(box->MaskEdit1->font().pixelSize(), 13);
+        QVERIFY(box->WebLabel->font().bold());
+        QCOMPARE(box->WebLabel->font().pixelSize(), 11);
+    }
+};
+
+QTEST_MAIN(TestAboutBox)
+#include "tst_about.moc"

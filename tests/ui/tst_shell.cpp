@@ -1,0 +1,132 @@
+#include "ui/Shell.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// korvel_ui is a static library: its pictures are registered by hand.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+// The desktop shell of X11 and Wayland; Windows has the real system menu.
+class TestDesktopShell : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<korvel::ui::Shell> shell;
+    std::unique_ptr<QMainWindow> window;
+    int aboutShown = 0;
+
+    QToolButton *cornerButton() const
+    {
+        return qobject_cast<QToolButton *>(window->menuBar()->cornerWidget(Qt::TopLeftCorner));
+    }
+
+    QMenu *openMenu(const QString &how)
+    {
+        if (how == u"click")
+            QTest::mouseClick(cornerButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(window.get(), Qt::Key_Space, Qt::AltModifier);
+        return window->findChild<QMenu *>(u"systemMenu"_s);
+    }
+
+    static QAction *action(QMenu *menu, const QString &text)
+    {
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *a : actions) {
+            if (a->text() == text)
+                return a;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows extends the real system menu");
+#endif
+        QStandardPaths::setTestModeEnabled(true);
+        initResources();
+    }
+
+    void init()
+    {
+        shell = korvel::ui::createPlatformShell();
+        window = std::make_unique<QMainWindow>();
+        window->setWindowIcon(QIcon(u":/MAINICON"_s));
+        window->menuBar()->addAction(u"Data"_s);
+        aboutShown = 0;
+        shell->addAboutCommand(window.get(), [this] { ++aboutShown; });
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        shell.reset();
+    }
+
+    void iconButtonStandsAtTheLeftEndOfTheMenuBar()
+    {
+        QToolButton *button = cornerButton();
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QVERIFY(!button->icon().isNull());
+        QMenuBar *bar = window->menuBar();
+        const QRect firstItem = bar->actionGeometry(bar->actions().constFirst());
+        QVERIFY(button->geometry().right() < firstItem.left());
+    }
+
+    void menuOpens_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("icon button") << u"click"_s;
+        QTest::newRow("Alt+Space") << u"keyboard"_s;
+    }
+
+    void menuOpens()
+    {
+        QFETCH(QString, how);
+        QMenu *menu = openMenu(how);
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+
+        QAction *about = action(menu, u"О программе"_s);
+        QVERIFY(about);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
+        QCOMPARE(aboutShown, 1);
+        QVERIFY(!menu->isVisible());
+        QVERIFY(window->isVisible());
+    }
+
+    void closeCommandClosesTheWindow()
+    {
+        QMenu *menu = openMenu(u"click"_s);
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAction *close = action(menu, u"Закрыть"_s);
+        QVERIFY(close);
+        QCOMPARE(close->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(close).center());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(aboutShown, 0);
+    }
+};
+
+QTEST_MAIN(TestDesktopShell)
+#include "tst_shell.moc"

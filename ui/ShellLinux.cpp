@@ -1,0 +1,89 @@
+#include "ui/Shell.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::ui {
+
+namespace {
+
+// X11 and Wayland desktops: a full-screen window already lies above every
+// panel, and there is no system menu to extend.
+class DesktopShell final : public Shell
+{
+public:
+    // Keyboard layouts belong to the user's desktop session (its settings,
+    // setxkbmap); there is no portable call for one program to switch them.
+    void activateRussianKeyboardLayout() override { }
+
+    void addAboutCommand(QMainWindow *window, std::function<void()> showAbout) override;
+
+    // No taskbar to find and hide, no work area to widen: showMainWindow's
+    // full-screen state covers the panels, and the desktop gets them back when
+    // the window goes.
+    void takeOverScreen() override { }
+    void restoreScreen() override { }
+
+    void showMainWindow(QMainWindow *window) override
+    {
+        // A kiosk may run with no window manager to carry out the full-screen
+        // state; the window then covers the screen by its own geometry.
+        window->setGeometry(window->screen()->geometry());
+        window->showFullScreen();
+    }
+
+    bool handleNativeEvent(const QByteArray &, void *, qintptr *) override { return false; }
+};
+
+// The window's icon at the left end of the menu bar stands in for the system
+// menu, and Alt+Space opens it as it would on Windows; it is the way to the
+// About box.
+void DesktopShell::addAboutCommand(QMainWindow *window, std::function<void()> showAbout)
+{
+    QMenuBar *bar = window->menuBar();
+    // A desktop's global menu would take the corner button away.
+    bar->setNativeMenuBar(false);
+
+    auto *menu = new QMenu(window);
+    menu->setObjectName(u"systemMenu"_s);
+    QAction *close = menu->addAction(u"Закрыть"_s);
+    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    // Without a window manager nobody else answers Alt+F4.
+    window->addAction(close);
+    QObject::connect(close, &QAction::triggered, window, &QWidget::close);
+    menu->addSeparator();
+    QAction *about = menu->addAction(u"О программе"_s);
+    QObject::connect(about, &QAction::triggered, window, [showAbout = std::move(showAbout)] { showAbout(); });
+
+    auto *button = new QToolButton(bar);
+    button->setObjectName(u"systemMenuButton"_s);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(16, 16));
+    button->setIcon(window->windowIcon());
+    button->setAccessibleName(u"Системное меню"_s);
+    QObject::connect(window, &QWidget::windowIconChanged, button, &QToolButton::setIcon);
+    bar->setCornerWidget(button, Qt::TopLeftCorner);
+
+    // popup(), not the button's own menu: that one runs a nested event loop.
+    const auto openMenu = [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); };
+    QObject::connect(button, &QToolButton::clicked, menu, openMenu);
+    auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
+    QObject::connect(shortcut, &QShortcut::activated, menu, openMenu);
+}
+
+} // namespace
+
+std::unique_ptr<Shell> createPlatformShell()
+{
+    return std::make_unique<DesktopShell>();
+}
+
+} // namespace korvel::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace korvel::ui {
+
+struct FileDialogRequest
+{
+    QString title;
+    QString initialFolder;
+    QString fileName; // proposed file name or path; may be empty
+    QString filter;   // in Qt's form, e.g. "CRY files (*.cry)"
+    bool confirmOverwrite = false;
+};
+
+// The one seam for modal questions and file choices, so that tests can answer
+// them in advance instead of hunting for dialogs.
+class UserDialogs
+{
+public:
+    virtual ~UserDialogs() = default;
+
+    // Yes/No question with a caption of its own; true for Yes.
+    virtual bool askYesNo(QWidget *parent, const QString &caption, const QString &text) = 0;
+    virtual void showError(QWidget *parent, const QString &text) = 0;
+    // An empty result means the user cancelled.
+    virtual QString chooseFileToOpen(QWidget *parent, const FileDialogRequest &request) = 0;
+    virtual QString chooseFileToSave(QWidget *parent, const FileDialogRequest &request) = 0;
+};
+
+class QtUserDialogs final : public UserDialogs
+{
+public:
+    bool askYesNo(QWidget *parent, const QString &caption, const QString &text) override;
+    void showError(QWidget *parent, const QString &text) override;
+    QString chooseFileToOpen(QWidget *parent, const FileDialogRequest &request) override;
+    QString chooseFileToSave(QWidget *parent, const FileDialogRequest &request) override;
+};
+
+} // namespace korvel::ui

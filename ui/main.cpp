@@ -1,0 +1,52 @@
+#include "records/ProgramSettings.h"
+#include "ui/About.h"
+#include "ui/Shell.h"
+#include "ui/UserDialogs.h"
+#include "ui/u360.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The pictures live in the static ui library; the application icon needs them
+// before any window exists.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    registerPictures();
+    // The name the desktop lists the program under. Not the display name: Qt
+    // would append that to every window caption.
+    QCoreApplication::setApplicationName(u"KORVEL.360rer.ZeZ"_s);
+    QCoreApplication::setOrganizationName(u"KORVEL"_s);
+    QApplication::setWindowIcon(QIcon(u":/MAINICON"_s));
+
+    QString settingsProblem;
+    const korvel::records::ProgramSettings settings
+        = korvel::records::loadProgramSettings(korvel::records::programSettingsFilePath(), &settingsProblem);
+
+    korvel::ui::QtUserDialogs dialogs;
+    const std::unique_ptr<korvel::ui::Shell> shell = korvel::ui::createPlatformShell();
+    const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
+
+    korvel::ui::TForm1 form(dialogs, *shell, settings, programFolder);
+    // A child of the main window, so it stays above the full-screen window and
+    // never keeps the program alive once the main window has closed.
+    korvel::ui::TAboutBox about(settings.viewerAccessCode, &form);
+    form.setAboutBox(&about);
+    shell->showMainWindow(&form);
+
+    if (!settingsProblem.isEmpty()) {
+        // Once the window is up, so the box has something to stand on.
+        QTimer::singleShot(0, &form, [&] { dialogs.showError(&form, settingsProblem); });
+    }
+    return application.exec();
+}
