@@ -1,0 +1,646 @@
+#include "RoadTestHelpers.h"
+
+#include "model/UnitResorce.h"
+#include "records/RecordFile.h"
+#include "session/Registration.h"
+
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QtTest>
+
+using korvel::ui::TForm1;
+using road::Program;
+using road::Screen;
+
+namespace {
+
+const QString MainCaption = u"KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"_s;
+const QString SaveQuestion = u"Сохранение данных"_s;
+const QString IncompleteQuestion = u"Сохранение неполных данных"_s;
+
+const Program::People Colleague { u"Петров П.П."_s, u"Мастер участка"_s, u"Сидоров С.С."_s,
+    u"Начальник цеха"_s };
+const Program::People Self { u"Иванов И.И."_s, u"Инженер-механик"_s, {}, {} };
+
+QString statementsOf(int c)
+{
+    QStringList texts;
+    for (int level = 1; level <= 7; ++level)
+        texts.append(korvel::model::statement(c, level).toString());
+    return texts.join(u'|');
+}
+
+void rateAll(Program &p)
+{
+    for (int c = 0; c < 16; ++c)
+        p.rate(c % 13 + 1);
+}
+
+QStringList captionsAsked(const ScriptedDialogs &d)
+{
+    QStringList captions;
+    for (const auto &q : d.questions)
+        captions.append(q.caption);
+    return captions;
+}
+
+} // namespace
+
+class AssessorRoadTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void startsOnEmptyRegistration();
+    void aboutOkWithoutCodeOffersFormChoice_data();
+    void aboutOkWithoutCodeOffersFormChoice();
+    void formChoiceAdaptsRegistration_data();
+    void formChoiceAdaptsRegistration();
+    void formListTextOnlyCountsAsItsItem();
+    void validationMessageStaysInCaption_data();
+    void validationMessageStaysInCaption();
+
+    void sessionStartFillsRatingScreen();
+    void sixteenRatingsInOrder();
+    void jumpsAndReRatings();
+
+    void newSession_data();
+    void newSession();
+    void yesWritesRecordThatReadsBack();
+    void failedWriteKeepsSession_data();
+    void failedWriteKeepsSession();
+    void nextSubjectKeepsAssessor();
+
+    void editsRefuseWhatRecordsCannotHold_data();
+    void editsRefuseWhatRecordsCannotHold();
+    void closingRestoresScreen_data();
+    void closingRestoresScreen();
+};
+
+void AssessorRoadTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QPixmap checked(u":/CHECKBOX"_s), unchecked(u":/UNCHECKBOX"_s);
+    QVERIFY(!checked.isNull() && !unchecked.isNull());
+    // The glyph checks below tell the two apart by their pixels.
+    QVERIFY(!road::sameImage(checked.toImage(), unchecked.toImage()));
+}
+
+void AssessorRoadTest::startsOnEmptyRegistration()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    QCOMPARE(p.shell.calls, (QStringList { u"layout"_s, u"about-command"_s, u"take-over"_s }));
+    QCOMPARE(w.windowTitle(), MainCaption);
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QCOMPARE(road::menuState(w), QString());
+
+    // Back to front as the creation sequence leaves them.
+    QList<QWidget *> order;
+    for (QObject *child : w.centralArea->children()) {
+        if (child == w.paChart || child == w.paComp || child == w.paSelfAsses || child == w.paRegistration)
+            order.append(static_cast<QWidget *>(child));
+    }
+    QCOMPARE(order, (QList<QWidget *> { w.paChart, w.paComp, w.paSelfAsses, w.paRegistration }));
+    QVERIFY(w.paComp->isHidden());
+
+    for (QWidget *hidden : { static_cast<QWidget *>(w.gbForm), static_cast<QWidget *>(w.gbSubject),
+             static_cast<QWidget *>(w.gbAssessor), static_cast<QWidget *>(w.BtnEnter),
+             static_cast<QWidget *>(w.BtnExit) })
+        QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+    QCOMPARE(w.cbForm->currentText(), u"Форма оценки"_s);
+    QCOMPARE(w.cbForm->currentIndex(), -1);
+    QCOMPARE(w.session().formKind, -1);
+    QCOMPARE(w.cbComp->currentText(), u"12 Competency"_s);
+    QCOMPARE(w.cbComp->count(), 16);
+    QCOMPARE(w.cbComp->itemText(15), u"16 Competency"_s);
+    QCOMPARE(w.meComp->toPlainText(), u"meComp"_s);
+
+    QVERIFY(w.centralArea->width() >= 1024 && w.centralArea->height() >= 730);
+    QCOMPARE(w.paRegistration->geometry(), w.centralArea->rect());
+    QCOMPARE(w.paSelfAsses->geometry(), w.centralArea->rect());
+    QCOMPARE(w.sbShotInstr->geometry(), QRect(0, w.paSelfAsses->height() - 22, w.paSelfAsses->width(), 22));
+    QCOMPARE(w.paChart->geometry(), QRect(0, 72, 1023, 657));
+    QCOMPARE(w.Image360->geometry(), QRect(1, 1, 1021, 655));
+
+    // The runtime controls at the places their formulas give.
+    QCOMPARE(w.competencyLabels[7]->pos(), QPoint(80, 287));
+    QCOMPARE(w.competencyLabels[8]->pos(), QPoint(576, 56));
+    QCOMPARE(w.ratedMarks[9]->geometry(), QRect(546, 92, 20, 16));
+    QCOMPARE(w.statementMemos[6]->geometry(), QRect(860, 36, 138, 200));
+    QCOMPARE(w.scaleButtons[12]->geometry(), QRect(908, 245, 40, 36));
+    QCOMPARE(w.gbAnswer->title(), korvel::model::competencyHeadlines[0].toString());
+    QCOMPARE(road::pressedPosition(w), 0);
+    QCOMPARE(road::markState(w), u"0000000000000000"_s);
+}
+
+void AssessorRoadTest::aboutOkWithoutCodeOffersFormChoice_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one letter in the other case") << u"vExa"_s;
+    QTest::newRow("trailing blank") << u"vexa "_s;
+    QTest::newRow("another word") << u"open"_s;
+}
+
+void AssessorRoadTest::aboutOkWithoutCodeOffersFormChoice()
+{
+    QFETCH(QString, code);
+    Program p;
+    p.aboutOk(code);
+    QVERIFY(p.about->isHidden());
+    QVERIFY(!p.window->gbForm->isHidden());
+    QVERIFY(!p.window->session().viewerMode);
+    QCOMPARE(road::menuState(*p.window), QString());
+    QCOMPARE(road::screenOf(*p.window), Screen::Registration);
+    QVERIFY(p.window->gbSubject->isHidden());
+}
+
+void AssessorRoadTest::formChoiceAdaptsRegistration_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("subjectCaption");
+    QTest::addColumn<bool>("assessorShown");
+    QTest::newRow("self") << 0 << u"Ваши данные"_s << false;
+    QTest::newRow("by manager") << 1 << u"Данные оцениваемого"_s << true;
+    QTest::newRow("by subordinate") << 2 << u"Данные оцениваемого"_s << true;
+    QTest::newRow("by colleague") << 3 << u"Данные оцениваемого"_s << true;
+    QTest::newRow("by client") << 4 << u"Данные оцениваемого"_s << true;
+}
+
+void AssessorRoadTest::formChoiceAdaptsRegistration()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, subjectCaption);
+    QFETCH(bool, assessorShown);
+    Program p;
+    TForm1 &w = *p.window;
+    p.aboutOk({});
+    // A form with the other layout first: the choice must undo it.
+    p.chooseForm(kind == 0 ? 3 : 0);
+    p.chooseForm(kind);
+    QCOMPARE(w.session().formKind, kind);
+    QVERIFY(!w.gbSubject->isHidden());
+    QCOMPARE(w.gbSubject->title(), subjectCaption);
+    QCOMPARE(!w.gbAssessor->isHidden(), assessorShown);
+    QCOMPARE(w.gbAssessor->title(), u"Ваши данные"_s);
+    QVERIFY(!w.BtnEnter->isHidden());
+    QVERIFY(!w.BtnExit->isHidden());
+    QCOMPARE(road::menuState(w), QString());
+}
+
+void AssessorRoadTest::formListTextOnlyCountsAsItsItem()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.aboutOk({});
+
+    // Typed text that is no item: no form, groups untouched, buttons offered.
+    w.cbForm->lineEdit()->clear();
+    Program::type(w.cbForm->lineEdit(), u"Оценка друга"_s);
+    QCOMPARE(w.session().formKind, -1);
+    QVERIFY(w.gbSubject->isHidden());
+    QVERIFY(!w.BtnEnter->isHidden());
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(w.windowTitle(), korvel::session::MsgNoForm.toString());
+
+    // An item chosen, then its text edited: no longer that form.
+    p.chooseForm(3);
+    QCOMPARE(w.session().formKind, 3);
+    Program::type(w.cbForm->lineEdit(), u"!"_s);
+    QCOMPARE(w.cbForm->currentIndex(), 3);
+    QCOMPARE(w.session().formKind, -1);
+    QVERIFY(!w.gbAssessor->isHidden());
+}
+
+void AssessorRoadTest::validationMessageStaysInCaption_data()
+{
+    using namespace korvel::session;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("texts"); // subject name, subject job, assessor name, assessor job
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no form") << -1 << QStringList { u"a"_s, u"b"_s, u"c"_s, u"d"_s } << MsgNoForm.toString();
+    QTest::newRow("self, no name") << 0 << QStringList { {}, u"b"_s, u"c"_s, u"d"_s }
+                                   << MsgOwnName.toString();
+    QTest::newRow("self, no job") << 0 << QStringList { u"a"_s, {}, u"c"_s, u"d"_s } << MsgOwnJob.toString();
+    QTest::newRow("other, all empty") << 2 << QStringList { {}, {}, {}, {} } << MsgSubjectName.toString();
+    QTest::newRow("other, no subject job")
+        << 1 << QStringList { u"a"_s, {}, {}, {} } << MsgSubjectJob.toString();
+    QTest::newRow("other, no assessor name")
+        << 3 << QStringList { u"a"_s, u"b"_s, {}, u"d"_s } << MsgOwnName.toString();
+    QTest::newRow("other, no assessor job")
+        << 4 << QStringList { u"a"_s, u"b"_s, u"c"_s, {} } << MsgOwnJob.toString();
+}
+
+void AssessorRoadTest::validationMessageStaysInCaption()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, message);
+    Program p;
+    TForm1 &w = *p.window;
+    p.aboutOk({});
+    if (kind < 0) {
+        Program::type(w.cbForm->lineEdit(), u"?"_s);
+    } else {
+        p.chooseForm(kind);
+    }
+    QLineEdit *edits[] = { w.edSubjectName, w.edSubjectJob, w.edAssessorName, w.edAssessorJob };
+    for (int i = 0; i < 4; ++i)
+        Program::retype(edits[i], texts[i]);
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(w.windowTitle(), message);
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QCOMPARE(road::menuState(w), QString());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(edits[i]->text(), texts[i]);
+
+    // Blanks count as filled; the caption keeps the message through the session.
+    p.chooseForm(kind < 0 ? 3 : kind);
+    for (QLineEdit *edit : edits) {
+        if (edit->text().isEmpty())
+            Program::type(edit, u"   "_s);
+    }
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(w.windowTitle(), message);
+}
+
+void AssessorRoadTest::sessionStartFillsRatingScreen()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(3, Colleague);
+    QCOMPARE(w.windowTitle(), MainCaption);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QVERIFY(w.paRegistration->isHidden());
+    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*"_s);
+
+    QCOMPARE(w.laSubjectName->text(), Colleague.subjectName);
+    QCOMPARE(w.laSubjectJob->text(), Colleague.subjectJob);
+    QCOMPARE(w.laAssessorName->text(), Colleague.assessorName);
+    QCOMPARE(w.laAssessorJob->text(), Colleague.assessorJob);
+    QVERIFY(!w.laAssessorName->isHidden() && !w.laAssessorJob->isHidden());
+    QCOMPARE(w.laAssInfo->text(), u"Оценка коллеги"_s);
+    QCOMPARE(w.laAssInfo->geometry().right() + 1, 571);
+    QCOMPARE(w.laDate->text(), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    QCOMPARE(w.session().dateText, w.laDate->text());
+    QVERIFY(!w.session().isSaved);
+
+    QCOMPARE(road::highlightedLabel(w), 0);
+    QCOMPARE(road::statementsShown(w), statementsOf(0));
+    QCOMPARE(w.gbAnswer->title(), korvel::model::competencyHeadlines[0].toString());
+    QCOMPARE(road::pressedPosition(w), 0);
+    QCOMPARE(road::markState(w), u"0000000000000000"_s);
+
+    // About OK on the rating screen offers the form choice again, behind it.
+    p.aboutOk({});
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*"_s);
+}
+
+void AssessorRoadTest::sixteenRatingsInOrder()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(0, Self);
+    QVERIFY(w.laAssessorName->isHidden() && w.laAssessorJob->isHidden());
+    QCOMPARE(w.laAssInfo->text(), u"Самооценка"_s);
+
+    for (int c = 0; c < 16; ++c) {
+        const int position = c % 13 + 1;
+        p.rate(position);
+        QCOMPARE(int(w.session().scores[c]), position);
+        QCOMPARE(road::markState(w), QString(c + 1, u'1') + QString(15 - c, u'0'));
+        if (c < 15) {
+            QCOMPARE(road::highlightedLabel(w), c + 1);
+            QCOMPARE(road::statementsShown(w), statementsOf(c + 1));
+            QCOMPARE(w.gbAnswer->title(), korvel::model::competencyHeadlines[c + 1].toString());
+            QCOMPARE(road::pressedPosition(w), 0);
+        }
+    }
+    // The last competency stays current with its position pressed.
+    QCOMPARE(road::highlightedLabel(w), 15);
+    QCOMPARE(road::pressedPosition(w), 3);
+    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QVERIFY(p.dialogs.questions.empty());
+
+    p.rate(9);
+    QCOMPARE(int(w.session().scores[15]), 9);
+    QCOMPARE(road::highlightedLabel(w), 15);
+    QCOMPARE(road::pressedPosition(w), 9);
+}
+
+void AssessorRoadTest::jumpsAndReRatings()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(1, Colleague);
+    p.rate(7);
+    p.rate(2);
+    p.rate(13);
+    QCOMPARE(road::highlightedLabel(w), 3);
+
+    // Back to a rated one: its position pressed; the pressed one clicked
+    // again keeps the score and still moves on.
+    p.clickName(0);
+    QCOMPARE(road::highlightedLabel(w), 0);
+    QCOMPARE(road::statementsShown(w), statementsOf(0));
+    QCOMPARE(road::pressedPosition(w), 7);
+    p.rate(7);
+    QCOMPARE(int(w.session().scores[0]), 7);
+    QCOMPARE(road::highlightedLabel(w), 1);
+    QCOMPARE(road::pressedPosition(w), 2);
+
+    // Re-rated with another position: the next one, rated or not, is current.
+    p.rate(5);
+    QCOMPARE(int(w.session().scores[1]), 5);
+    QCOMPARE(road::highlightedLabel(w), 2);
+    QCOMPARE(road::pressedPosition(w), 13);
+
+    // The current one's name changes nothing.
+    p.clickName(2);
+    QCOMPARE(road::highlightedLabel(w), 2);
+    QCOMPARE(road::pressedPosition(w), 13);
+
+    // An unrated one: nothing pressed, every button unchecked.
+    p.clickName(11);
+    QCOMPARE(road::highlightedLabel(w), 11);
+    QCOMPARE(road::pressedPosition(w), 0);
+    QCOMPARE(road::markState(w), u"1110000000000000"_s);
+    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
+}
+
+void AssessorRoadTest::newSession_data()
+{
+    QTest::addColumn<bool>("allRated");
+    QTest::addColumn<bool>("savedFirst"); // through "Сохранить данные"
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("files"); // save dialog answers; "" cancels
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("written");
+
+    const QString file = u"record.cry"_s;
+    QTest::newRow("saved before: no question")
+        << true << true << QList<bool> {} << QStringList { file } << QStringList {} << true;
+    QTest::newRow("No saves nothing")
+        << true << false << QList<bool> { false } << QStringList {} << QStringList { SaveQuestion } << false;
+    QTest::newRow("Yes, all rated") << true << false << QList<bool> { true } << QStringList { file }
+                                    << QStringList { SaveQuestion } << true;
+    QTest::newRow("Yes, incomplete, No") << false << false << QList<bool> { true, false } << QStringList {}
+                                         << QStringList { SaveQuestion, IncompleteQuestion } << false;
+    QTest::newRow("Yes, incomplete, Yes")
+        << false << false << QList<bool> { true, true } << QStringList { file }
+        << QStringList { SaveQuestion, IncompleteQuestion } << true;
+    QTest::newRow("Yes, dialog cancelled")
+        << true << false << QList<bool> { true } << QStringList { QString() } << QStringList { SaveQuestion }
+        << false;
+}
+
+void AssessorRoadTest::newSession()
+{
+    QFETCH(bool, allRated);
+    QFETCH(bool, savedFirst);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, questions);
+    QFETCH(bool, written);
+
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(2, Colleague);
+    if (allRated)
+        rateAll(p);
+    else
+        p.rate(4);
+    for (bool answer : answers)
+        p.dialogs.yesNoAnswers.push_back(answer);
+    for (const QString &file : files)
+        p.dialogs.filesToSave.push_back(file.isEmpty() ? file : p.path(file));
+
+    if (savedFirst) {
+        w.mmSaveData->trigger();
+        QVERIFY(w.session().isSaved);
+        QCOMPARE(road::screenOf(w), Screen::Rating);
+        QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
+    }
+    w.mmNew->trigger();
+
+    QCOMPARE(captionsAsked(p.dialogs), questions);
+    QVERIFY(p.dialogs.yesNoAnswers.empty() && p.dialogs.filesToSave.empty());
+    QVERIFY(p.dialogs.errors.isEmpty());
+    QCOMPARE(QFile::exists(p.path(u"record.cry"_s)), written);
+    if (!questions.isEmpty())
+        QCOMPARE(p.dialogs.questions.front().text,
+            u"Данные оценки деятельности не сохранены в файле. Сохранить?"_s);
+    if (questions.size() > 1)
+        QCOMPARE(p.dialogs.questions[1].text, u"Вы оценили не все компетенции. Сохранить данные?"_s);
+
+    // Whatever the save did, the next subject's registration follows.
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QVERIFY(!w.paRegistration->isHidden());
+    QCOMPARE(road::menuState(w), QString());
+    QVERIFY(w.session().isSaved);
+    QVERIFY(w.edSubjectName->text().isEmpty() && w.edSubjectJob->text().isEmpty());
+    QVERIFY(w.session().subjectName.isEmpty() && w.session().subjectJob.isEmpty());
+    QVERIFY(!w.gbForm->isHidden() && !w.gbSubject->isHidden() && !w.BtnEnter->isHidden());
+}
+
+void AssessorRoadTest::yesWritesRecordThatReadsBack()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(3, Colleague);
+    rateAll(p);
+    const korvel::session::AssessmentSession rated = w.session();
+    const QString expected = p.recordFolder() + u"/Петров П.П. - Сидоров С.С..cry"_s;
+    p.dialogs.yesNoAnswers = { true };
+    p.dialogs.filesToSave = { expected };
+    w.mmNew->trigger();
+
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
+    const korvel::ui::FileDialogRequest &request = p.dialogs.saveRequests.front();
+    QCOMPARE(request.fileName, expected);
+    QCOMPARE(QDir(request.initialFolder), QDir(p.recordFolder()));
+    QCOMPARE(request.filter, u"CRY files (*.cry)"_s);
+    QVERIFY(request.confirmOverwrite);
+    QVERIFY(QFileInfo(p.recordFolder()).isDir());
+
+    const korvel::records::RecordOpenResult read
+        = korvel::records::readRecordFile(expected, p.settings.recordKey, korvel::session::NoForm);
+    QVERIFY2(read.record.has_value(), qPrintable(read.error));
+    QCOMPARE(read.record->dateText, rated.dateText);
+    QCOMPARE(read.record->subjectName, Colleague.subjectName);
+    QCOMPARE(read.record->subjectJob, Colleague.subjectJob);
+    QCOMPARE(read.record->formKind, 3);
+    QCOMPARE(read.record->assessorName, Colleague.assessorName);
+    QCOMPARE(read.record->assessorJob, Colleague.assessorJob);
+    QVERIFY(read.record->scores == rated.scores);
+}
+
+void AssessorRoadTest::failedWriteKeepsSession_data()
+{
+    QTest::addColumn<bool>("viaNewSession");
+    QTest::addColumn<QString>("plainFile"); // a regular file where a folder is needed
+    QTest::addColumn<QString>("target"); // the save dialog's answer; empty: no dialog expected
+
+    QTest::newRow("new session, file under a regular file") << true << u"plain"_s << u"plain/record.cry"_s;
+    QTest::newRow("new session, record folder is a file") << true << u"Данные"_s << QString();
+    QTest::newRow("save item, file under a regular file") << false << u"plain"_s << u"plain/record.cry"_s;
+    QTest::newRow("save item, record folder is a file") << false << u"Данные"_s << QString();
+}
+
+void AssessorRoadTest::failedWriteKeepsSession()
+{
+    QFETCH(bool, viaNewSession);
+    QFETCH(QString, plainFile);
+    QFETCH(QString, target);
+
+    Program p;
+    TForm1 &w = *p.window;
+    QFile blocker(p.path(plainFile));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    p.registerAndEnter(4, Colleague);
+    rateAll(p);
+    p.clickName(5);
+    const korvel::session::AssessmentSession before = w.session();
+
+    if (viaNewSession)
+        p.dialogs.yesNoAnswers = { true };
+    if (!target.isEmpty())
+        p.dialogs.filesToSave = { p.path(target) };
+    (viaNewSession ? w.mmNew : w.mmSaveData)->trigger();
+
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(target.isEmpty() ? 0 : 1));
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    const QString named = QDir::toNativeSeparators(p.path(target.isEmpty() ? plainFile : target));
+    QVERIFY2(p.dialogs.errors.front().contains(named), qPrintable(p.dialogs.errors.front()));
+
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
+    QVERIFY(!w.session().isSaved);
+    QCOMPARE(w.session().subjectName, before.subjectName);
+    QCOMPARE(w.edSubjectName->text(), Colleague.subjectName);
+    QCOMPARE(w.edSubjectJob->text(), Colleague.subjectJob);
+    QVERIFY(w.session().scores == before.scores);
+    QCOMPARE(road::highlightedLabel(w), 5);
+    QCOMPARE(road::pressedPosition(w), 6);
+    QCOMPARE(road::markState(w), QString(16, u'1'));
+}
+
+void AssessorRoadTest::nextSubjectKeepsAssessor()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(2, Colleague);
+    p.rate(6);
+    p.rate(8);
+    p.dialogs.yesNoAnswers = { false };
+    w.mmNew->trigger();
+
+    QCOMPARE(w.edAssessorName->text(), Colleague.assessorName);
+    QCOMPARE(w.edAssessorJob->text(), Colleague.assessorJob);
+    QCOMPARE(w.cbForm->currentIndex(), 2);
+    QCOMPARE(w.session().formKind, 2);
+    QVERIFY(!w.gbAssessor->isHidden());
+
+    Program::type(w.edSubjectName, u"Кузнецов К.К."_s);
+    Program::type(w.edSubjectJob, u"Технолог"_s);
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*"_s);
+    QCOMPARE(w.laSubjectName->text(), u"Кузнецов К.К."_s);
+    QCOMPARE(w.laAssessorName->text(), Colleague.assessorName);
+    QVERIFY(!w.laAssessorName->isHidden());
+    QCOMPARE(w.laAssInfo->text(), u"Оценка подчиненного"_s);
+    QVERIFY(w.session().scores == decltype(w.session().scores) {});
+    QCOMPARE(road::highlightedLabel(w), 0);
+    QCOMPARE(road::pressedPosition(w), 0);
+    QCOMPARE(road::markState(w), u"0000000000000000"_s);
+    QVERIFY(!w.session().isSaved);
+
+    // Asked once per unsaved session.
+    p.dialogs.yesNoAnswers = { false };
+    w.mmNew->trigger();
+    QCOMPARE(p.dialogs.questions.size(), std::size_t(2));
+}
+
+void AssessorRoadTest::editsRefuseWhatRecordsCannotHold_data()
+{
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("typed, CJK") << false << u"Ив中ан"_s << u"Иван"_s;
+    QTest::newRow("typed, outside the BMP") << false << u"Ян😀"_s << u"Ян"_s;
+    QTest::newRow("typed, Windows-1251 signs") << false << u"№ 5 €"_s << u"№ 5 €"_s;
+    QTest::newRow("pasted, line break") << true << u"Петров\nП.П."_s << u"ПетровП.П."_s;
+    QTest::newRow("pasted, CR LF and CJK") << true << u"a\r\nb中c"_s << u"abc"_s;
+    QTest::newRow("pasted, all refused") << true << u"中文"_s << QString();
+}
+
+void AssessorRoadTest::editsRefuseWhatRecordsCannotHold()
+{
+    QFETCH(bool, pasted);
+    QFETCH(QString, input);
+    QFETCH(QString, kept);
+    Program p;
+    TForm1 &w = *p.window;
+    const korvel::session::AssessmentSession &s = w.session();
+    const std::pair<QLineEdit *, const QString *> edits[] = {
+        { w.edSubjectName, &s.subjectName },
+        { w.edSubjectJob, &s.subjectJob },
+        { w.edAssessorName, &s.assessorName },
+        { w.edAssessorJob, &s.assessorJob },
+    };
+    for (const auto &[edit, field] : edits) {
+        Program::type(edit, u"X"_s);
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(input);
+            QCOMPARE(QGuiApplication::clipboard()->text(), input);
+            edit->paste();
+        } else {
+            Program::type(edit, input);
+        }
+        QCOMPARE(edit->text(), u"X"_s + kept);
+        QCOMPARE(*field, edit->text());
+    }
+}
+
+void AssessorRoadTest::closingRestoresScreen_data()
+{
+    QTest::addColumn<bool>("inSession");
+    QTest::newRow("Esc - Выход on registration") << false;
+    QTest::newRow("window closed while rating") << true;
+}
+
+void AssessorRoadTest::closingRestoresScreen()
+{
+    QFETCH(bool, inSession);
+    Program p;
+    TForm1 &w = *p.window;
+    if (inSession) {
+        p.registerAndEnter(0, Self);
+        p.rate(3);
+        w.close();
+    } else {
+        p.aboutOk({});
+        p.chooseForm(0);
+        QTest::mouseClick(w.BtnExit, Qt::LeftButton);
+    }
+    QVERIFY(!w.isVisible());
+    QCOMPARE(p.shell.calls.last(), u"restore"_s);
+    QVERIFY(p.dialogs.questions.empty());
+}
+
+QTEST_MAIN(AssessorRoadTest)
+#include "tst_assessorroad.moc"

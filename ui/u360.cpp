@@ -1,0 +1,1051 @@
+#include "u360.h"
+
+#include "ui/About.h"
+#include "ui/Fonts.h"
+#include "ui/Shell.h"
+
+#include "chart/DetailText.h"
+#include "chart/GifWriter.h"
+#include "chart/PictureName.h"
+#include "chart/RadarChart.h"
+#include "records/RecordFile.h"
+#include "session/RecordableText.h"
+#include "session/Registration.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
+#include <QTextEdit>
+#include <QTextOption>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+// The pictures are compiled into this static library, where nothing else
+// would pull them in; registering twice is harmless.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace korvel::ui {
+
+namespace {
+
+const QColor Maroon(128, 0, 0);
+const QColor Navy(0, 0, 128);
+
+constexpr int DesignedClientWidth = 1024;
+constexpr int DesignedClientHeight = 730;
+constexpr int StatusBarHeight = 22;
+// laAssInfo grows to the left.
+constexpr int AssInfoRightEdge = 571;
+
+const QString SansSerif = u"MS Sans Serif"_s;
+const QString Serif = u"Times New Roman"_s;
+const QString Mono = u"Courier New"_s;
+
+const QString InstructionText
+    = u"Представленные 16 компетенций описывают поведение, которое является важным для ежедневной работы\n"
+      u"менеджеров предприятия.\n"
+      u"Форма служит для оценки компетенций по тому, как оцениваемый выполняет свою нынешнюю работу;\n"
+      u"результаты оценки компетенций становятся частью общей оценки эффективности его\n"
+      u"деятельности.\n"
+      u"Каждая компетенция описана семью утверждениями, которые отвечают семи уровням шкалы.\n"
+      u"Уровни накопительные: каждый следующий уровень включает в себя все предыдущие.\n"
+      u"Например, уровень 4 означает, что оцениваемый делает все, что описано уровнями 1, 2 и 3,\n"
+      u"а также то, что описано уровнем 4.\n"
+      u"Отметьте мышкой квадрат шкалы под тем утверждением,\n"
+      u"которое лучше всего описывает поведение оцениваемого.\n"
+      u"Если оцениваемый полностью отвечает одному утверждению и лишь частично следующему,\n"
+      u"отметьте квадрат между этими двумя утверждениями.\n"
+      u" \n"
+      u" "_s;
+
+void setTextColour(QWidget *widget, QColor colour, QPalette::ColorRole role = QPalette::WindowText)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QFont styledFont(const QString &family, int pixelSize, bool bold = false, bool underline = false)
+{
+    QFont font = designFont(family, pixelSize);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+// A header caption of the rating screen: sized to its text up to the room
+// left before its neighbour, and cut short with "…" beyond it, so long names
+// never run into the next caption. The whole text stays the label's text and
+// its tool tip.
+class FittedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setFittedText(const QString &text, int room)
+    {
+        setText(text);
+        setMaximumWidth(std::max(room, 0));
+        adjustSize();
+        setToolTip(sizeHint().width() > width() ? text : QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (sizeHint().width() <= width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(),
+            fontMetrics().elidedText(text(), Qt::ElideRight, room.width()), foregroundRole());
+    }
+};
+
+QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent, QPoint at)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(at);
+    return label;
+}
+
+// Labels that are sized to their text keep their top left corner.
+void fitToText(QLabel *label)
+{
+    label->adjustSize();
+}
+
+QGroupBox *makeGroup(const QString &name, const QString &title, QWidget *parent, QRect geometry)
+{
+    auto *group = new QGroupBox(title, parent);
+    group->setObjectName(name);
+    group->setGeometry(geometry);
+    return group;
+}
+
+// A button glyph holds its normal and its greyed image side by side.
+QIcon buttonGlyph(const QString &resource)
+{
+    const QPixmap strip(resource);
+    const int side = strip.height();
+    if (strip.isNull() || strip.width() != 2 * side)
+        return QIcon(strip);
+    QIcon icon(strip.copy(0, 0, side, side));
+    icon.addPixmap(strip.copy(side, 0, side, side), QIcon::Disabled);
+    return icon;
+}
+
+// Menu bar styles draw a top-level item's picture instead of its caption;
+// this one puts the picture beside the caption, as the items are designed.
+class PictureMenuBarStyle : public QProxyStyle
+{
+public:
+    static constexpr int Gap = 4;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+        const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (type != CT_MenuBarItem || !item || item->icon.isNull() || item->text.isEmpty())
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        const int side = pixelMetric(PM_SmallIconSize, option, widget);
+        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+        const QSize contents(side + Gap + text.width(), std::max(side, text.height()));
+        return QProxyStyle::sizeFromContents(type, option, contents, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element != CE_MenuBarItem || !item || item->icon.isNull() || item->text.isEmpty()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The base style draws the item's face alone.
+        QStyleOptionMenuItem face = *item;
+        face.text.clear();
+        face.icon = QIcon();
+        QProxyStyle::drawControl(element, &face, painter, widget);
+
+        const bool enabled = item->state & State_Enabled;
+        const int side = pixelMetric(PM_SmallIconSize, option, widget);
+        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+        QRect content(QPoint(), QSize(side + Gap + text.width(), item->rect.height()));
+        content.moveCenter(item->rect.center());
+        const QRect picture(content.left(), content.top() + (content.height() - side) / 2, side, side);
+        item->icon.paint(painter, picture, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        const QRect caption(picture.right() + 1 + Gap, content.top(), text.width(), content.height());
+        const bool selected = (item->state & State_Selected) && enabled;
+        drawItemText(painter, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, item->palette,
+            enabled, item->text, selected ? QPalette::HighlightedText : QPalette::ButtonText);
+    }
+};
+
+QComboBox *makeEditableList(
+    const QString &name, QWidget *parent, QRect geometry, const QStringList &items, const QString &text)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setGeometry(geometry);
+    list->setEditable(true);
+    // A typed text never becomes a new entry.
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    list->setEditText(text);
+    return list;
+}
+
+} // namespace
+
+// --- small controls ---------------------------------------------------------
+
+CompetencyLabel::CompetencyLabel(int tag, QWidget *parent)
+    : QLabel(parent)
+    , m_tag(tag)
+{ }
+
+void CompetencyLabel::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void CompetencyLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click
+        = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click)
+        Q_EMIT clicked(this);
+}
+
+ChartImage::ChartImage(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+void ChartImage::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+void ChartImage::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_image);
+}
+
+QValidator::State RecordableTextValidator::validate(QString &input, int &pos) const
+{
+    if (session::isRecordableText(input))
+        return Acceptable;
+    // Fixed here rather than in fixup(), which a line edit only calls on
+    // Enter: dropping the refused characters keeps the rest of a paste and
+    // turns a refused keystroke into no change at all.
+    pos = static_cast<int>(session::recordableTextOnly(QStringView(input).left(pos)).size());
+    input = session::recordableTextOnly(input);
+    return Acceptable;
+}
+
+// --- creation ---------------------------------------------------------------
+
+TForm1::TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSettings &settings,
+    const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent)
+    , m_dialogs(dialogs)
+    , m_shell(shell)
+    , m_settings(settings)
+    , m_givenProgramFolder(programFolder)
+{
+    registerPictures();
+    m_checkedGlyph = QIcon(u":/CHECKBOX"_s);
+    m_uncheckedGlyph = QIcon(u":/UNCHECKBOX"_s);
+    buildWindow();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildWindow()
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"_s);
+    setWindowIcon(QIcon(u":/MAINICON"_s));
+    setFont(designFont(SansSerif, 11));
+
+    centralArea = new QWidget(this);
+    centralArea->setObjectName(u"centralArea"_s);
+    centralArea->setMinimumSize(DesignedClientWidth, DesignedClientHeight);
+    setCentralWidget(centralArea);
+    centralArea->installEventFilter(this);
+
+    // Created back to front, as the panels stack at design time.
+    buildChartPanels();
+    buildRegistrationPanel();
+    buildRatingPanel();
+    paComp->raise();
+    buildMenu();
+
+    OpenDialog.filter = QString::fromLatin1(records::RecordFileFilter);
+    SaveDialog.filter = QString::fromLatin1(records::RecordFileFilter);
+    SaveDialog.confirmOverwrite = true;
+
+    resize(DesignedClientWidth, DesignedClientHeight + MainMenu1->sizeHint().height());
+}
+
+void TForm1::buildChartPanels()
+{
+    paChart = new QFrame(centralArea);
+    paChart->setObjectName(u"paChart"_s);
+    paChart->setGeometry(0, 72, 1023, 657);
+    paChart->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    paChart->setLineWidth(1);
+    paChart->setAutoFillBackground(true);
+
+    Image360 = new ChartImage(paChart);
+    Image360->setObjectName(u"Image360"_s);
+    Image360->setGeometry(1, 1, chart::ChartWidth, chart::ChartHeight);
+
+    paComp = new QFrame(centralArea);
+    paComp->setObjectName(u"paComp"_s);
+    paComp->setGeometry(0, 0, 1022, 73);
+    paComp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    paComp->setAutoFillBackground(true);
+    paComp->hide();
+
+    Label10 = makeLabel(u"Label10"_s, u"Уровень"_s, paComp, { 40, 8 });
+    Label10->setFont(styledFont(SansSerif, 15, true));
+    setTextColour(Label10, Maroon);
+    fitToText(Label10);
+
+    QStringList entries;
+    for (int c = 1; c <= model::CompetencyCount; ++c)
+        entries.append(u"%1 Competency"_s.arg(c));
+    cbComp = makeEditableList(u"cbComp"_s, paComp, { 8, 32, 129, 24 }, entries, u"12 Competency"_s);
+    cbComp->setFont(designFont(SansSerif, 15));
+    // activated comes from the user alone, so a chart drawing's own
+    // selection builds the detail text once.
+    connect(cbComp, &QComboBox::activated, this, &TForm1::cbCompChange);
+
+    meComp = new QPlainTextEdit(u"meComp"_s, paComp);
+    meComp->setObjectName(u"meComp"_s);
+    meComp->setGeometry(144, 0, 878, 73);
+    meComp->setFont(designFont(SansSerif, 13));
+    meComp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void TForm1::buildRegistrationPanel()
+{
+    paRegistration = new QFrame(centralArea);
+    paRegistration->setObjectName(u"paRegistration"_s);
+    paRegistration->setAutoFillBackground(true);
+
+    const QFont groupFont = designFont(SansSerif, 16);
+    const QFont editFont = designFont(SansSerif, 16);
+    auto styleGroup = [&](QGroupBox *group) {
+        group->setFont(groupFont);
+        setTextColour(group, Maroon);
+        group->hide();
+    };
+    auto makeEdit = [&](const QString &name, QWidget *parent, int top) {
+        auto *edit = new QLineEdit(parent);
+        edit->setObjectName(name);
+        edit->setGeometry(16, top, 305, 28);
+        edit->setFont(editFont);
+        setTextColour(edit, Qt::black, QPalette::Text);
+        edit->setValidator(new RecordableTextValidator(edit));
+        return edit;
+    };
+    auto makePeopleGroup
+        = [&](const QString &name, const QString &title, int top, const QString &nameEditName,
+              QLineEdit *&nameEdit, const QString &jobEditName, QLineEdit *&jobEdit) {
+              QGroupBox *group = makeGroup(name, title, paRegistration, { 319, top, 338, 170 });
+              styleGroup(group);
+              fitToText(makeLabel({}, u"Фамилия И.О."_s, group, { 24, 32 }));
+              nameEdit = makeEdit(nameEditName, group, 60);
+              fitToText(makeLabel({}, u"Должность"_s, group, { 24, 96 }));
+              jobEdit = makeEdit(jobEditName, group, 124);
+              return group;
+          };
+
+    gbForm = makeGroup(u"gbForm"_s, u"Укажите форму оценки"_s, paRegistration, { 319, 88, 338, 81 });
+    styleGroup(gbForm);
+    QStringList forms;
+    for (QStringView text : session::formKindTexts)
+        forms.append(text.toString());
+    cbForm = makeEditableList(u"cbForm"_s, gbForm, { 64, 34, 209, 28 }, forms, u"Форма оценки"_s);
+    cbForm->setFont(designFont(SansSerif, 16));
+    setTextColour(cbForm, Qt::black, QPalette::Text);
+    connect(cbForm, &QComboBox::currentIndexChanged, this, &TForm1::cbFormChange);
+    connect(cbForm, &QComboBox::editTextChanged, this, &TForm1::cbFormChange);
+
+    gbSubject = makePeopleGroup(u"gbSubject"_s, u"Данные оцениваемого"_s, 208, u"edSubjectName"_s,
+        edSubjectName, u"edSubjectJob"_s, edSubjectJob);
+    gbAssessor = makePeopleGroup(u"gbAssessor"_s, u"Ваши данные"_s, 384, u"edAssessorName"_s, edAssessorName,
+        u"edAssessorJob"_s, edAssessorJob);
+
+    // The session holds what the edits hold at every moment.
+    connect(edSubjectName, &QLineEdit::textChanged, this,
+        [this](const QString &t) { m_session.subjectName = t; });
+    connect(
+        edSubjectJob, &QLineEdit::textChanged, this, [this](const QString &t) { m_session.subjectJob = t; });
+    connect(edAssessorName, &QLineEdit::textChanged, this,
+        [this](const QString &t) { m_session.assessorName = t; });
+    connect(edAssessorJob, &QLineEdit::textChanged, this,
+        [this](const QString &t) { m_session.assessorJob = t; });
+
+    auto makeButton = [&](const QString &name, const QString &text, const QString &glyph, int left) {
+        auto *button = new QPushButton(buttonGlyph(glyph), text, paRegistration);
+        button->setObjectName(name);
+        button->setGeometry(left, 608, 145, 33);
+        button->setFont(designFont(SansSerif, 16));
+        button->setIconSize({ 18, 18 });
+        button->setAutoDefault(false);
+        button->hide();
+        return button;
+    };
+    BtnEnter = makeButton(u"BtnEnter"_s, u"Enter - Ввод"_s, u":/BTNENTER"_s, 288);
+    BtnExit = makeButton(u"BtnExit"_s, u"Esc - Выход"_s, u":/BTNEXIT"_s, 552);
+    connect(BtnEnter, &QPushButton::clicked, this, &TForm1::BtnEnterClick);
+    connect(BtnExit, &QPushButton::clicked, this, &TForm1::BtnExitClick);
+
+    setTabOrder(edSubjectName, edSubjectJob);
+    setTabOrder(edSubjectJob, edAssessorName);
+    setTabOrder(edAssessorName, edAssessorJob);
+    setTabOrder(edAssessorJob, cbForm);
+    setTabOrder(cbForm, BtnEnter);
+    setTabOrder(BtnEnter, BtnExit);
+}
+
+void TForm1::buildRatingPanel()
+{
+    paSelfAsses = new QFrame(centralArea);
+    paSelfAsses->setObjectName(u"paSelfAsses"_s);
+    paSelfAsses->setAutoFillBackground(true);
+    paSelfAsses->setFont(designFont(SansSerif, 11));
+    paSelfAsses->installEventFilter(this);
+
+    auto headerLabel = [&](const QString &name, const QString &text, QPoint at, bool underline = false) {
+        QLabel *label = new FittedLabel(text, paSelfAsses);
+        label->setObjectName(name);
+        label->move(at);
+        label->setFont(styledFont(Serif, 17, false, underline));
+        setTextColour(label, Maroon);
+        fitToText(label);
+        return label;
+    };
+    Label9 = headerLabel(u"Label9"_s, u"Субъект"_s, { 7, 0 }, true);
+    Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label9->resize(60, 19);
+    laSubjectName = headerLabel(u"laSubjectName"_s, u"Фамилия И.О."_s, { 96, 0 });
+    laSubjectJob = headerLabel(u"laSubjectJob"_s, u"Инженер-механик"_s, { 96, 24 });
+    laAssInfo = headerLabel(u"laAssInfo"_s, u"Оценка подчиненного"_s, { 416, 0 }, true);
+    laAssInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    laAssInfo->move(AssInfoRightEdge - laAssInfo->width(), 0);
+    laAssessorName = headerLabel(u"laAssessorName"_s, u"Фамилия И.О."_s, { 592, 0 });
+    laAssessorName->hide();
+    laAssessorJob = headerLabel(u"laAssessorJob"_s, u"Инженер-механик"_s, { 592, 24 });
+    laAssessorJob->hide();
+    laDate = headerLabel(u"laDate"_s, u"02.02.2002"_s, { 936, 0 });
+
+    laInfoComp = makeLabel(u"laInfoComp"_s,
+        u"Для произвольного перехода к новой компетенции кликните мышкой по ее названию"_s, paSelfAsses,
+        { 224, 317 });
+    laInfoComp->setFont(designFont(Serif, 17));
+    setTextColour(laInfoComp, Navy);
+    // The substitute serif runs a little wider than the designed 602 pixels.
+    laInfoComp->resize(std::max(602, laInfoComp->sizeHint().width()), 19);
+
+    gbAnswer = makeGroup(u"gbAnswer"_s, {}, paSelfAsses, { 10, 342, 1007, 290 });
+    gbAnswer->setFont(designFont(Serif, 16));
+    setTextColour(gbAnswer, Maroon);
+
+    meAnalysis = new QPlainTextEdit(InstructionText, paSelfAsses);
+    meAnalysis->setObjectName(u"meAnalysis"_s);
+    meAnalysis->setGeometry(10, 640, 1006, 65);
+    meAnalysis->setFont(designFont(Mono, 16));
+    meAnalysis->setReadOnly(true);
+    meAnalysis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    sbShotInstr = new QLabel(u"Для оценки уровня выбранной компетенции нажмите \"мышкой\" на соответствующий "
+                             u"квадрат шкалы утверждений"_s,
+        paSelfAsses);
+    sbShotInstr->setObjectName(u"sbShotInstr"_s);
+    sbShotInstr->setFont(designFont(Serif, 17));
+    sbShotInstr->setAlignment(Qt::AlignCenter);
+    sbShotInstr->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    sbShotInstr->setGeometry(0, DesignedClientHeight - StatusBarHeight, DesignedClientWidth, StatusBarHeight);
+}
+
+void TForm1::buildMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(u"MainMenu1"_s);
+    auto *menuStyle = new PictureMenuBarStyle;
+    menuStyle->setParent(MainMenu1);
+    MainMenu1->setStyle(menuStyle);
+    auto item = [&](const QString &name, const QString &caption, const QString &picture, auto handler) {
+        QAction *action = MainMenu1->addAction(QIcon(picture), caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    mmNew = item(u"mmNew"_s, u"Новый сеанс"_s, u":/MMNEW"_s, &TForm1::mmNewClick);
+    mmSaveData
+        = item(u"mmSaveData"_s, u"Сохранить данные"_s, u":/MMSAVEDATA"_s, &TForm1::mmSaveEstimationClick);
+    mmOpen = item(u"mmOpen"_s, u"Open"_s, u":/MMOPEN"_s, &TForm1::mmOpenClick);
+    mmData = item(u"mmData"_s, u"Data"_s, u":/MMDATA"_s, &TForm1::mmDataClick);
+    mmChart = item(u"mmChart"_s, u"Chart"_s, u":/MMCHART"_s, &TForm1::mmChartClick);
+    mmSaveChart = item(u"mmSaveChart"_s, u"Save"_s, u":/MMSAVEDATA"_s, &TForm1::mmSaveChart1Click);
+}
+
+std::array<QAction *, 6> TForm1::menuItems() const
+{
+    return { mmNew, mmSaveData, mmOpen, mmData, mmChart, mmSaveChart };
+}
+
+void TForm1::FormCreate()
+{
+    if (m_created)
+        return;
+    m_created = true;
+
+    m_shell.activateRussianKeyboardLayout();
+    m_programFolder = m_givenProgramFolder;
+    if (!m_programFolder.endsWith(u'/'))
+        m_programFolder.append(u'/');
+    paSelfAsses->raise();
+    for (QAction *item : menuItems())
+        item->setVisible(false);
+
+    buildCompetencyLabels();
+    buildRatedMarks();
+    buildStatementMemos();
+    gbAnswer->setTitle(model::competencyHeadlines[m_session.currentCompetency].toString());
+    buildScaleButtons();
+
+    m_shell.addAboutCommand(this, [this] { showAboutBox(); });
+    m_shell.takeOverScreen();
+    paRegistration->raise();
+}
+
+void TForm1::buildCompetencyLabels()
+{
+    for (int i = 0; i < model::CompetencyCount; ++i) {
+        auto *label = new CompetencyLabel(i, paSelfAsses);
+        label->setObjectName(u"competencyLabel%1"_s.arg(i));
+        label->setFont(designFont(Serif, 17));
+        setTextColour(label, Qt::black);
+        label->setText(model::competencyNames[static_cast<std::size_t>(i)].toString());
+        label->move(i < 8 ? 80 : 576, 33 * (i % 8) + 56);
+        fitToText(label);
+        connect(label, &CompetencyLabel::clicked, this, &TForm1::laNameCompClick);
+        competencyLabels[static_cast<std::size_t>(i)] = label;
+    }
+}
+
+void TForm1::buildRatedMarks()
+{
+    const QPixmap picture(u":/CHECKBOXSMALL"_s);
+    for (int i = 0; i < model::CompetencyCount; ++i) {
+        auto *mark = new QLabel(paSelfAsses);
+        mark->setObjectName(u"ratedMark%1"_s.arg(i));
+        mark->setGeometry(i < 8 ? 50 : 546, 33 * (i % 8) + 59, 20, 16);
+        mark->setPixmap(picture);
+        mark->setScaledContents(true);
+        mark->hide();
+        ratedMarks[static_cast<std::size_t>(i)] = mark;
+    }
+}
+
+void TForm1::buildStatementMemos()
+{
+    QTextOption centred(Qt::AlignHCenter);
+    centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (int j = 0; j < model::LevelCount; ++j) {
+        auto *memo = new QTextEdit(gbAnswer);
+        memo->setObjectName(u"statementMemo%1"_s.arg(j));
+        memo->setGeometry(142 * (j + 1) - 134, 36, 138, 200);
+        memo->setFont(designFont(SansSerif, 13));
+        setTextColour(memo, Qt::black, QPalette::Text);
+        memo->setReadOnly(true);
+        memo->setAcceptRichText(false);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setLineWrapMode(QTextEdit::WidgetWidth);
+        memo->document()->setDefaultTextOption(centred);
+        statementMemos[static_cast<std::size_t>(j)] = memo;
+    }
+}
+
+void TForm1::buildScaleButtons()
+{
+    scaleButtonGroup = new QButtonGroup(this);
+    scaleButtonGroup->setExclusive(true);
+    for (int k = 0; k < model::ScalePositionCount; ++k) {
+        auto *button = new QToolButton(gbAnswer);
+        button->setObjectName(u"scaleButton%1"_s.arg(k + 1));
+        button->setGeometry(71 * (k + 1) - 15, 245, 40, 36);
+        button->setCheckable(true);
+        button->setIcon(m_uncheckedGlyph);
+        button->setIconSize({ 30, 20 });
+        button->setProperty("tag", 0);
+        scaleButtonGroup->addButton(button, k + 1);
+        scaleButtons[static_cast<std::size_t>(k)] = button;
+    }
+    connect(scaleButtonGroup, &QButtonGroup::buttonClicked, this, &TForm1::sbScaleClick);
+}
+
+// --- window events ----------------------------------------------------------
+
+void TForm1::FormClose()
+{
+    m_shell.restoreScreen();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    if (m_shell.handleNativeEvent(eventType, message, result))
+        return true;
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        // The two full panels follow the client area, the status bar the
+        // bottom of its panel; everything else keeps its designed place.
+        if (watched == centralArea) {
+            paRegistration->setGeometry(centralArea->rect());
+            paSelfAsses->setGeometry(centralArea->rect());
+        } else if (watched == paSelfAsses) {
+            sbShotInstr->setGeometry(
+                0, paSelfAsses->height() - StatusBarHeight, paSelfAsses->width(), StatusBarHeight);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QWidget *TForm1::frontPanel() const
+{
+    const std::array<QWidget *, 4> panels { paChart, paRegistration, paSelfAsses, paComp };
+    const QObjectList &children = centralArea->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto *widget = qobject_cast<QWidget *>(*it);
+        if (widget && !widget->isHidden() && std::find(panels.begin(), panels.end(), widget) != panels.end())
+            return widget;
+    }
+    return nullptr;
+}
+
+// --- About box --------------------------------------------------------------
+
+void TForm1::setAboutBox(TAboutBox *box)
+{
+    if (m_aboutBox)
+        disconnect(m_aboutBox, nullptr, this, nullptr);
+    m_aboutBox = box;
+    if (!box)
+        return;
+    connect(box, &TAboutBox::codeAccepted, this, [this] { m_session.viewerMode = true; });
+    connect(box, &TAboutBox::okFinished, this, &TForm1::aboutOkFinished);
+}
+
+void TForm1::showAboutBox()
+{
+    if (m_aboutBox)
+        m_aboutBox->showAbout();
+}
+
+void TForm1::aboutOkFinished()
+{
+    if (m_session.viewerMode)
+        mmOpen->setVisible(true);
+    else
+        gbForm->show();
+}
+
+// --- registration -----------------------------------------------------------
+
+int TForm1::selectedFormKind() const
+{
+    // An editable list keeps its index while the text is edited away from the
+    // item; only the item's own text counts as that item chosen.
+    const int index = cbForm->currentIndex();
+    if (index < 0 || cbForm->currentText() != cbForm->itemText(index))
+        return session::NoForm;
+    return index;
+}
+
+void TForm1::cbFormChange()
+{
+    m_session.formKind = selectedFormKind();
+    if (m_session.formKind == session::SelfAssessment) {
+        gbSubject->show();
+        gbSubject->setTitle(u"Ваши данные"_s);
+        gbAssessor->hide();
+    } else if (session::hasAssessor(m_session.formKind)) {
+        gbSubject->show();
+        gbSubject->setTitle(u"Данные оцениваемого"_s);
+        gbAssessor->show();
+    }
+    BtnEnter->show();
+    BtnExit->show();
+}
+
+void TForm1::BtnEnterClick()
+{
+    const session::RegistrationCheck check
+        = session::validateRegistration({ m_session.formKind, m_session.subjectName, m_session.subjectJob,
+            m_session.assessorName, m_session.assessorJob, m_session.viewerMode });
+    if (!check.startsSession) {
+        // The caption keeps the message, also through a session started later.
+        setWindowTitle(check.message);
+        return;
+    }
+    startSession();
+}
+
+void TForm1::startSession()
+{
+    session::startSession(
+        m_session, m_screen, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    reflectCompetency();
+    reflectHeader();
+    reflectScaleButtons();
+    reflectRatedMarks();
+
+    paRegistration->hide();
+    mmSaveData->setVisible(true);
+    mmNew->setVisible(true);
+    mmSaveData->setEnabled(false);
+    mmDataClick();
+}
+
+void TForm1::BtnExitClick()
+{
+    close();
+}
+
+// --- rating -----------------------------------------------------------------
+
+void TForm1::showCompetency(int competency)
+{
+    session::showCompetency(m_session, m_screen, competency);
+    reflectCompetency();
+}
+
+void TForm1::clearScaleButtons()
+{
+    session::clearScaleButtons(m_screen);
+    reflectScaleButtons();
+}
+
+void TForm1::pressScaleButtonForScore()
+{
+    session::pressScaleButtonForScore(m_session, m_screen);
+    reflectScaleButtons();
+}
+
+void TForm1::sbScaleClick(QAbstractButton *button)
+{
+    const int position = scaleButtonGroup->id(button);
+    if (!model::isScalePosition(position))
+        return;
+    session::rateCurrentCompetency(m_session, m_screen, position);
+    reflectRatedMarks();
+    reflectCompetency();
+    reflectScaleButtons();
+    // Saving at once is offered as soon as there is a rating to save.
+    mmSaveData->setEnabled(true);
+}
+
+void TForm1::laNameCompClick(CompetencyLabel *label)
+{
+    if (!label)
+        return;
+    session::jumpToCompetency(m_session, m_screen, label->tag());
+    reflectCompetency();
+    reflectScaleButtons();
+}
+
+void TForm1::reflectCompetency()
+{
+    const int current = m_screen.highlightedCompetency;
+    for (int i = 0; i < model::CompetencyCount; ++i) {
+        CompetencyLabel *label = competencyLabels[static_cast<std::size_t>(i)];
+        const bool highlighted = i == current;
+        QFont font = label->font();
+        font.setBold(highlighted);
+        label->setFont(font);
+        setTextColour(label, highlighted ? Maroon : QColor(Qt::black));
+        fitToText(label);
+    }
+    for (int j = 0; j < model::LevelCount; ++j)
+        statementMemos[static_cast<std::size_t>(j)]->setPlainText(
+            m_screen.statementTexts[static_cast<std::size_t>(j)].toString());
+    if (model::isCompetencyIndex(current))
+        gbAnswer->setTitle(m_screen.headline.toString());
+}
+
+void TForm1::reflectScaleButtons()
+{
+    // The group refuses to raise its last pressed button; all-up is allowed
+    // only for the raising, so a click can never leave the scale empty.
+    for (int k = 0; k < model::ScalePositionCount; ++k) {
+        QToolButton *button = scaleButtons[static_cast<std::size_t>(k)];
+        if (m_screen.isPressed(k + 1))
+            continue;
+        if (button->isChecked()) {
+            button->setIcon(m_uncheckedGlyph);
+            scaleButtonGroup->setExclusive(false);
+            button->setChecked(false);
+            button->setProperty("tag", 0);
+            scaleButtonGroup->setExclusive(true);
+        } else if (button->property("tag").toInt() != 0) {
+            button->setIcon(m_uncheckedGlyph);
+            button->setProperty("tag", 0);
+        }
+    }
+    if (model::isScalePosition(m_screen.pressedPosition)) {
+        QToolButton *button = scaleButtons[static_cast<std::size_t>(m_screen.pressedPosition - 1)];
+        button->setIcon(m_checkedGlyph);
+        button->setChecked(true);
+        button->setProperty("tag", 1);
+    }
+}
+
+void TForm1::reflectRatedMarks()
+{
+    for (int i = 0; i < model::CompetencyCount; ++i)
+        ratedMarks[static_cast<std::size_t>(i)]->setVisible(m_screen.ratedMarks[static_cast<std::size_t>(i)]);
+}
+
+void TForm1::reflectHeader()
+{
+    laDate->setText(m_session.dateText);
+    fitToText(laDate);
+    laAssInfo->setText(session::formKindText(m_session.formKind));
+    fitToText(laAssInfo);
+    laAssInfo->move(AssInfoRightEdge - laAssInfo->width(), 0);
+    // Each caption ends a few pixels before the caption to its right.
+    constexpr int gap = 8;
+    const int nameRight = laAssInfo->text().isEmpty() ? laAssessorName->x() : laAssInfo->x();
+    static_cast<FittedLabel *>(laSubjectName)
+        ->setFittedText(m_session.subjectName, nameRight - gap - laSubjectName->x());
+    static_cast<FittedLabel *>(laSubjectJob)
+        ->setFittedText(m_session.subjectJob, laAssessorJob->x() - gap - laSubjectJob->x());
+    const bool withAssessor = session::hasAssessor(m_session.formKind);
+    if (withAssessor) {
+        static_cast<FittedLabel *>(laAssessorName)
+            ->setFittedText(m_session.assessorName, laDate->x() - gap - laAssessorName->x());
+        static_cast<FittedLabel *>(laAssessorJob)
+            ->setFittedText(m_session.assessorJob, DesignedClientWidth - gap - laAssessorJob->x());
+    }
+    laAssessorName->setVisible(withAssessor);
+    laAssessorJob->setVisible(withAssessor);
+}
+
+// --- new session and records ------------------------------------------------
+
+void TForm1::mmNewClick()
+{
+    if (!m_session.isSaved
+        && m_dialogs.askYesNo(
+            this, u"Сохранение данных"_s, u"Данные оценки деятельности не сохранены в файле. Сохранить?"_s)
+        && saveRecord() == SaveOutcome::Failed) {
+        // The ratings would be lost for good; the assessor stays in the
+        // session and can try again.
+        return;
+    }
+    for (QAction *item : menuItems())
+        item->setVisible(false);
+    session::prepareNewSubject(m_session);
+    edSubjectName->clear();
+    edSubjectJob->clear();
+    paRegistration->raise();
+    paRegistration->show();
+}
+
+void TForm1::mmSaveEstimationClick()
+{
+    saveRecord();
+}
+
+TForm1::SaveOutcome TForm1::saveRecord()
+{
+    if (!m_session.allRated()
+        && !m_dialogs.askYesNo(
+            this, u"Сохранение неполных данных"_s, u"Вы оценили не все компетенции. Сохранить данные?"_s))
+        return SaveOutcome::Declined;
+
+    QString error;
+    if (!records::ensureRecordFolder(m_programFolder, &error)) {
+        m_dialogs.showError(this, error);
+        return SaveOutcome::Failed;
+    }
+    SaveDialog.title = u"Сохранение данных оценки деятельности"_s;
+    SaveDialog.initialFolder = records::recordFolder(m_programFolder);
+    SaveDialog.fileName = records::suggestedRecordFilePath(m_programFolder, m_session);
+    const QString path = m_dialogs.chooseFileToSave(this, SaveDialog);
+    if (path.isEmpty())
+        return SaveOutcome::Declined;
+    if (!records::saveRecordFile(path, m_session, m_settings.recordKey, &error)) {
+        m_dialogs.showError(this, error);
+        return SaveOutcome::Failed;
+    }
+    return SaveOutcome::Written;
+}
+
+void TForm1::mmOpenClick()
+{
+    openRecord();
+}
+
+bool TForm1::openRecord()
+{
+    OpenDialog.title = u"Загрузка данных оценки деятельности"_s;
+    OpenDialog.initialFolder = records::recordFolder(m_programFolder);
+    const QString path = m_dialogs.chooseFileToOpen(this, OpenDialog);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (!records::openRecordFile(path, m_session, m_settings.recordKey, &error)) {
+        m_dialogs.showError(this, error);
+        return false;
+    }
+    reflectRegistration();
+    session::showLoadedRecord(m_session, m_screen);
+    reflectCompetency();
+    reflectHeader();
+    reflectScaleButtons();
+    reflectRatedMarks();
+
+    mmChart->setVisible(true);
+    mmSaveChart->setVisible(true);
+    mmData->setVisible(true);
+    drawRadarChart();
+    mmSaveChart->setEnabled(false);
+    mmData->setEnabled(false);
+    mmChart->setEnabled(true);
+    paSelfAsses->raise();
+    return true;
+}
+
+void TForm1::reflectRegistration()
+{
+    // A record's form counts as chosen without the choice's own event.
+    if (session::isFormKind(m_session.formKind) && selectedFormKind() != m_session.formKind) {
+        const QSignalBlocker blocker(cbForm);
+        cbForm->setCurrentIndex(m_session.formKind);
+    }
+    // The edits then echo the session's texts back into it unchanged.
+    const session::AssessmentSession loaded = m_session;
+    edSubjectName->setText(loaded.subjectName);
+    edSubjectJob->setText(loaded.subjectJob);
+    edAssessorName->setText(loaded.assessorName);
+    edAssessorJob->setText(loaded.assessorJob);
+}
+
+// --- chart ------------------------------------------------------------------
+
+void TForm1::drawRadarChart()
+{
+    paComp->raise();
+    {
+        const QSignalBlocker blocker(cbComp);
+        cbComp->setCurrentIndex(0);
+    }
+    showCompetencyDetail(0);
+    paComp->show();
+    Image360->setImage(chart::renderRadarChart(m_session, m_settings.chartFooterText, Image360->size()));
+}
+
+void TForm1::showCompetencyDetail(int competency)
+{
+    if (!model::isCompetencyIndex(competency))
+        return;
+    QString text = chart::competencyDetailText(m_session, competency);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    meComp->setPlainText(text);
+}
+
+void TForm1::cbCompChange(int index)
+{
+    showCompetencyDetail(index);
+}
+
+void TForm1::mmDataClick()
+{
+    paSelfAsses->raise();
+    paSelfAsses->show();
+    mmSaveChart->setEnabled(false);
+    mmChart->setEnabled(true);
+    mmData->setEnabled(false);
+}
+
+void TForm1::mmChartClick()
+{
+    mmSaveChart->setEnabled(true);
+    mmData->setEnabled(true);
+    mmChart->setEnabled(false);
+    paChart->raise();
+    paComp->raise();
+}
+
+void TForm1::mmSaveChart1Click()
+{
+    exportChartPicture();
+}
+
+void TForm1::exportChartPicture()
+{
+    SaveDialog.title = u"Запись графика результатов оценки в gif.файл"_s;
+    SaveDialog.initialFolder = chart::pictureFolder(m_programFolder);
+    SaveDialog.fileName = chart::suggestedPictureFilePath(m_programFolder, m_session);
+    const QString path = m_dialogs.chooseFileToSave(this, SaveDialog);
+    if (path.isEmpty())
+        return;
+    QString error;
+    // The picture the image shows, pixel for pixel; a screen grab would take
+    // whatever covers the chart at that moment.
+    if (!chart::writeGifFile(path, Image360->image(), &error))
+        m_dialogs.showError(this, error);
+}
+
+} // namespace korvel::ui

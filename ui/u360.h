@@ -1,0 +1,239 @@
+#pragma once
+
+#include "records/ProgramSettings.h"
+#include "session/AssessmentSession.h"
+#include "session/RatingScreen.h"
+#include "ui/UserDialogs.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QValidator>
+
+#include <array>
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+
+namespace korvel::ui {
+
+class Shell;
+class TAboutBox;
+
+// A competency's name on the rating screen. Its tag is the CompetencyIndex;
+// a click on it makes that competency current.
+class CompetencyLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    CompetencyLabel(int tag, QWidget *parent);
+    int tag() const { return m_tag; }
+
+Q_SIGNALS:
+    void clicked(korvel::ui::CompetencyLabel *label);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    int m_tag;
+    bool m_pressed = false;
+};
+
+// The chart's drawing surface: shows one picture at its own size, and that
+// picture, not a screen grab, is what "Save" writes.
+class ChartImage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ChartImage(QWidget *parent = nullptr);
+    void setImage(const QImage &image);
+    const QImage &image() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_image;
+};
+
+// Keeps out of the registration edits whatever a record cannot hold
+// (characters outside Windows-1251, line breaks): a refused keystroke changes
+// nothing, a paste keeps its acceptable characters.
+class RecordableTextValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Runs FormCreate. programFolder is the folder of the executable; the
+    // record and picture folders lie under it.
+    TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSettings &settings,
+        const QString &programFolder, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The About box's OK decides the road: an accepted code switches the
+    // viewer on, then "Open" or the choice of form is offered.
+    void setAboutBox(TAboutBox *box);
+
+    const session::AssessmentSession &session() const { return m_session; }
+    const session::RatingScreenState &ratingScreen() const { return m_screen; }
+    // With its trailing separator.
+    const QString &programFolder() const { return m_programFolder; }
+    // The panel the user sees: the topmost panel not hidden.
+    QWidget *frontPanel() const;
+
+    // Screen operations shared by session start, rating and opened records:
+    // each runs the core's operation, then shows its state on the controls.
+    void showCompetency(int competency);
+    void clearScaleButtons();
+    void pressScaleButtonForScore();
+
+    enum class SaveOutcome {
+        Written,
+        Declined, // a question answered No or the dialog cancelled
+        Failed, // an error box was shown; nothing was written
+    };
+    SaveOutcome saveRecord();
+    // Whether a record was opened and is shown.
+    bool openRecord();
+    void drawRadarChart();
+    void showCompetencyDetail(int competency);
+    void exportChartPicture();
+
+    QWidget *centralArea = nullptr;
+
+    QFrame *paChart = nullptr;
+    ChartImage *Image360 = nullptr;
+
+    QFrame *paRegistration = nullptr;
+    QGroupBox *gbForm = nullptr;
+    QComboBox *cbForm = nullptr;
+    QGroupBox *gbSubject = nullptr;
+    QLineEdit *edSubjectName = nullptr;
+    QLineEdit *edSubjectJob = nullptr;
+    QGroupBox *gbAssessor = nullptr;
+    QLineEdit *edAssessorName = nullptr;
+    QLineEdit *edAssessorJob = nullptr;
+    QPushButton *BtnEnter = nullptr;
+    QPushButton *BtnExit = nullptr;
+
+    QFrame *paSelfAsses = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *laSubjectName = nullptr;
+    QLabel *laSubjectJob = nullptr;
+    QLabel *laAssInfo = nullptr;
+    QLabel *laAssessorName = nullptr;
+    QLabel *laAssessorJob = nullptr;
+    QLabel *laDate = nullptr;
+    QLabel *laInfoComp = nullptr;
+    QGroupBox *gbAnswer = nullptr;
+    QPlainTextEdit *meAnalysis = nullptr;
+    QLabel *sbShotInstr = nullptr;
+
+    QFrame *paComp = nullptr;
+    QLabel *Label10 = nullptr;
+    QComboBox *cbComp = nullptr;
+    QPlainTextEdit *meComp = nullptr;
+
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *mmNew = nullptr;
+    QAction *mmSaveData = nullptr;
+    QAction *mmOpen = nullptr;
+    QAction *mmData = nullptr;
+    QAction *mmChart = nullptr;
+    QAction *mmSaveChart = nullptr;
+
+    FileDialogRequest OpenDialog;
+    FileDialogRequest SaveDialog;
+
+    // Built by FormCreate; index = CompetencyIndex, level - 1, ScalePosition - 1.
+    std::array<CompetencyLabel *, model::CompetencyCount> competencyLabels {};
+    std::array<QLabel *, model::CompetencyCount> ratedMarks {};
+    std::array<QTextEdit *, model::LevelCount> statementMemos {};
+    // The "tag" property of a button is its mark: 1 while pressed, else 0.
+    std::array<QToolButton *, model::ScalePositionCount> scaleButtons {};
+    QButtonGroup *scaleButtonGroup = nullptr;
+
+public Q_SLOTS:
+    // Runs once, from the constructor.
+    void FormCreate();
+    void FormClose();
+    void cbFormChange();
+    void BtnEnterClick();
+    void BtnExitClick();
+    void sbScaleClick(QAbstractButton *button);
+    void laNameCompClick(korvel::ui::CompetencyLabel *label);
+    void mmNewClick();
+    void mmSaveEstimationClick();
+    void mmOpenClick();
+    void mmDataClick();
+    void mmChartClick();
+    void mmSaveChart1Click();
+    void cbCompChange(int index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildRegistrationPanel();
+    void buildRatingPanel();
+    void buildChartPanels();
+    void buildMenu();
+    void buildCompetencyLabels();
+    void buildRatedMarks();
+    void buildStatementMemos();
+    void buildScaleButtons();
+
+    std::array<QAction *, 6> menuItems() const;
+    int selectedFormKind() const;
+    void startSession();
+    void showAboutBox();
+    void aboutOkFinished();
+
+    void reflectCompetency();
+    void reflectScaleButtons();
+    void reflectRatedMarks();
+    void reflectHeader();
+    void reflectRegistration();
+
+    UserDialogs &m_dialogs;
+    Shell &m_shell;
+    records::ProgramSettings m_settings;
+    QString m_givenProgramFolder;
+    QString m_programFolder;
+    QPointer<TAboutBox> m_aboutBox;
+    bool m_created = false;
+
+    session::AssessmentSession m_session;
+    session::RatingScreenState m_screen;
+
+    QIcon m_checkedGlyph;
+    QIcon m_uncheckedGlyph;
+};
+
+} // namespace korvel::ui
