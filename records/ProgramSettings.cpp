@@ -1,0 +1,217 @@
+#include "ProgramSettings.h"
+
+#include "model/Windows1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QVariant>
+
+namespace korvel::records {
+
+namespace {
+
+// Windows-1251 bytes of "h6p1x9rж5нюu;851".
+constexpr char DefaultRecordKey[] = "\x68\x36\x70\x31\x78\x39\x72\xe6\x35\xed\xfe\x75\x3b\x38\x35\x31";
+
+constexpr QStringView DefaultFooter = u"KORVEL.360 - Оценка эффективности деятельности менеджеров";
+
+// Settings files are a few lines; anything far larger is not one of ours and
+// is not scanned for the quoting check.
+constexpr qint64 MaxScannedSettingsFileSize = 1 << 20;
+
+struct SettingName
+{
+    const char *path; // QSettings key, "section/name"
+    QStringView section; // for the raw quoting check and the messages
+    QStringView name;
+};
+
+constexpr SettingName KeyName { SettingRecordKey, u"records", u"key" };
+constexpr SettingName CodeName { SettingViewerAccessCode, u"viewer", u"accessCode" };
+constexpr SettingName FooterName { SettingChartFooter, u"chart", u"footer" };
+
+bool hasControlCharacter(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            return true;
+    }
+    return false;
+}
+
+bool isLowerLatin(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < u'a' || c > u'z')
+            return false;
+    }
+    return true;
+}
+
+QString settingLabel(const SettingName &setting)
+{
+    return QStringLiteral("[%1] %2").arg(setting.section, setting.name);
+}
+
+QString unusableMessage(const QString &iniPath, const SettingName &setting, const QString &rule)
+{
+    // Names the setting and the rule; the value itself is never repeated.
+    return QStringLiteral(
+        "Файл настроек %1: значение настройки %2 не подходит (%3); действует значение по умолчанию.")
+        .arg(QDir::toNativeSeparators(iniPath), settingLabel(setting), rule);
+}
+
+// QSettings reads an unquoted ';' as the start of a comment and silently cuts
+// the value there (the default key itself holds one). Find such values in the
+// raw file so that a cut value is reported instead of used.
+bool hasUnquotedSemicolon(const QByteArray &raw, const SettingName &setting)
+{
+    QString text = QString::fromUtf8(raw);
+    if (text.startsWith(QChar(0xFEFF))) // a byte order mark, as Windows editors write
+        text.remove(0, 1);
+    QString section;
+    const QStringList lines = text.split(u'\n');
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            section = close > 0 ? line.mid(1, close - 1).trimmed() : QString();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString name = line.left(eq).trimmed();
+        if (section != setting.section || name != setting.name)
+            continue;
+        const QString value = line.mid(eq + 1).trimmed();
+        if (!value.startsWith(u'"') && value.contains(u';'))
+            return true;
+    }
+    return false;
+}
+
+// The text of one setting, or nullopt (with a message) when it is present but
+// no single text: an unquoted ',' makes QSettings read a list.
+std::optional<QString> settingText(const QSettings &settings, const QByteArray &raw, const QString &iniPath,
+    const SettingName &setting, QStringList &problems)
+{
+    const QString path = QString::fromLatin1(setting.path);
+    if (!settings.contains(path))
+        return std::nullopt;
+    const QVariant value = settings.value(path);
+    if (value.typeId() != QMetaType::QString) {
+        problems << unusableMessage(
+            iniPath, setting, QStringLiteral("значение с запятой пишите в двойных кавычках"));
+        return std::nullopt;
+    }
+    if (hasUnquotedSemicolon(raw, setting)) {
+        problems << unusableMessage(
+            iniPath, setting, QStringLiteral("значение с точкой с запятой пишите в двойных кавычках"));
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+} // namespace
+
+ProgramSettings defaultProgramSettings()
+{
+    ProgramSettings settings;
+    settings.recordKey = QByteArray(DefaultRecordKey, sizeof DefaultRecordKey - 1);
+    settings.viewerAccessCode = QStringLiteral("vexa");
+    settings.chartFooterText = DefaultFooter.toString();
+    return settings;
+}
+
+QString programSettingsFilePath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        return {};
+    return base + QStringLiteral("/KORVEL/korvel360.ini");
+}
+
+ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
+{
+    ProgramSettings result = defaultProgramSettings();
+    QStringList problems;
+    auto finish = [&]() {
+        if (problem)
+            *problem = problems.join(u'\n');
+        return result;
+    };
+
+    const QFileInfo info(iniPath);
+    if (iniPath.isEmpty() || !info.exists())
+        return finish(); // no file: the defaults, and nothing to report
+
+    QFile file(iniPath);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        problems << QStringLiteral("Файл настроек %1 не удалось прочитать; действуют настройки по умолчанию.")
+                        .arg(QDir::toNativeSeparators(iniPath));
+        return finish();
+    }
+    QByteArray raw;
+    if (file.size() <= MaxScannedSettingsFileSize)
+        raw = file.readAll();
+    file.close();
+
+    const QSettings settings(iniPath, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        problems << QStringLiteral("Файл настроек %1 не удалось прочитать; действуют настройки по умолчанию.")
+                        .arg(QDir::toNativeSeparators(iniPath));
+        return finish();
+    }
+
+    if (const auto key = settingText(settings, raw, iniPath, KeyName, problems)) {
+        const auto bytes = model::encodeWindows1251(*key);
+        if (key->isEmpty())
+            problems << unusableMessage(iniPath, KeyName, QStringLiteral("ключ не может быть пустым"));
+        else if (hasControlCharacter(*key))
+            problems << unusableMessage(
+                iniPath, KeyName, QStringLiteral("ключ не может содержать управляющих знаков"));
+        else if (!bytes)
+            problems << unusableMessage(iniPath, KeyName,
+                QStringLiteral("ключ должен состоять из знаков кодовой страницы Windows-1251"));
+        else
+            result.recordKey = *bytes;
+    }
+
+    if (const auto code = settingText(settings, raw, iniPath, CodeName, problems)) {
+        if (isLowerLatin(*code))
+            result.viewerAccessCode = *code;
+        else
+            problems << unusableMessage(iniPath, CodeName,
+                QStringLiteral("код доступа должен состоять из строчных латинских букв a..z"));
+    }
+
+    if (const auto footer = settingText(settings, raw, iniPath, FooterName, problems)) {
+        if (hasControlCharacter(*footer))
+            problems << unusableMessage(iniPath, FooterName,
+                QStringLiteral("подпись должна быть одной строкой без управляющих знаков"));
+        else if (!model::isWindows1251Encodable(*footer))
+            problems << unusableMessage(iniPath, FooterName,
+                QStringLiteral("подпись должна состоять из знаков кодовой страницы Windows-1251"));
+        else
+            result.chartFooterText = *footer;
+    }
+
+    return finish();
+}
+
+ProgramSettings loadProgramSettings()
+{
+    return loadProgramSettings(programSettingsFilePath(), nullptr);
+}
+
+} // namespace korvel::records

@@ -1,0 +1,60 @@
+#pragma once
+
+// The three settings of the program : the record
+// key, the viewer access code and the chart footer. Each has a built-in default; an optional INI file overrides
+// them. Nothing writes the file; the program only reads it.
+//
+// File: QStandardPaths::GenericConfigLocation + "/KORVEL/korvel360.ini",
+//   Linux:   $XDG_CONFIG_HOME/KORVEL/korvel360.ini (default ~/.config/KORVEL/korvel360.ini)
+//   Windows: %LOCALAPPDATA%\KORVEL\korvel360.ini
+// The file is read as UTF-8 (QSettings' INI format). Keys:
+//   [records]
+//   key=<record key: 1 or more characters, Windows-1251 encodable, no control
+//        characters; only the first 16 count, a shorter key is padded>
+//   [viewer]
+//   accessCode=<lower-case Latin letters a..z only, at least one>
+//   [chart]
+//   footer=<one line, Windows-1251 encodable, no control characters; may be empty>
+// Write a value that holds ',' ';' '"' or leading/trailing blanks in double
+// quotes, e.g. footer="KORVEL.360, отдел кадров" (QSettings would otherwise
+// read a ',' as a list separator).
+//
+// A missing file or a missing key means the default. A value that cannot be
+// used falls back to the default and is reported by a problem message that
+// names the setting, never its value. The key and the code are never logged
+// or shown.
+
+#include <QByteArray>
+#include <QString>
+
+namespace korvel::records {
+
+struct ProgramSettings
+{
+    QByteArray recordKey; // Windows-1251 bytes, as the cipher takes them
+    QString viewerAccessCode; // lower-case Latin letters
+    QString chartFooterText; // one line, Windows-1251 encodable
+};
+
+// recordKey: the Windows-1251 bytes of "h6p1x9rж5нюu;851"
+//   (68 36 70 31 78 39 72 e6 35 ed fe 75 3b 38 35 31);
+// viewerAccessCode: "vexa";
+// chartFooterText: "KORVEL.360 - Оценка эффективности деятельности менеджеров".
+ProgramSettings defaultProgramSettings();
+
+// The INI names, for the README and for tests.
+inline constexpr const char *SettingRecordKey = "records/key";
+inline constexpr const char *SettingViewerAccessCode = "viewer/accessCode";
+inline constexpr const char *SettingChartFooter = "chart/footer";
+
+// GenericConfigLocation + "/KORVEL/korvel360.ini" (see above); independent of
+// the application and organisation names set on QCoreApplication.
+QString programSettingsFilePath();
+
+// Reads the settings from iniPath. Every setting that is missing or unusable
+// keeps its default; *problem (when given) receives one message per unusable
+// setting or unreadable file, joined by '\n', or is cleared when all is well.
+ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem = nullptr);
+ProgramSettings loadProgramSettings();
+
+} // namespace korvel::records

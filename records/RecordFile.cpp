@@ -1,0 +1,292 @@
+#include "RecordFile.h"
+
+#include "model/Windows1251.h"
+#include "records/UnitPC1.h"
+#include "session/SafeFileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace korvel::records {
+
+namespace {
+
+// Wait this long for more data from a sequential device (a pipe, a socket)
+// before taking what came as the whole record.
+constexpr int SequentialReadWaitMs = 3000;
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The name a device is reported under: its file's native path, if it has one.
+QString deviceName(const QIODevice &device)
+{
+    if (const auto *file = qobject_cast<const QFileDevice *>(&device))
+        return nativePath(file->fileName());
+    return {};
+}
+
+QString cannotOpenMessage(const QString &shownName)
+{
+    return QStringLiteral("Cannot open file %1").arg(shownName);
+}
+
+QString tooLongMessage(const QString &shownName)
+{
+    const QString what
+        = shownName.isEmpty() ? QStringLiteral("Данные") : QStringLiteral("Файл %1").arg(shownName);
+    return QStringLiteral("%1 не является записью оценки: запись не может быть длиннее %2 знаков.")
+        .arg(what, QString::number(MaxLetterTextLength)); // one call: a '%' in the path stays as it is
+}
+
+QString saveFailedMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось сохранить запись в файл %1: %2").arg(nativePath(path), reason);
+}
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+// Reads at most MaxLetterTextLength + 1 bytes: enough to know that a longer
+// text is no record, without ever holding a large file in memory.
+RecordOpenResult readRecordFrom(
+    QIODevice &device, QByteArrayView key, int sessionFormKind, const QString &shownName)
+{
+    if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
+        return { std::nullopt, cannotOpenMessage(shownName) };
+    if (!device.isReadable())
+        return { std::nullopt, cannotOpenMessage(shownName) };
+
+    if (!device.isSequential() && device.size() - device.pos() > MaxLetterTextLength)
+        return { std::nullopt, tooLongMessage(shownName) };
+
+    constexpr qint64 Limit = MaxLetterTextLength + 1;
+    QByteArray raw(Limit, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < Limit) {
+        const qint64 n = device.read(raw.data() + got, Limit - got);
+        if (n < 0) {
+            const QString reason = device.errorString();
+            return { std::nullopt,
+                shownName.isEmpty()
+                    ? QStringLiteral("Не удалось прочитать запись: %1").arg(reason)
+                    : QStringLiteral("Не удалось прочитать файл %1: %2").arg(shownName, reason) };
+        }
+        if (n == 0) {
+            if (device.isSequential() && !device.atEnd() && device.waitForReadyRead(SequentialReadWaitMs))
+                continue;
+            break;
+        }
+        got += n;
+    }
+    raw.truncate(got);
+    if (raw.size() > MaxLetterTextLength)
+        return { std::nullopt, tooLongMessage(shownName) };
+
+    // Step 2 of openRecord: line breaks become CR LF before deciphering, which
+    // can make the text longer (and shifts the pairs after a lone CR or LF).
+    const QByteArray letters = normalizeLineBreaks(raw);
+    const std::optional<QByteArray> plainBytes = decipherLetters(key, letters);
+    if (!plainBytes)
+        return { std::nullopt, tooLongMessage(shownName) };
+
+    const QString plain = model::decodeWindows1251(*plainBytes);
+    RecordParse parsed = parseRecordText(plain, sessionFormKind);
+    return { std::move(parsed.record), std::move(parsed.error) };
+}
+
+} // namespace
+
+QString recordFolder(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("Данные") + QLatin1Char('/');
+}
+
+bool ensureRecordFolder(const QString &programFolder, QString *error)
+{
+    const QString folder = recordFolder(programFolder);
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists()) {
+        setError(error,
+            QStringLiteral("Не удалось создать папку для записей %1: на её месте есть файл.")
+                .arg(nativePath(folder)));
+        return false;
+    }
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        setError(error, QStringLiteral("Не удалось создать папку для записей %1.").arg(nativePath(folder)));
+        return false;
+    }
+    return true;
+}
+
+QString suggestedRecordFilePath(const QString &programFolder, const session::AssessmentSession &s)
+{
+    QString base = session::safeFileName(recordNameBase(s));
+    if (base.size() > MaxFileNameBaseLength) {
+        qsizetype cut = MaxFileNameBaseLength;
+        if (base[cut - 1].isHighSurrogate())
+            --cut;
+        base.truncate(cut);
+    }
+    if (base.isEmpty())
+        base = QStringLiteral("Без имени");
+    return recordFolder(programFolder) + base + QLatin1StringView(RecordFileExtension);
+}
+
+std::optional<QByteArray> recordLetters(
+    const session::AssessmentSession &s, QByteArrayView key, QString *error)
+{
+    const QString problem = recordTextProblem(s);
+    if (!problem.isEmpty()) {
+        setError(error, problem);
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes = model::encodeWindows1251(recordText(s));
+    if (!bytes || bytes->contains('\0')) {
+        // recordTextProblem has checked every field; this is a guard only.
+        setError(
+            error, QStringLiteral("Запись содержит знаки, которых нет в кодовой странице Windows-1251."));
+        return std::nullopt;
+    }
+    if (bytes->size() > MaxPlainTextLength) {
+        setError(error,
+            QStringLiteral("Запись слишком длинная: её текст может занимать не больше %1 знаков, "
+                           "а занимает %2.")
+                .arg(MaxPlainTextLength)
+                .arg(bytes->size()));
+        return std::nullopt;
+    }
+    return encipherToLetters(key, *bytes);
+}
+
+bool writeRecord(QIODevice &device, const session::AssessmentSession &s, QByteArrayView key, QString *error)
+{
+    const std::optional<QByteArray> letters = recordLetters(s, key, error);
+    if (!letters)
+        return false;
+    const QString name = deviceName(device);
+    auto fail = [&](const QString &reason) {
+        setError(error,
+            name.isEmpty() ? QStringLiteral("Не удалось записать запись: %1").arg(reason)
+                           : QStringLiteral("Не удалось сохранить запись в файл %1: %2").arg(name, reason));
+        return false;
+    };
+    if (!device.isOpen() || !device.isWritable())
+        return fail(QStringLiteral("устройство не открыто для записи"));
+    if (device.write(*letters) != letters->size())
+        return fail(device.errorString());
+    // A buffered file reports a failing write only when its buffer is flushed.
+    if (auto *file = qobject_cast<QFileDevice *>(&device); file && !file->flush())
+        return fail(file->errorString());
+    return true;
+}
+
+bool saveRecordFile(const QString &path, session::AssessmentSession &s, QByteArrayView key, QString *error)
+{
+    // Check and build the record first, so that nothing at all is created on
+    // disk for a session that cannot be written.
+    QString problem;
+    const std::optional<QByteArray> letters = recordLetters(s, key, &problem);
+    if (!letters) {
+        setError(error, saveFailedMessage(path, problem));
+        return false;
+    }
+    if (path.isEmpty()) {
+        setError(error, saveFailedMessage(path, QStringLiteral("не указано имя файла")));
+        return false;
+    }
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false); // never write over the old file in place
+    // Unbuffered: with Qt's write buffer a failure while the buffer is
+    // flushed inside commit() goes unnoticed (seen with Qt 6.4: a write cut
+    // short by a full disk or a file size limit, and commit() still renamed
+    // the short temporary file over the old record). Unbuffered, every write
+    // failure is seen here and makes commit() refuse as well.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        setError(error, saveFailedMessage(path, file.errorString()));
+        return false;
+    }
+    qint64 written = 0;
+    while (written < letters->size()) {
+        const qint64 n = file.write(letters->constData() + written, letters->size() - written);
+        if (n <= 0) {
+            // A short write is retried once more above; the failing call sets the reason.
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            setError(error, saveFailedMessage(path, reason));
+            return false;
+        }
+        written += n;
+    }
+    if (file.error() != QFileDevice::NoError || file.size() != letters->size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        setError(error, saveFailedMessage(path, reason));
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, saveFailedMessage(path, file.errorString()));
+        return false;
+    }
+    s.isSaved = true;
+    return true;
+}
+
+RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFormKind)
+{
+    return readRecordFrom(device, key, sessionFormKind, deviceName(device));
+}
+
+RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int sessionFormKind)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isDir())
+        return { std::nullopt, cannotOpenMessage(nativePath(path)) };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { std::nullopt, cannotOpenMessage(nativePath(path)) };
+    return readRecordFrom(file, key, sessionFormKind, nativePath(path));
+}
+
+bool openRecordFile(const QString &path, session::AssessmentSession &s, QByteArrayView key, QString *error)
+{
+    RecordOpenResult result = readRecordFile(path, key, s.formKind);
+    if (!result.record) {
+        setError(error, result.error);
+        return false;
+    }
+    applyLoadedRecord(s, *result.record);
+    return true;
+}
+
+QByteArray normalizeLineBreaks(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out.append("\r\n", 2);
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i; // CR LF stays as it is
+        } else if (c == '\n') {
+            out.append("\r\n", 2); // an LF without CR before it
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+} // namespace korvel::records

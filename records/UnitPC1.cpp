@@ -1,0 +1,178 @@
+#include "UnitPC1.h"
+
+#include <algorithm>
+
+namespace korvel::records {
+
+namespace {
+
+constexpr quint16 MulChain = 0x4E35; // 20021
+constexpr quint16 MulKey = 0x015A; // 346
+
+constexpr quint16 mul16(quint16 a, quint16 b)
+{
+    // Promote to 32-bit unsigned before multiplying: quint16 * quint16 would
+    // otherwise become a signed int product that can overflow.
+    return static_cast<quint16>(static_cast<quint32>(a) * static_cast<quint32>(b));
+}
+
+constexpr quint16 add16(quint16 a, quint16 b)
+{
+    return static_cast<quint16>(static_cast<quint32>(a) + static_cast<quint32>(b));
+}
+
+inline quint8 keystreamByte(quint16 w)
+{
+    return static_cast<quint8>((w >> 8) ^ (w & 0xFF));
+}
+
+inline void keyFeedback(CipherState &state, quint8 plain)
+{
+    for (quint8 &k : state.runningKey)
+        k = static_cast<quint8>(k ^ plain);
+}
+
+} // namespace
+
+CipherState initialCipherState(QByteArrayView key)
+{
+    CipherState state;
+    state.runningKey.fill(0);
+    const qsizetype n = std::min<qsizetype>(key.size(), KeyLength);
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto byte = static_cast<quint8>(key[i]);
+        if (byte == 0)
+            break; // a zero-terminated text ends here
+        state.runningKey[static_cast<std::size_t>(i)] = byte;
+    }
+    state.chainWord = 0;
+    state.carryWord = 0;
+    state.subKeys.fill(0);
+    return state;
+}
+
+namespace {
+
+// The hot path, kept inline within this file; the public mixStep and
+// nextKeystreamWord below are the same code.
+inline quint16 mixStepInline(CipherState &state, int j)
+{
+    const auto idx = static_cast<std::size_t>(j);
+    const quint16 t = add16(state.chainWord, static_cast<quint16>(j));
+    const quint16 k = state.subKeys[idx];
+    const quint16 p = state.carryWord;
+    const quint16 c = add16(mul16(t, MulChain), mul16(k, MulKey));
+    state.carryWord = mul16(k, MulKey);
+    state.subKeys[idx] = add16(mul16(k, MulChain), 1);
+    state.chainWord = add16(p, c);
+    return static_cast<quint16>(state.subKeys[idx] ^ state.chainWord);
+}
+
+inline quint16 nextKeystreamWordInline(CipherState &state)
+{
+    const auto &K = state.runningKey;
+    state.subKeys[0] = static_cast<quint16>((quint16(K[0]) << 8) | K[1]);
+    quint16 w = mixStepInline(state, 0);
+    for (int j = 1; j < 8; ++j) {
+        const auto idx = static_cast<std::size_t>(j);
+        const quint16 fromKey = static_cast<quint16>((quint16(K[2 * idx]) << 8) | K[2 * idx + 1]);
+        state.subKeys[idx] = static_cast<quint16>(fromKey ^ state.subKeys[idx - 1]);
+        w = static_cast<quint16>(w ^ mixStepInline(state, j));
+    }
+    return w;
+}
+
+} // namespace
+
+quint16 mixStep(CipherState &state, int j)
+{
+    Q_ASSERT(j >= 0 && j < 8);
+    return mixStepInline(state, j);
+}
+
+quint16 nextKeystreamWord(CipherState &state)
+{
+    return nextKeystreamWordInline(state);
+}
+
+quint8 encipherByte(CipherState &state, quint8 plain)
+{
+    const quint16 w = nextKeystreamWordInline(state);
+    const auto cipher = static_cast<quint8>(plain ^ keystreamByte(w));
+    keyFeedback(state, plain);
+    return cipher;
+}
+
+quint8 decipherByte(CipherState &state, quint8 cipher)
+{
+    const quint16 w = nextKeystreamWordInline(state);
+    const auto plain = static_cast<quint8>(cipher ^ keystreamByte(w));
+    keyFeedback(state, plain);
+    return plain;
+}
+
+char letterForNibble(int nibble)
+{
+    return static_cast<char>('a' + (nibble & 0x0F));
+}
+
+int letterValue(char c)
+{
+    return (c >= 'a' && c <= 'p') ? c - 'a' : 0;
+}
+
+QByteArray bytesToLetters(QByteArrayView bytes)
+{
+    QByteArray letters(bytes.size() * 2, Qt::Uninitialized);
+    char *out = letters.data();
+    for (char ch : bytes) {
+        const auto b = static_cast<quint8>(ch);
+        *out++ = letterForNibble(b >> 4);
+        *out++ = letterForNibble(b & 0x0F);
+    }
+    return letters;
+}
+
+QByteArray lettersToBytes(QByteArrayView letters)
+{
+    const qsizetype pairs = letters.size() / 2;
+    QByteArray bytes(pairs, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pairs; ++i)
+        bytes[i] = static_cast<char>(16 * letterValue(letters[2 * i]) + letterValue(letters[2 * i + 1]));
+    return bytes;
+}
+
+QByteArray encipherToLetters(QByteArrayView key, QByteArrayView plain)
+{
+    CipherState state = initialCipherState(key);
+    QByteArray letters(plain.size() * 2, Qt::Uninitialized);
+    char *out = letters.data();
+    for (char ch : plain) {
+        const quint8 c = encipherByte(state, static_cast<quint8>(ch));
+        *out++ = letterForNibble(c >> 4);
+        *out++ = letterForNibble(c & 0x0F);
+    }
+    return letters;
+}
+
+std::optional<QByteArray> decipherLetters(QByteArrayView key, QByteArrayView letters)
+{
+    if (letters.size() > MaxLetterTextLength)
+        return std::nullopt;
+    CipherState state = initialCipherState(key);
+    QByteArray plain;
+    plain.reserve(letters.size() / 2);
+    // While a whole pair remains: pos + 1 < n. A last unpaired character is
+    // ignored. The original reads its zero-filled output area up to the first
+    // zero byte, so nothing after a plain zero byte is observable: stop there.
+    for (qsizetype pos = 0; pos + 1 < letters.size(); pos += 2) {
+        const auto c = static_cast<quint8>(16 * letterValue(letters[pos]) + letterValue(letters[pos + 1]));
+        const quint8 b = decipherByte(state, c);
+        if (b == 0)
+            break;
+        plain.append(static_cast<char>(b));
+    }
+    return plain;
+}
+
+} // namespace korvel::records

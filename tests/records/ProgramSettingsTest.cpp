@@ -1,0 +1,239 @@
+// The program's settings: defaults and the optional INI file.
+
+#include "records/ProgramSettings.h"
+#include "model/Windows1251.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace korvel::records;
+
+namespace {
+
+std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
+
+const QByteArray DefaultKeyBytes("\x68\x36\x70\x31\x78\x39\x72\xe6\x35\xed\xfe\x75\x3b\x38\x35\x31", 16);
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString ini(const QByteArray &utf8Content)
+    {
+        const QString p = dir.filePath(QStringLiteral("korvel360.ini"));
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(utf8Content);
+        return p;
+    }
+
+    QTemporaryDir dir;
+};
+
+void expectDefaults(const ProgramSettings &s)
+{
+    const ProgramSettings d = defaultProgramSettings();
+    EXPECT_EQ(s.recordKey, d.recordKey);
+    EXPECT_EQ(s.viewerAccessCode, d.viewerAccessCode);
+    EXPECT_EQ(s.chartFooterText, d.chartFooterText);
+}
+
+} // namespace
+
+TEST(ProgramSettingsDefaults, AreTheBuiltInOnes)
+{
+    const ProgramSettings d = defaultProgramSettings();
+    EXPECT_EQ(d.recordKey, DefaultKeyBytes);
+    EXPECT_EQ(d.recordKey.size(), 16);
+    EXPECT_EQ(d.recordKey, *korvel::model::encodeWindows1251(u"h6p1x9rж5нюu;851"));
+    EXPECT_EQ(d.viewerAccessCode, QStringLiteral("vexa"));
+    EXPECT_FALSE(d.chartFooterText.isEmpty());
+    EXPECT_TRUE(korvel::model::isWindows1251Encodable(d.chartFooterText));
+    EXPECT_FALSE(d.chartFooterText.contains(u'\n'));
+}
+
+TEST(ProgramSettingsPath, IsUnderTheGenericConfigLocation)
+{
+    const QString p = programSettingsFilePath();
+    EXPECT_EQ(p,
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/KORVEL/korvel360.ini"));
+    // CTest points XDG_CONFIG_HOME into the build tree; the default-path
+    // overload then finds no file and gives the defaults.
+    if (!qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") && !QFile::exists(p))
+        expectDefaults(loadProgramSettings());
+}
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsWithoutProblem)
+{
+    QString problem = QStringLiteral("stale");
+    expectDefaults(loadProgramSettings(dir.filePath(QStringLiteral("none.ini")), &problem));
+    EXPECT_TRUE(problem.isEmpty());
+    expectDefaults(loadProgramSettings(QString(), &problem));
+    EXPECT_TRUE(problem.isEmpty());
+}
+
+TEST_F(SettingsTest, EmptyFileAndMissingKeysGiveDefaults)
+{
+    QString problem;
+    expectDefaults(loadProgramSettings(ini(""), &problem));
+    EXPECT_TRUE(problem.isEmpty());
+    expectDefaults(
+        loadProgramSettings(ini("[records]\nother=1\n[viewer]\n[elsewhere]\nkey=abc\n"), &problem));
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+}
+
+TEST_F(SettingsTest, OverrideOfTheKey)
+{
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(ini("[records]\nkey=ключ-2027\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordKey, *korvel::model::encodeWindows1251(u"ключ-2027"));
+    EXPECT_EQ(s.viewerAccessCode, QStringLiteral("vexa"));
+    EXPECT_EQ(s.chartFooterText, defaultProgramSettings().chartFooterText);
+}
+
+TEST_F(SettingsTest, QuotedKeyWithSemicolon)
+{
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(ini("[records]\nkey=\"h6p1x9rж5нюu;851\"\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordKey, DefaultKeyBytes);
+}
+
+TEST_F(SettingsTest, OverrideOfTheAccessCode)
+{
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(ini("[viewer]\naccessCode=qwerty\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.viewerAccessCode, QStringLiteral("qwerty"));
+    EXPECT_EQ(s.recordKey, DefaultKeyBytes);
+}
+
+TEST_F(SettingsTest, OverrideOfTheFooter)
+{
+    QString problem;
+    ProgramSettings s = loadProgramSettings(ini("[chart]\nfooter=ООО «Ромашка», отдел кадров\n"), &problem);
+    // An unquoted comma makes QSettings read a list: reported, default used.
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_EQ(s.chartFooterText, defaultProgramSettings().chartFooterText);
+
+    s = loadProgramSettings(ini("[chart]\nfooter=\"ООО «Ромашка», отдел кадров\"\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.chartFooterText, QStringLiteral("ООО «Ромашка», отдел кадров"));
+
+    s = loadProgramSettings(ini("[chart]\nfooter=\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.chartFooterText, QString());
+}
+
+TEST_F(SettingsTest, AllThreeTogether)
+{
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(
+        ini("; comment\n[records]\nkey=abc\n\n[viewer]\naccessCode=open\n[chart]\nfooter=Отдел оценки\n"),
+        &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordKey, QByteArray("abc"));
+    EXPECT_EQ(s.viewerAccessCode, QStringLiteral("open"));
+    EXPECT_EQ(s.chartFooterText, QStringLiteral("Отдел оценки"));
+}
+
+struct BadSetting
+{
+    const char *name;
+    QByteArray content; // UTF-8 INI text
+    const char *secret; // part of the value that must never be shown
+    const char *settingNamed;
+};
+
+// gtest prints the case by its name.
+inline void PrintTo(const BadSetting &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BadSettingValue : public ::testing::TestWithParam<BadSetting>
+{
+};
+
+TEST_P(BadSettingValue, FallsBackAndNamesTheSettingNotTheValue)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString p = dir.filePath(QStringLiteral("s.ini"));
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(GetParam().content);
+    }
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(p, &problem);
+    expectDefaults(s);
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_TRUE(problem.contains(QString::fromUtf8(GetParam().settingNamed))) << utf8(problem);
+    EXPECT_FALSE(problem.contains(QString::fromUtf8(GetParam().secret))) << utf8(problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
+    ::testing::Values(BadSetting { "EmptyKey", "[records]\nkey=\n", "key=", "[records] key" },
+        BadSetting { "KeyNotWindows1251", "[records]\nkey=секрет日本\n", "секрет", "[records] key" },
+        BadSetting {
+            "KeyWithControlCharacter", "[records]\nkey=\"секрет\\tдва\"\n", "секрет", "[records] key" },
+        BadSetting { "KeyWithUnquotedSemicolon", "[records]\nkey=секрет;851\n", "секрет", "[records] key" },
+        BadSetting { "KeyAsList", "[records]\nkey=секрет, два\n", "секрет", "[records] key" },
+        BadSetting { "CodeWithCapital", "[viewer]\naccessCode=Tajna\n", "Tajna", "[viewer] accessCode" },
+        BadSetting { "CodeWithDigit", "[viewer]\naccessCode=tajna7\n", "tajna", "[viewer] accessCode" },
+        BadSetting { "CodeCyrillic", "[viewer]\naccessCode=тайна\n", "тайна", "[viewer] accessCode" },
+        BadSetting { "CodeEmpty", "[viewer]\naccessCode=\n", "accessCode=", "[viewer] accessCode" },
+        BadSetting { "CodeWithBlank", "[viewer]\naccessCode=\"taj na\"\n", "taj", "[viewer] accessCode" },
+        BadSetting { "FooterNotWindows1251", "[chart]\nfooter=Подвал 日本\n", "Подвал", "[chart] footer" },
+        BadSetting { "FooterTwoLines", "[chart]\nfooter=\"Подвал\\nвторая\"\n", "Подвал", "[chart] footer" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, WindowsEditorFileWithByteOrderMarkAndCrLf)
+{
+    QString problem;
+    ProgramSettings s = loadProgramSettings(
+        ini("\xef\xbb\xbf[records]\r\nkey=\"ключ;1\"\r\n[viewer]\r\naccessCode=abc\r\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordKey, *korvel::model::encodeWindows1251(u"ключ;1"));
+    EXPECT_EQ(s.viewerAccessCode, QStringLiteral("abc"));
+
+    // The unquoted ';' is found in the first section, after the mark, too.
+    s = loadProgramSettings(ini("\xef\xbb\xbf[records]\r\nkey=ключ;1\r\n"), &problem);
+    EXPECT_TRUE(problem.contains(QStringLiteral("[records] key"))) << utf8(problem);
+    EXPECT_EQ(s.recordKey, DefaultKeyBytes);
+}
+
+TEST_F(SettingsTest, OneBadValueKeepsTheGoodOnes)
+{
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(
+        ini("[records]\nkey=ok-key\n[viewer]\naccessCode=BAD\n[chart]\nfooter=Подвал\n"), &problem);
+    EXPECT_EQ(s.recordKey, QByteArray("ok-key"));
+    EXPECT_EQ(s.viewerAccessCode, QStringLiteral("vexa"));
+    EXPECT_EQ(s.chartFooterText, QStringLiteral("Подвал"));
+    EXPECT_TRUE(problem.contains(QStringLiteral("[viewer] accessCode")));
+    EXPECT_FALSE(problem.contains(QStringLiteral("BAD")));
+    EXPECT_FALSE(problem.contains(QStringLiteral("ok-key")));
+}
+
+TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndAProblem)
+{
+    const QString p = dir.filePath(QStringLiteral("folder.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
+    QString problem;
+    expectDefaults(loadProgramSettings(p, &problem));
+    EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(p))) << utf8(problem);
+}

@@ -1,0 +1,552 @@
+// The ".cry" record file: writing, opening all-or-nothing,
+// failures.
+
+#include "records/RecordFile.h"
+#include "Fixtures.h"
+#include "model/Windows1251.h"
+#include "records/UnitPC1.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace korvel;
+using namespace korvel::records;
+using namespace korvel::records::testing;
+
+namespace {
+
+std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+QByteArray lettersOf(const QString &text, const QByteArray &key = DefaultKey)
+{
+    return encipherToLetters(key, *model::encodeWindows1251(text));
+}
+
+class RecordFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString programFolder() const { return dir.path() + QLatin1Char('/'); }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// ------------------------------------------------------------- writing
+
+TEST_F(RecordFileTest, SelfAssessmentFileIsTheReferenceLetters)
+{
+    session::AssessmentSession s = selfSession();
+    QString error;
+    ASSERT_TRUE(saveRecordFile(path(QStringLiteral("self.cry")), s, DefaultKey, &error)) << utf8(error);
+    EXPECT_TRUE(s.isSaved);
+    EXPECT_EQ(readAll(path(QStringLiteral("self.cry"))).toStdString(), SelfRecordLetters.toStdString());
+}
+
+TEST_F(RecordFileTest, ColleagueFileIsTheReferenceLetters)
+{
+    session::AssessmentSession s = colleagueSession();
+    QString error;
+    ASSERT_TRUE(saveRecordFile(path(QStringLiteral("c.cry")), s, DefaultKey, &error)) << utf8(error);
+    EXPECT_EQ(readAll(path(QStringLiteral("c.cry"))).toStdString(), ColleagueRecordLetters.toStdString());
+}
+
+TEST_F(RecordFileTest, FileHoldsOnlyLettersWithoutLineBreak)
+{
+    session::AssessmentSession s = colleagueSession();
+    ASSERT_TRUE(saveRecordFile(path(QStringLiteral("c.cry")), s, DefaultKey, nullptr));
+    const QByteArray content = readAll(path(QStringLiteral("c.cry")));
+    EXPECT_EQ(content.size(), 2 * model::encodeWindows1251(ColleagueRecordText)->size());
+    for (char c : content)
+        ASSERT_TRUE(c >= 'a' && c <= 'p');
+}
+
+TEST_F(RecordFileTest, WriteRecordToADevice)
+{
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    session::AssessmentSession s = selfSession();
+    ASSERT_TRUE(writeRecord(buffer, s, DefaultKey, nullptr));
+    EXPECT_EQ(buffer.data(), SelfRecordLetters);
+    EXPECT_FALSE(s.isSaved); // only saveRecordFile sets it
+}
+
+TEST_F(RecordFileTest, WriteRecordReportsAFailingDevice)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QString error;
+    EXPECT_FALSE(writeRecord(full, selfSession(), DefaultKey, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("/dev/full"))) << utf8(error);
+
+    QFile bufferedFull(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(bufferedFull.open(QIODevice::WriteOnly));
+    error.clear();
+    EXPECT_FALSE(writeRecord(bufferedFull, selfSession(), DefaultKey, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("/dev/full"))) << utf8(error);
+
+    QBuffer closed;
+    error.clear();
+    EXPECT_FALSE(writeRecord(closed, selfSession(), DefaultKey, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(RecordFileTest, SaveReplacesAnExistingFile)
+{
+    const QString p = path(QStringLiteral("r.cry"));
+    ASSERT_TRUE(writeFile(p, QByteArray(5000, 'x')));
+    session::AssessmentSession s = selfSession();
+    ASSERT_TRUE(saveRecordFile(p, s, DefaultKey, nullptr));
+    EXPECT_EQ(readAll(p), SelfRecordLetters);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(RecordFileTest, SaveIntoAFolderThatCannotExistFails)
+{
+    // The parent is a regular file: fails for root as well.
+    ASSERT_TRUE(writeFile(path(QStringLiteral("plain-file")), "x"));
+    const QString p = path(QStringLiteral("plain-file/r.cry"));
+    session::AssessmentSession s = selfSession();
+    QString error;
+    EXPECT_FALSE(saveRecordFile(p, s, DefaultKey, &error));
+    EXPECT_FALSE(s.isSaved);
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(p))) << utf8(error);
+    EXPECT_GT(error.size(), QDir::toNativeSeparators(p).size() + 30)
+        << "the reason is given: " << utf8(error);
+    EXPECT_EQ(readAll(path(QStringLiteral("plain-file"))), QByteArray("x"));
+}
+
+TEST_F(RecordFileTest, FailedWriteLeavesTheOldFileWhole)
+{
+    // A write that fails half-way (as on a full disk), also for root: a file
+    // size limit of 16 bytes makes the write of the new record fail.
+    const QString p = path(QStringLiteral("r.cry"));
+    ASSERT_TRUE(writeFile(p, ColleagueRecordLetters));
+    session::AssessmentSession s = selfSession();
+    s.isSaved = false;
+
+    struct rlimit old
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool saved = saveRecordFile(p, s, DefaultKey, &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(s.isSaved);
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(p))) << utf8(error);
+    EXPECT_EQ(readAll(p), ColleagueRecordLetters);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("r.cry") })
+        << "no temporary or truncated file is left";
+}
+
+TEST_F(RecordFileTest, SessionThatCannotBeARecordIsRefusedBeforeTouchingTheFile)
+{
+    const QString p = path(QStringLiteral("r.cry"));
+    ASSERT_TRUE(writeFile(p, ColleagueRecordLetters));
+    struct Case
+    {
+        const char *name;
+        void (*spoil)(session::AssessmentSession &);
+    };
+    const Case cases[] = {
+        { "NotWindows1251", [](session::AssessmentSession &s) { s.subjectName = QStringLiteral("李"); } },
+        { "LineFeed", [](session::AssessmentSession &s) { s.subjectJob = QStringLiteral("a\nb"); } },
+        { "CarriageReturn", [](session::AssessmentSession &s) { s.assessorName = QStringLiteral("a\rb"); } },
+        { "ZeroCharacter", [](session::AssessmentSession &s) { s.dateText = QString(QChar(0)); } },
+        { "Score14", [](session::AssessmentSession &s) { s.scores[4] = 14; } },
+        { "TooLong", [](session::AssessmentSession &s) { s.assessorJob = QString(40000, QChar(u'я')); } },
+        { "UnknownForm", [](session::AssessmentSession &s) { s.formKind = 7; } },
+    };
+    for (const Case &c : cases) {
+        session::AssessmentSession s = colleagueSession();
+        c.spoil(s);
+        QString error;
+        EXPECT_FALSE(saveRecordFile(p, s, DefaultKey, &error)) << c.name;
+        EXPECT_FALSE(s.isSaved) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_EQ(readAll(p), ColleagueRecordLetters) << c.name;
+        const QString fresh = path(QStringLiteral("fresh.cry"));
+        EXPECT_FALSE(saveRecordFile(fresh, s, DefaultKey, nullptr)) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(fresh)) << c.name;
+    }
+}
+
+TEST_F(RecordFileTest, LongestRecordThatFitsIsWrittenAndRead)
+{
+    session::AssessmentSession s = colleagueSession();
+    const qsizetype others = model::encodeWindows1251(recordText(s))->size() - s.assessorJob.size();
+    s.assessorJob = QString(MaxPlainTextLength - others, QChar(u'я'));
+    const QString p = path(QStringLiteral("long.cry"));
+    QString error;
+    ASSERT_TRUE(saveRecordFile(p, s, DefaultKey, &error)) << utf8(error);
+    EXPECT_EQ(QFileInfo(p).size(), 2 * MaxPlainTextLength);
+    session::AssessmentSession back;
+    ASSERT_TRUE(openRecordFile(p, back, DefaultKey, &error)) << utf8(error);
+    EXPECT_EQ(back.assessorJob, s.assessorJob);
+
+    s.assessorJob.append(QChar(u'я'));
+    EXPECT_FALSE(saveRecordFile(p, s, DefaultKey, &error));
+}
+
+// ------------------------------------------------------- the folder
+
+TEST_F(RecordFileTest, RecordFolderAndSuggestedName)
+{
+    EXPECT_EQ(recordFolder(QStringLiteral("/opt/korvel/")), QStringLiteral("/opt/korvel/Данные/"));
+    session::AssessmentSession s = colleagueSession();
+    s.subjectName = QStringLiteral("../Петров/И.И.");
+    s.assessorName = QStringLiteral("a\\b");
+    EXPECT_EQ(suggestedRecordFilePath(QStringLiteral("/opt/korvel/"), s),
+        QStringLiteral("/opt/korvel/Данные/.._Петров_И.И. - a_b.cry"));
+    EXPECT_EQ(suggestedRecordFilePath(QStringLiteral("/p/"), selfSession()),
+        QStringLiteral("/p/Данные/Иванов И.И..cry"));
+    s = selfSession();
+    s.subjectName = QStringLiteral("..");
+    EXPECT_EQ(suggestedRecordFilePath(QStringLiteral("/p/"), s), QStringLiteral("/p/Данные/__.cry"));
+    s.subjectName.clear();
+    EXPECT_EQ(suggestedRecordFilePath(QStringLiteral("/p/"), s), QStringLiteral("/p/Данные/Без имени.cry"));
+    s.subjectName = QString(300, QChar(u'Ж'));
+    EXPECT_EQ(suggestedRecordFilePath(QStringLiteral("/p/"), s),
+        QStringLiteral("/p/Данные/") + QString(MaxFileNameBaseLength, QChar(u'Ж')) + QStringLiteral(".cry"));
+}
+
+TEST_F(RecordFileTest, EnsureRecordFolderCreatesIt)
+{
+    QString error;
+    ASSERT_TRUE(ensureRecordFolder(programFolder(), &error)) << utf8(error);
+    EXPECT_TRUE(QFileInfo(recordFolder(programFolder())).isDir());
+    EXPECT_TRUE(ensureRecordFolder(programFolder(), &error)); // already there
+
+    session::AssessmentSession s = selfSession();
+    ASSERT_TRUE(saveRecordFile(suggestedRecordFilePath(programFolder(), s), s, DefaultKey, &error))
+        << utf8(error);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Данные/Иванов И.И..cry"))));
+}
+
+TEST_F(RecordFileTest, EnsureRecordFolderReportsFailure)
+{
+    ASSERT_TRUE(writeFile(path(QStringLiteral("file")), "x"));
+    QString error;
+    EXPECT_FALSE(ensureRecordFolder(path(QStringLiteral("file/")), &error));
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path(QStringLiteral("file/Данные/")))))
+        << utf8(error);
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("prog")));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("prog/Данные")), "x"));
+    error.clear();
+    EXPECT_FALSE(ensureRecordFolder(path(QStringLiteral("prog/")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// ------------------------------------------------------------- opening
+
+TEST_F(RecordFileTest, OpensTheReferenceRecords)
+{
+    const QString p = path(QStringLiteral("c.cry"));
+    ASSERT_TRUE(writeFile(p, ColleagueRecordLetters));
+    session::AssessmentSession s = busySession();
+    s.formKind = session::SelfAssessment;
+    QString error;
+    ASSERT_TRUE(openRecordFile(p, s, DefaultKey, &error)) << utf8(error);
+    session::AssessmentSession expected = colleagueSession();
+    EXPECT_EQ(s.formKind, expected.formKind);
+    EXPECT_EQ(s.dateText, expected.dateText);
+    EXPECT_EQ(s.subjectName, expected.subjectName);
+    EXPECT_EQ(s.subjectJob, expected.subjectJob);
+    EXPECT_EQ(s.assessorName, expected.assessorName);
+    EXPECT_EQ(s.assessorJob, expected.assessorJob);
+    EXPECT_EQ(s.scores, expected.scores);
+    // The screen step (session::showLoadedRecord) does these.
+    EXPECT_EQ(s.currentCompetency, 9);
+    EXPECT_TRUE(s.isSaved);
+    EXPECT_TRUE(s.viewerMode);
+}
+
+TEST_F(RecordFileTest, SavingAnOpenedRecordWritesItAgain)
+{
+    for (const QByteArray &letters : { SelfRecordLetters, ColleagueRecordLetters }) {
+        const QString p = path(QStringLiteral("in.cry"));
+        ASSERT_TRUE(writeFile(p, letters));
+        session::AssessmentSession s = busySession();
+        ASSERT_TRUE(openRecordFile(p, s, DefaultKey, nullptr));
+        const QString q = path(QStringLiteral("out.cry"));
+        ASSERT_TRUE(saveRecordFile(q, s, DefaultKey, nullptr));
+        EXPECT_EQ(readAll(q), letters);
+    }
+}
+
+TEST_F(RecordFileTest, RecordWithATrailingLineBreakOpens)
+{
+    for (const char *tail : { "\n", "\r\n", "\r", "\r\n\r\n", "\n\n" }) {
+        const QString p = path(QStringLiteral("t.cry"));
+        ASSERT_TRUE(writeFile(p, SelfRecordLetters + QByteArray(tail)));
+        session::AssessmentSession s = busySession();
+        QString error;
+        ASSERT_TRUE(openRecordFile(p, s, DefaultKey, &error)) << utf8(error);
+        EXPECT_EQ(s.scores, selfSession().scores);
+        EXPECT_EQ(s.subjectName, selfSession().subjectName);
+    }
+}
+
+TEST_F(RecordFileTest, LineBreaksBecomeCrLfBeforeDeciphering)
+{
+    EXPECT_EQ(normalizeLineBreaks("a\nb\rc\r\nd\n\re"), QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne"));
+    EXPECT_EQ(normalizeLineBreaks(""), QByteArray());
+    EXPECT_EQ(normalizeLineBreaks("\r"), QByteArray("\r\n"));
+
+    // A lone LF inside the letters shifts the pairs: it becomes "\r\n" and
+    // is deciphered as such, as openRecord's step 2 says.
+    const QByteArray withLf = SelfRecordLetters.left(10) + "\n" + SelfRecordLetters.mid(10);
+    QBuffer buffer;
+    buffer.setData(withLf);
+    const RecordOpenResult viaFile = readRecord(buffer, DefaultKey, session::NoForm);
+    const QByteArray expectedPlain
+        = *decipherLetters(DefaultKey, SelfRecordLetters.left(10) + "\r\n" + SelfRecordLetters.mid(10));
+    const RecordParse direct = parseRecordText(model::decodeWindows1251(expectedPlain), session::NoForm);
+    EXPECT_EQ(viaFile.record.has_value(), direct.record.has_value());
+    EXPECT_EQ(utf8(viaFile.error), utf8(direct.error));
+}
+
+TEST_F(RecordFileTest, ReadRecordFromABuffer)
+{
+    QBuffer buffer;
+    buffer.setData(ColleagueRecordLetters);
+    const RecordOpenResult r = readRecord(buffer, DefaultKey, session::NoForm);
+    ASSERT_TRUE(r.record.has_value()) << utf8(r.error);
+    EXPECT_EQ(r.record->assessorName, QStringLiteral("Сидоров В.В."));
+}
+
+TEST_F(RecordFileTest, LetterTextOf65535CharactersIsRead)
+{
+    // A record, then filler up to 65535 letters: the filler deciphers to bytes
+    // after the last score line, which no step reads.
+    QByteArray letters = SelfRecordLetters;
+    letters.append(QByteArray(MaxLetterTextLength - letters.size(), 'a'));
+    ASSERT_EQ(letters.size(), 65535);
+    const QString p = path(QStringLiteral("max.cry"));
+    ASSERT_TRUE(writeFile(p, letters));
+    session::AssessmentSession s;
+    QString error;
+    EXPECT_TRUE(openRecordFile(p, s, DefaultKey, &error)) << utf8(error);
+    EXPECT_EQ(s.scores, selfSession().scores);
+}
+
+TEST_F(RecordFileTest, HugeFileIsRefusedWithoutReadingIt)
+{
+    const QString p = path(QStringLiteral("huge.cry"));
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(4) << 30)); // sparse, 4 GiB
+    }
+    QElapsedTimer timer;
+    timer.start();
+    session::AssessmentSession s = busySession();
+    QString error;
+    EXPECT_FALSE(openRecordFile(p, s, DefaultKey, &error));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(error.contains(QStringLiteral("не является записью"))) << utf8(error);
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(p))) << utf8(error);
+    EXPECT_TRUE(sameSession(s, busySession()));
+}
+
+TEST_F(RecordFileTest, SequentialDeviceLongerThanTheLimitIsRefused)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
+        GTEST_SKIP() << "no /dev/zero";
+    QFile zero(QStringLiteral("/dev/zero"));
+    ASSERT_TRUE(zero.open(QIODevice::ReadOnly));
+    const RecordOpenResult r = readRecord(zero, DefaultKey, session::NoForm);
+    EXPECT_FALSE(r.record.has_value());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("не является записью"))) << utf8(r.error);
+}
+
+// --------------------------------- every failure leaves the session alone
+
+namespace {
+
+struct BadRecord
+{
+    const char *name;
+    QByteArray content;
+    int sessionFormKind;
+    QString expectedError; // empty: any error
+};
+
+// gtest prints the case by its name.
+inline void PrintTo(const BadRecord &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The self-assessment record with the score line of one competency (0..15) replaced.
+QString recordWith(int competency, const char *scoreLine)
+{
+    QStringList l = SelfRecordText.split(QStringLiteral("\r\n"));
+    l[4 + competency] = QString::fromUtf8(scoreLine);
+    return l.join(QStringLiteral("\r\n"));
+}
+
+std::vector<BadRecord> badRecords()
+{
+    QStringList missing = SelfRecordText.split(QStringLiteral("\r\n")).mid(0, 12);
+    QString unmatched22 = ColleagueRecordText;
+    unmatched22.replace(QStringLiteral("Оценка коллеги"), QStringLiteral("оценка коллеги"));
+    return {
+        { "WrongKey", lettersOf(SelfRecordText, "wrong key"), 0, {} },
+        { "WrongKeyOneBit", lettersOf(SelfRecordText, QByteArray(DefaultKey).replace(0, 1, "i")), 0, {} },
+        { "ForeignTextFile", "Hello, world!\nThis is no record.\n", 0, {} },
+        { "ForeignBinary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 0, {} },
+        { "LettersOfAnotherText", lettersOf(QStringLiteral("просто текст")), 0,
+            QStringLiteral("'' is not a valid integer value") },
+        { "TruncatedHalf", SelfRecordLetters.left(SelfRecordLetters.size() / 2), 0,
+            QStringLiteral("'' is not a valid integer value") },
+        { "TruncatedLastLetter", SelfRecordLetters.chopped(1), 0, {} },
+        { "TruncatedLastLine", SelfRecordLetters.chopped(6), 0, {} },
+        { "Score14", lettersOf(recordWith(2, "14")), 0,
+            QStringLiteral("Неверная оценка 14 компетенции 3 в записи: оценка должна быть от 0 до 13.") },
+        { "ScoreMinus1", lettersOf(recordWith(15, "-1")), 0,
+            QStringLiteral("Неверная оценка -1 компетенции 16 в записи: оценка должна быть от 0 до 13.") },
+        { "EmptyScoreLine", lettersOf(recordWith(0, "")), 0,
+            QStringLiteral("'' is not a valid integer value") },
+        { "BlankInScore", lettersOf(recordWith(5, " 7")), 0,
+            QStringLiteral("' 7' is not a valid integer value") },
+        { "BlanksAroundScore", lettersOf(recordWith(5, "1 3")), 0,
+            QStringLiteral("'1 3' is not a valid integer value") },
+        { "MissingLines", lettersOf(missing.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), 0,
+            QStringLiteral("'' is not a valid integer value") },
+        { "TwentyTwoLinesUnmatchedInSelfSession", lettersOf(unmatched22), 0,
+            QStringLiteral("'Сидоров В.В.' is not a valid integer value") },
+        { "SelfRecordInOuterSessionWithUnmatchedForm",
+            lettersOf(
+                QString(SelfRecordText).replace(QStringLiteral("Самооценка"), QStringLiteral("Самооценка "))),
+            2, QStringLiteral("'' is not a valid integer value") },
+        { "EmptyFile", QByteArray(), 0, QStringLiteral("'' is not a valid integer value") },
+        { "OnlyLineBreak", "\r\n", 0, {} },
+        { "TooLong", QByteArray(65536, 'a'), 0, {} },
+        { "TooLongAfterLineBreaks", QByteArray(65534, 'a') + "\n", 0, {} },
+        { "TooLongWithRecordInFront", SelfRecordLetters + QByteArray(70000, 'a'), 0, {} },
+    };
+}
+
+class MalformedRecord : public ::testing::TestWithParam<BadRecord>
+{
+};
+
+} // namespace
+
+TEST_P(MalformedRecord, LeavesTheSessionUntouched)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString p = dir.filePath(QStringLiteral("bad.cry"));
+    ASSERT_TRUE(writeFile(p, GetParam().content));
+
+    session::AssessmentSession s = busySession();
+    s.formKind = GetParam().sessionFormKind;
+    const session::AssessmentSession before = s;
+    QString error;
+    EXPECT_FALSE(openRecordFile(p, s, DefaultKey, &error));
+    EXPECT_FALSE(error.isEmpty());
+    if (!GetParam().expectedError.isEmpty()) {
+        EXPECT_EQ(utf8(error), utf8(GetParam().expectedError));
+    }
+    EXPECT_TRUE(sameSession(s, before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Part32, MalformedRecord, ::testing::ValuesIn(badRecords()),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RecordFileTest, TooLongFilesAreNamedInTheMessage)
+{
+    const QString p = path(QStringLiteral("long %2 %1.cry"));
+    ASSERT_TRUE(writeFile(p, QByteArray(65534, 'a') + "\n"));
+    session::AssessmentSession s = busySession();
+    QString error;
+    EXPECT_FALSE(openRecordFile(p, s, DefaultKey, &error));
+    EXPECT_EQ(utf8(error),
+        utf8(QStringLiteral("Файл %1 не является записью оценки: запись не может быть длиннее "
+                            "65535 знаков.")
+                 .arg(QDir::toNativeSeparators(p))));
+}
+
+TEST_F(RecordFileTest, MissingFileIsCannotOpen)
+{
+    const QString p = path(QStringLiteral("нет/такого.cry"));
+    session::AssessmentSession s = busySession();
+    QString error;
+    EXPECT_FALSE(openRecordFile(p, s, DefaultKey, &error));
+    EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(p)));
+    EXPECT_TRUE(sameSession(s, busySession()));
+}
+
+TEST_F(RecordFileTest, FolderIsCannotOpen)
+{
+    session::AssessmentSession s = busySession();
+    QString error;
+    EXPECT_FALSE(openRecordFile(dir.path(), s, DefaultKey, &error));
+    EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(dir.path())));
+    EXPECT_TRUE(sameSession(s, busySession()));
+}
+
+TEST_F(RecordFileTest, EveryWindows1251CharacterSurvivesSaveAndOpen)
+{
+    QString all;
+    for (int b = 1; b < 256; ++b) {
+        const QString c = model::decodeWindows1251(QByteArray(1, char(b)));
+        if (c != u"\r" && c != u"\n" && model::isWindows1251Encodable(c))
+            all += c;
+    }
+    EXPECT_GE(all.size(), 250);
+    session::AssessmentSession s = colleagueSession();
+    s.formKind = session::ByClient;
+    s.subjectName = all;
+    s.assessorJob = all;
+    const QString p = path(QStringLiteral("all.cry"));
+    QString error;
+    ASSERT_TRUE(saveRecordFile(p, s, DefaultKey, &error)) << utf8(error);
+    session::AssessmentSession back;
+    ASSERT_TRUE(openRecordFile(p, back, DefaultKey, &error)) << utf8(error);
+    EXPECT_EQ(back.subjectName, all);
+    EXPECT_EQ(back.assessorJob, all);
+    EXPECT_EQ(back.formKind, session::ByClient);
+}
