@@ -11,7 +11,7 @@ inline constexpr int LevelCount = 7;
 inline constexpr int BehaviourStatementCount = CompetencyCount * LevelCount;
 
 // The questionnaire's fixed content. Every text must stay representable in
-// Windows-1251, since records and the original catalogue are single-byte.
+// Windows-1251, since records are single-byte.
 extern const std::array<QStringView, CompetencyCount> competencyNames;
 extern const std::array<QStringView, CompetencyCount> competencyHeadlines;
 // Competency-major: entry c * 7 + (level - 1).

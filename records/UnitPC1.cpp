@@ -163,8 +163,7 @@ std::optional<QByteArray> decipherLetters(QByteArrayView key, QByteArrayView let
     QByteArray plain;
     plain.reserve(letters.size() / 2);
     // While a whole pair remains: pos + 1 < n. A last unpaired character is
-    // ignored. The original reads its zero-filled output area up to the first
-    // zero byte, so nothing after a plain zero byte is observable: stop there.
+    // ignored. The plain text is read up to its first zero byte, so nothing after a plain zero byte is observable: stop there.
     for (qsizetype pos = 0; pos + 1 < letters.size(); pos += 2) {
         const auto c = static_cast<quint8>(16 * letterValue(letters[pos]) + letterValue(letters[pos + 1]));
         const quint8 b = decipherByte(state, c);

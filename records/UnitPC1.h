@@ -16,7 +16,7 @@ namespace korvel::records {
 
 inline constexpr int KeyLength = 16;
 
-// Positions of the original are unsigned 16-bit counters: a letter text to
+// Positions in the format are unsigned 16-bit counters: a letter text to
 // be deciphered has at most 65535 characters, hence at most 32767 plain bytes.
 inline constexpr qsizetype MaxLetterTextLength = 65535;
 inline constexpr qsizetype MaxPlainTextLength = MaxLetterTextLength / 2; // 32767
@@ -33,7 +33,7 @@ struct CipherState
 
 // The state at the start of a run: runningKey = the key bytes, taken
 // unsigned, padded with zero bytes to 16 or cut to 16. The key is a
-// zero-terminated text in the original, so copying stops at a zero byte
+// zero-terminated text to other readers of the format, so copying stops at a zero byte
 // (the settings never hand out a key with one). chainWord = carryWord = 0.
 CipherState initialCipherState(QByteArrayView key);
 
@@ -66,8 +66,8 @@ QByteArray encipherToLetters(QByteArrayView key, QByteArrayView plain);
 
 // Deciphers a letter text. Never fails on content (a wrong key or a foreign
 // text yields wrong bytes); refuses, with nullopt, a text of 65536 letters
-// or more. The result is cut at the first zero byte, as the original's
-// zero-filled output area is read as text.
+// or more. The result is cut at the first zero byte: the plain text
+// ends there for every reader of the format.
 std::optional<QByteArray> decipherLetters(QByteArrayView key, QByteArrayView letters);
 
 } // namespace korvel::records

@@ -72,7 +72,7 @@ void ShadowLabel::setShadowColor(const QColor &color)
 void ShadowLabel::paintEvent(QPaintEvent *)
 {
     // Unset colours follow the palette: window text on a button-highlight
-    // shadow, as the label of the original component drew it.
+    // shadow, as a raised title is drawn.
     const QColor text = m_textColor.isValid() ? m_textColor : palette().color(QPalette::WindowText);
     const QColor shadow = m_shadowColor.isValid() ? m_shadowColor : palette().color(QPalette::Light);
     const QRect area = rect().adjusted(0, 0, -1, -1);

@@ -316,7 +316,7 @@ TEST(UnitPC1, LetterTextOf65535CharactersDeciphers)
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->size(), 32767);
     EXPECT_EQ(*back, plain);
-    // QByteArray keeps a terminating zero after its data, as the area of the original.
+    // QByteArray keeps a terminating zero after its data, as a zero-filled output area would.
     EXPECT_EQ(back->constData()[back->size()], '\0');
 }
 
