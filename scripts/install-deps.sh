@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig

@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -28,6 +31,13 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"KORVEL.360rer.ZeZ"_s);
     QCoreApplication::setOrganizationName(u"KORVEL"_s);
     QApplication::setWindowIcon(QIcon(u":/MAINICON"_s));
+
+    // The interface is Russian whatever the system's language: Qt's own
+    // buttons and file dialogs too, where its translations are installed.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
 
     QString settingsProblem;
     const korvel::records::ProgramSettings settings
