@@ -78,6 +78,10 @@ void ImageCanvas::updateFont()
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(pixelSizeForPoints(m_fontPoints));
     font.setStyleStrategy(QFont::NoAntialias);
+    // Qt's default hinting follows the screen's density, which would change
+    // the picture from one screen to another; full hinting also gives whole
+    // pixel advances, as GDI's character cells have.
+    font.setHintingPreference(QFont::PreferFullHinting);
     font.setKerning(false);
     m_font = font;
     m_painter.setFont(m_font);

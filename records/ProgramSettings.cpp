@@ -68,10 +68,55 @@ QString unusableMessage(const QString &iniPath, const SettingName &setting, cons
         .arg(QDir::toNativeSeparators(iniPath), settingLabel(setting), rule);
 }
 
-// QSettings reads an unquoted ';' as the start of a comment and silently cuts
-// the value there (the default key itself holds one). Find such values in the
-// raw file so that a cut value is reported instead of used.
-bool hasUnquotedSemicolon(const QByteArray &raw, const SettingName &setting)
+// QSettings' INI keys are case-insensitive on Windows, case-sensitive elsewhere.
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity IniCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity IniCase = Qt::CaseSensitive;
+#endif
+
+// What QSettings would silently change in a raw value, as the rule to tell
+// the user; empty when the value is read as written. QSettings reads an
+// unquoted ';' as the start of a comment and cuts the value there (the
+// default key itself holds one); a ';' after a quoted value alone starts a
+// plain comment. A backslash starts an escape (\t, \x41, \101, a line
+// continuation at the end of the line, an unknown one is dropped); only a
+// doubled backslash and a backslash before '"' give the character that follows.
+QString rawValueProblem(QStringView value)
+{
+    bool quoted = false;
+    bool unquotedText = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'\\') {
+            if (i + 1 < value.size() && (value[i + 1] == u'\\' || value[i + 1] == u'"')) {
+                ++i;
+                if (!quoted)
+                    unquotedText = true;
+                continue;
+            }
+            return QStringLiteral("обратную косую черту пишите как \\\\, кавычку внутри кавычек как \\\"");
+        }
+        if (c == u'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == u';') {
+            if (unquotedText)
+                return QStringLiteral("значение с точкой с запятой пишите в двойных кавычках");
+            break; // a comment after a quoted value
+        }
+        if (!c.isSpace())
+            unquotedText = true;
+    }
+    return {};
+}
+
+// Finds the setting's lines in the raw file (every one, as a repeated key
+// may be read from any) and checks their values.
+QString rawSettingProblem(const QByteArray &raw, const SettingName &setting)
 {
     QString text = QString::fromUtf8(raw);
     if (text.startsWith(QChar(0xFEFF))) // a byte order mark, as Windows editors write
@@ -91,17 +136,18 @@ bool hasUnquotedSemicolon(const QByteArray &raw, const SettingName &setting)
         if (eq < 0)
             continue;
         const QString name = line.left(eq).trimmed();
-        if (section != setting.section || name != setting.name)
+        if (section.compare(setting.section, IniCase) != 0 || name.compare(setting.name, IniCase) != 0)
             continue;
-        const QString value = line.mid(eq + 1).trimmed();
-        if (!value.startsWith(u'"') && value.contains(u';'))
-            return true;
+        const QString problem = rawValueProblem(QStringView(line).mid(eq + 1).trimmed());
+        if (!problem.isEmpty())
+            return problem;
     }
-    return false;
+    return {};
 }
 
 // The text of one setting, or nullopt (with a message) when it is present but
-// no single text: an unquoted ',' makes QSettings read a list.
+// no single text (an unquoted ',' makes QSettings read a list) or not the
+// text that was written (see rawValueProblem).
 std::optional<QString> settingText(const QSettings &settings, const QByteArray &raw, const QString &iniPath,
     const SettingName &setting, QStringList &problems)
 {
@@ -110,13 +156,12 @@ std::optional<QString> settingText(const QSettings &settings, const QByteArray &
         return std::nullopt;
     const QVariant value = settings.value(path);
     if (value.typeId() != QMetaType::QString) {
-        problems << unusableMessage(
-            iniPath, setting, QStringLiteral("значение с запятой пишите в двойных кавычках"));
+        problems << unusableMessage(iniPath, setting,
+            QStringLiteral("значение должно быть одним текстом: значение с запятой пишите в двойных кавычках"));
         return std::nullopt;
     }
-    if (hasUnquotedSemicolon(raw, setting)) {
-        problems << unusableMessage(
-            iniPath, setting, QStringLiteral("значение с точкой с запятой пишите в двойных кавычках"));
+    if (const QString rule = rawSettingProblem(raw, setting); !rule.isEmpty()) {
+        problems << unusableMessage(iniPath, setting, rule);
         return std::nullopt;
     }
     return value.toString();

@@ -17,7 +17,10 @@
 //   footer=<one line, Windows-1251 encodable, no control characters; may be empty>
 // Write a value that holds ',' ';' '"' or leading/trailing blanks in double
 // quotes, e.g. footer="KORVEL.360, отдел кадров" (QSettings would otherwise
-// read a ',' as a list separator).
+// read a ',' as a list separator and an unquoted ';' as a comment); the
+// default key is written key="h6p1x9rж5нюu;851". Inside the value a
+// backslash is written \\ and a '"' inside quotes \"; any other backslash
+// escape would change the value, so such a value is refused.
 //
 // A missing file or a missing key means the default. A value that cannot be
 // used falls back to the default and is reported by a problem message that

@@ -23,6 +23,9 @@ void clearScaleButtons(RatingScreenState &screen)
 
 void pressScaleButtonForScore(const AssessmentSession &session, RatingScreenState &screen)
 {
+    // currentCompetency is a plain field; never index past the 16 scores.
+    if (!model::isCompetencyIndex(session.currentCompetency))
+        return;
     const int score = session.scores[session.currentCompetency];
     // The scale has no button for a value outside 1..13.
     if (model::isScalePosition(score))
@@ -41,7 +44,7 @@ void startSession(AssessmentSession &session, RatingScreenState &screen, const Q
 
 void rateCurrentCompetency(AssessmentSession &session, RatingScreenState &screen, int position)
 {
-    if (!model::isScalePosition(position))
+    if (!model::isScalePosition(position) || !model::isCompetencyIndex(session.currentCompetency))
         return;
     const int current = session.currentCompetency;
     session.scores[static_cast<std::size_t>(current)] = static_cast<Score>(position);

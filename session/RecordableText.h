@@ -6,7 +6,8 @@
 namespace korvel::session {
 
 // A text may go into a record when Windows-1251 can hold every character and
-// it has no line break, which would split the record's lines.
+// it has no line break, which would split the record's lines, and no zero
+// character, which would cut the record when it is read.
 bool isRecordableText(QStringView text);
 
 // The text with every character removed that isRecordableText would refuse;

@@ -17,7 +17,8 @@ enum class FileNameRules {
 
 // A typed name made fit to be one file name inside a folder: every character
 // a file name cannot hold becomes '_', and a name of dots only ("." or "..")
-// becomes underscores, so the name can never lead out of the folder.
+// becomes underscores, so the name can never lead out of the folder. Under
+// the Windows rules a device name (CON, NUL, COM1, ...) gets a leading '_'.
 QString safeFileName(QStringView name, FileNameRules rules = FileNameRules::Native);
 
 } // namespace korvel::session

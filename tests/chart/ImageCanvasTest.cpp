@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <optional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using korvel::chart::test::DrawCall;
@@ -225,6 +229,19 @@ TEST(RenderRadarChartTest, PixelsOfTheChart)
     EXPECT_EQ(coloursOf(image), (QSet<QRgb> { WhiteRgb, BlackRgb, RedRgb }));
 }
 
+TEST(RenderRadarChartTest, DamagedScoresAreDrawnUpToTheEdges)
+{
+    auto session = chartSession();
+    session.scores.fill(0);
+    session.scores[0] = 255; // up through the header
+    session.scores[4] = 200; // right
+    const QImage image = renderRadarChart(session, u"x"_s);
+    EXPECT_EQ(at(image, 510, 0), RedRgb);
+    EXPECT_EQ(at(image, 510, 20), RedRgb);
+    EXPECT_EQ(at(image, 1020, 342), RedRgb);
+    EXPECT_EQ(coloursOf(image), (QSet<QRgb> { WhiteRgb, BlackRgb, RedRgb }));
+}
+
 TEST(RenderRadarChartTest, SameSessionTwiceGivesTheSamePicture)
 {
     EXPECT_EQ(renderRadarChart(chartSession(), u"x"_s), renderRadarChart(chartSession(), u"x"_s));
@@ -242,6 +259,48 @@ TEST(RenderRadarChartTest, NothingOfAPreviousPictureRemains)
         drawRadarChart(canvas, ChartWidth, ChartHeight, second, u"x"_s);
     }
     EXPECT_EQ(image, renderRadarChart(second, u"x"_s));
+}
+
+// Set in the copy of this test that runs under another screen density: it
+// saves its picture there instead of comparing.
+constexpr char OtherDensityPictureVariable[] = "KORVEL_CHART_TEST_PICTURE";
+
+struct DensityCase
+{
+    const char *variable;
+    const char *value;
+};
+
+TEST(RenderRadarChartTest, PictureIsTheSameOnEveryScreenDensity)
+{
+    const QImage here = renderRadarChart(chartSession(), u"KORVEL.360 - Оценка эффективности"_s);
+    if (const QString out = qEnvironmentVariable(OtherDensityPictureVariable); !out.isEmpty()) {
+        ASSERT_TRUE(here.save(out, "PNG"));
+        return;
+    }
+    // A font's density only takes effect at start, so another process paints.
+    const DensityCase cases[]
+        = { { "QT_FONT_DPI", "144" }, { "QT_FONT_DPI", "72" }, { "QT_SCALE_FACTOR", "2" } };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &[variable, value] : cases) {
+        SCOPED_TRACE(std::string(variable) + "=" + value);
+        const QString out
+            = dir.filePath(QString::fromLatin1(variable) + QString::fromLatin1(value) + u".png"_s);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(variable), QString::fromLatin1(value));
+        environment.insert(QString::fromLatin1(OtherDensityPictureVariable), out);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+            { u"--gtest_filter=RenderRadarChartTest.PictureIsTheSameOnEveryScreenDensity"_s });
+        ASSERT_TRUE(child.waitForFinished(-1));
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        const QImage there(out);
+        ASSERT_FALSE(there.isNull());
+        EXPECT_EQ(there.convertToFormat(QImage::Format_RGB32), here);
+    }
 }
 
 TEST(RenderRadarChartTest, EmptySizeGivesNoPicture)

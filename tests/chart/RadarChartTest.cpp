@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -525,6 +526,73 @@ INSTANTIATE_TEST_SUITE_P(ScoreSets, RadarChartPolygonTest,
             { { Centre, Centre, Centre, Centre, { 4350, 342 }, Centre, Centre, Centre, Centre, Centre, Centre,
                 Centre, Centre, Centre, Centre, Centre } } }),
     [](const testing::TestParamInfo<PolygonCase> &info) { return std::string(info.param.name); });
+
+// Random score sets: an odd Score lies on the ring of its level, 0 at the
+// centre, an even one halfway between two rings on its own spoke.
+TEST(RadarChartPolygonTest, EveryScoreOfRandomSetsLiesWhereItsLevelSays)
+{
+    std::mt19937 random(360);
+    std::uniform_int_distribution<int> score(0, 13);
+    for (int round = 0; round < 50; ++round) {
+        auto session = sampleSession();
+        for (auto &s : session.scores)
+            s = static_cast<session::Score>(score(random));
+        const auto parts = partsOf(session);
+        for (std::size_t j = 0; j < 16; ++j) {
+            const int s = session.scores[j];
+            const QPoint p = j == 0 ? parts.polygonMove.point() : parts.polygonLines[j - 1].point();
+            SCOPED_TRACE("spoke " + std::to_string(j) + " score " + std::to_string(s));
+            if (s == 0) {
+                EXPECT_EQ(p, Centre);
+            } else if (s % 2 == 1) {
+                const auto &ring = parts.rings[static_cast<std::size_t>((s + 1) / 2 - 1)];
+                EXPECT_EQ(p, j == 0 ? ring.move.point() : ring.lines[j - 1].point());
+            } else {
+                const QPoint d = p - Centre;
+                EXPECT_NEAR(std::hypot(d.x(), d.y()), 15.0 * (s + 1), 0.75);
+                // On spoke j: the same direction as ring 7's point j.
+                const QPoint spoke = Ring7[j] - Centre;
+                EXPECT_NEAR(std::atan2(d.y(), d.x()), std::atan2(spoke.y(), spoke.x()), 0.02);
+            }
+        }
+        EXPECT_EQ(parts.polygonLines.back().point(), parts.polygonMove.point());
+    }
+}
+
+// n / 2 in whole numbers, a half going to the even neighbour.
+int halfToEven(int n)
+{
+    const int below = n / 2;
+    return n % 2 == 0 || below % 2 == 0 ? below : below + 1;
+}
+
+// On any surface the chart is the standard one moved with its centre; the
+// header and the footer keep their places.
+TEST(RadarChartSurfaceTest, OtherSizesMoveTheChartWithItsCentre)
+{
+    const auto session = sampleSession();
+    const auto standard = record(session);
+    std::mt19937 random(655);
+    std::uniform_int_distribution<int> side(400, 2000);
+    std::vector<QSize> sizes = { { 1020, 654 }, { 1022, 656 }, { 1023, 657 }, { 1, 1 } };
+    for (int k = 0; k < 20; ++k)
+        sizes.emplace_back(side(random), side(random));
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const QPoint offset = QPoint(halfToEven(size.width()), halfToEven(size.height() + 30)) - Centre;
+        ChartParts parts;
+        const auto calls = record(session, size);
+        ASSERT_TRUE(cut(calls, parts));
+        ASSERT_EQ(calls.size(), standard.size());
+        const std::size_t headerStart = 1 + 7 * 21;
+        const std::size_t headerEnd = headerStart + 1 + parts.headerTexts.size();
+        for (std::size_t i = 1; i < calls.size(); ++i) {
+            const bool fixed = i >= headerStart && i < headerEnd;
+            EXPECT_EQ(calls[i].point(), standard[i].point() + (fixed ? QPoint() : offset)) << "call " << i;
+            EXPECT_EQ(calls[i].text, standard[i].text) << "call " << i;
+        }
+    }
+}
 
 } // namespace
 } // namespace korvel::chart

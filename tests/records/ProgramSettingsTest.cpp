@@ -198,7 +198,17 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
         BadSetting { "CodeEmpty", "[viewer]\naccessCode=\n", "accessCode=", "[viewer] accessCode" },
         BadSetting { "CodeWithBlank", "[viewer]\naccessCode=\"taj na\"\n", "taj", "[viewer] accessCode" },
         BadSetting { "FooterNotWindows1251", "[chart]\nfooter=Подвал 日本\n", "Подвал", "[chart] footer" },
-        BadSetting { "FooterTwoLines", "[chart]\nfooter=\"Подвал\\nвторая\"\n", "Подвал", "[chart] footer" }),
+        BadSetting { "FooterTwoLines", "[chart]\nfooter=\"Подвал\\nвторая\"\n", "Подвал", "[chart] footer" },
+        // What QSettings would change silently: a ';' after unquoted text, and
+        // every backslash escape but \\ and \".
+        BadSetting { "KeyPartlyQuotedWithSemicolon", "[records]\nkey=\"секрет\"два;851\n", "секрет",
+            "[records] key" },
+        BadSetting { "KeyWithUnknownEscape", "[records]\nkey=секрет\\qдва\n", "секрет", "[records] key" },
+        BadSetting { "KeyWithHexEscape", "[records]\nkey=\"секрет\\x41\"\n", "секрет", "[records] key" },
+        BadSetting { "KeyContinuedOnNextLine", "[records]\nkey=секрет\\\nдва\n", "секрет", "[records] key" },
+        BadSetting { "FooterWithBackslash", "[chart]\nfooter=Отдел\\Цех\n", "Отдел", "[chart] footer" },
+        BadSetting { "CodeAsByteArray", "[viewer]\naccessCode=@ByteArray(tajna)\n", "tajna",
+            "[viewer] accessCode" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, WindowsEditorFileWithByteOrderMarkAndCrLf)
@@ -214,6 +224,16 @@ TEST_F(SettingsTest, WindowsEditorFileWithByteOrderMarkAndCrLf)
     s = loadProgramSettings(ini("\xef\xbb\xbf[records]\r\nkey=ключ;1\r\n"), &problem);
     EXPECT_TRUE(problem.contains(QStringLiteral("[records] key"))) << utf8(problem);
     EXPECT_EQ(s.recordKey, DefaultKeyBytes);
+}
+
+TEST_F(SettingsTest, EscapesThatKeepTheTextAndCommentsAfterQuotes)
+{
+    QString problem;
+    ProgramSettings s = loadProgramSettings(
+        ini("[records]\nkey=\"a\\\\b\\\"c;d\" ; the key\n[chart]\nfooter=\"Отдел\\\\Цех\";\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordKey, QByteArray("a\\b\"c;d"));
+    EXPECT_EQ(s.chartFooterText, QStringLiteral("Отдел\\Цех"));
 }
 
 TEST_F(SettingsTest, OneBadValueKeepsTheGoodOnes)

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace korvel;
 using namespace korvel::records;
@@ -146,6 +147,26 @@ TEST_F(RecordFileTest, SaveIntoAFolderThatCannotExistFails)
     EXPECT_GT(error.size(), QDir::toNativeSeparators(p).size() + 30)
         << "the reason is given: " << utf8(error);
     EXPECT_EQ(readAll(path(QStringLiteral("plain-file"))), QByteArray("x"));
+}
+
+TEST_F(RecordFileTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders; see FailedWriteLeavesTheOldFileWhole";
+    const QString folder = path(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString p = folder + QStringLiteral("/r.cry");
+    ASSERT_TRUE(writeFile(p, ColleagueRecordLetters));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    session::AssessmentSession s = selfSession();
+    QString error;
+    const bool saved = saveRecordFile(p, s, DefaultKey, &error);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(s.isSaved);
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(p))) << utf8(error);
+    EXPECT_EQ(readAll(p), ColleagueRecordLetters);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("r.cry") });
 }
 
 TEST_F(RecordFileTest, FailedWriteLeavesTheOldFileWhole)

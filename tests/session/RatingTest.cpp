@@ -135,6 +135,14 @@ TEST_F(Rating, OutOfRangeInputsChangeNothing)
     EXPECT_EQ(session.currentCompetency, 0);
     for (Score s : session.scores)
         EXPECT_EQ(s, 0);
+
+    // A currentCompetency past 15, set from outside, is never used as an index.
+    session.currentCompetency = 200;
+    rateCurrentCompetency(session, screen, 5);
+    pressScaleButtonForScore(session, screen);
+    EXPECT_EQ(screen.pressedPosition, 0);
+    for (Score s : session.scores)
+        EXPECT_EQ(s, 0);
 }
 
 TEST_F(Rating, NewSubjectKeepsAssessorAndFormAndClearsTheSubject)

@@ -29,6 +29,11 @@ TEST(RecordableText, AcceptsWhatARecordLineCanHold)
         EXPECT_EQ(recordableTextOnly(c.text), c.kept);
         EXPECT_TRUE(isRecordableText(recordableTextOnly(c.text)));
     }
+    // A zero character would cut the record where it stands.
+    QString withNul = QStringLiteral("Петров");
+    withNul.append(QChar(0)).append(QStringLiteral("П.П."));
+    EXPECT_FALSE(isRecordableText(withNul));
+    EXPECT_EQ(recordableTextOnly(withNul), u"ПетровП.П.");
 }
 
 TEST(SafeFileName, NoTypedNameLeadsOutOfItsFolder)
@@ -50,6 +55,15 @@ TEST(SafeFileName, NoTypedNameLeadsOutOfItsFolder)
         {u"Что? \"Да\": <a|b>*", FileNameRules::Posix, u"Что? \"Да\": <a|b>*"},
         {u"C:/x", FileNameRules::Windows, u"C__x"},
         {u"П.П.", FileNameRules::Posix, u"П.П."},
+        // Windows devices, whatever follows a dot; only the Windows rules care.
+        {u"NUL", FileNameRules::Windows, u"_NUL"},
+        {u"con", FileNameRules::Windows, u"_con"},
+        {u"Com7.x", FileNameRules::Windows, u"_Com7.x"},
+        {u"LPT1 ", FileNameRules::Windows, u"_LPT1 "},
+        {u"NUL", FileNameRules::Posix, u"NUL"},
+        {u"NUL - Иванов", FileNameRules::Windows, u"NUL - Иванов"},
+        {u"COM0", FileNameRules::Windows, u"COM0"},
+        {u"CONSOLE", FileNameRules::Windows, u"CONSOLE"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(safeFileName(c.name, c.rules), c.safe.toString()) << c.name.toString().toStdString();
