@@ -20,36 +20,89 @@ QString startPath(const FileDialogRequest &request)
     return QDir(request.initialFolder).filePath(request.fileName);
 }
 
-// Qt's own file dialogs look and behave the same on every desktop, and under
-// a virtual display too.
-constexpr QFileDialog::Option QtFileDialog = QFileDialog::DontUseNativeDialog;
+// With no window manager nobody hands the keyboard back once a dialog has
+// gone, and the window underneath would stay deaf to keys.
+void handBackKeyboard(QWidget *parent)
+{
+    if (parent && parent->window()->isVisible())
+        parent->window()->activateWindow();
+}
+
+QString runFileDialog(QWidget *parent, const FileDialogRequest &request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent);
+    prepareFileDialog(dialog, request, mode);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    handBackKeyboard(parent);
+    return accepted ? dialog.selectedFiles().value(0) : QString();
+}
 
 } // namespace
 
+void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request, QFileDialog::AcceptMode mode)
+{
+    // Qt's own dialog looks and behaves the same on every desktop, and under
+    // a virtual display too.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(request.title);
+    if (!request.filter.isEmpty())
+        dialog.setNameFilter(request.filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+
+    const QString start = startPath(request);
+    if (start.isEmpty())
+        return;
+    if (request.fileName.isEmpty()) {
+        // A missing folder leaves the dialog where it last was.
+        if (QFileInfo(start).isDir())
+            dialog.setDirectory(start);
+        return;
+    }
+    const QFileInfo proposed(QFileInfo(start).absoluteFilePath());
+    QString folder = proposed.path();
+    if (QFileInfo(folder).isDir()) {
+        dialog.selectFile(proposed.absoluteFilePath());
+        return;
+    }
+    // The dialog cannot stand in a missing folder; it stands in the nearest
+    // one that exists, with the rest of the path typed as the name.
+    QString below = proposed.fileName();
+    while (!QFileInfo(folder).isDir()) {
+        const QFileInfo up(folder);
+        if (up.path() == folder)
+            break;
+        below = up.fileName() + u'/' + below;
+        folder = up.path();
+    }
+    dialog.setDirectory(folder);
+    dialog.selectFile(below);
+}
+
 bool QtUserDialogs::askYesNo(QWidget *parent, const QString &caption, const QString &text)
 {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    const bool yes
+        = QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
+    handBackKeyboard(parent);
+    return yes;
 }
 
 void QtUserDialogs::showError(QWidget *parent, const QString &text)
 {
     QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+    handBackKeyboard(parent);
 }
 
 QString QtUserDialogs::chooseFileToOpen(QWidget *parent, const FileDialogRequest &request)
 {
-    return QFileDialog::getOpenFileName(
-        parent, request.title, startPath(request), request.filter, nullptr, QtFileDialog);
+    return runFileDialog(parent, request, QFileDialog::AcceptOpen);
 }
 
 QString QtUserDialogs::chooseFileToSave(QWidget *parent, const FileDialogRequest &request)
 {
-    QFileDialog::Options options = QtFileDialog;
-    if (!request.confirmOverwrite)
-        options |= QFileDialog::DontConfirmOverwrite;
-    return QFileDialog::getSaveFileName(
-        parent, request.title, startPath(request), request.filter, nullptr, options);
+    return runFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 
 } // namespace korvel::ui

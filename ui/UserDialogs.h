@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 
 class QWidget;
@@ -11,7 +12,7 @@ struct FileDialogRequest
     QString title;
     QString initialFolder;
     QString fileName; // proposed file name or path; may be empty
-    QString filter;   // in Qt's form, e.g. "CRY files (*.cry)"
+    QString filter; // in Qt's form, e.g. "CRY files (*.cry)"
     bool confirmOverwrite = false;
 };
 
@@ -29,6 +30,11 @@ public:
     virtual QString chooseFileToOpen(QWidget *parent, const FileDialogRequest &request) = 0;
     virtual QString chooseFileToSave(QWidget *parent, const FileDialogRequest &request) = 0;
 };
+
+// Sets up Qt's own file dialog for a request. A proposed file whose folder is
+// missing keeps its whole path: accepting it then fails with an error instead
+// of writing into whatever folder the dialog fell back to.
+void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request, QFileDialog::AcceptMode mode);
 
 class QtUserDialogs final : public UserDialogs
 {

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void secondRecordFromChartScreen();
     void firstCompetencyUnrated();
     void pictureIntoMissingFolder();
+    void viewerModeOutlivesSessions();
 };
 
 void ViewerRoadTest::initTestCase()
@@ -253,7 +254,9 @@ void ViewerRoadTest::badFilesChangeNothing_data()
     QTest::addColumn<bool>("recordOpenFirst");
     QTest::addColumn<QString>("kind");
     QTest::newRow("damaged record, chart in front") << true << u"damaged"_s;
+    QTest::newRow("one letter changed, rating screen") << true << u"letter"_s;
     QTest::newRow("foreign file, nothing opened yet") << false << u"foreign"_s;
+    QTest::newRow("empty file, chart in front") << true << u"empty"_s;
     QTest::newRow("score of 14, chart in front") << true << u"score14"_s;
     QTest::newRow("score line no number, chart in front") << true << u"notanumber"_s;
     QTest::newRow("missing file, nothing opened yet") << false << u"missing"_s;
@@ -282,6 +285,18 @@ void ViewerRoadTest::badFilesChangeNothing()
         QVERIFY(good.open(QIODevice::ReadOnly));
         path = p.path(u"damaged.cry"_s);
         writeLetters(path, good.readAll().chopped(40));
+    } else if (kind == u"letter") {
+        QFile good(writeRecord(p, u"other.cry"_s, 0, Self, Varied));
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        QByteArray letters = good.readAll();
+        char &middle = letters[letters.size() / 2];
+        middle = middle == 'a' ? 'b' : 'a';
+        path = p.path(u"letter.cry"_s);
+        writeLetters(path, letters);
+        w.mmData->trigger();
+    } else if (kind == u"empty") {
+        path = p.path(u"empty.cry"_s);
+        writeLetters(path, {});
     } else if (kind == u"foreign") {
         path = p.path(u"notes.cry"_s);
         writeLetters(path, "Just some notes, not a record.\n");
@@ -415,6 +430,54 @@ void ViewerRoadTest::pictureIntoMissingFolder()
     QVERIFY(!QFileInfo::exists(p.path(u"Результаты"_s)));
     QCOMPARE(road::screenOf(w), Screen::Chart);
     QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+}
+
+void ViewerRoadTest::viewerModeOutlivesSessions()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.aboutOk({});
+    p.chooseForm(3);
+    Program::type(w.edSubjectName, Colleague.subjectName);
+    Program::type(w.edSubjectJob, Colleague.subjectJob);
+    Program::type(w.edAssessorName, Colleague.assessorName);
+    Program::type(w.edAssessorJob, Colleague.assessorJob);
+
+    // The code typed under the Russian layout, while registration is in front.
+    p.aboutOk(u"МУЧФ"_s);
+    QVERIFY(w.session().viewerMode);
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QCOMPARE(road::menuState(w), u"Open"_s);
+    QVERIFY(!w.gbForm->isHidden() && !w.gbAssessor->isHidden());
+
+    // A session started while "Open" is offered keeps it.
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*|Open"_s);
+
+    // "Новый сеанс" hides it; any later OK offers it again, the form choice
+    // stays as it was.
+    p.dialogs.yesNoAnswers = { false };
+    w.mmNew->trigger();
+    QCOMPARE(road::menuState(w), QString());
+    p.aboutOk(u"wrong"_s);
+    QCOMPARE(road::menuState(w), u"Open"_s);
+    QVERIFY(p.about->titleIsRed());
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+
+    // Without a form the viewer's Enter starts a session unchecked.
+    w.cbForm->lineEdit()->setText(u"?"_s);
+    QCOMPARE(w.session().formKind, -1);
+    const QString caption = w.windowTitle();
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(w.windowTitle(), caption);
+    QCOMPARE(w.laAssInfo->text(), QString());
+    QVERIFY(w.laAssessorName->isHidden() && w.laAssessorJob->isHidden());
+    QCOMPARE(w.laSubjectName->text(), QString());
+    QCOMPARE(road::highlightedLabel(w), 0);
+    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*|Open"_s);
+    QVERIFY(p.dialogs.questions.size() == 1 && p.dialogs.errors.isEmpty());
 }
 
 QTEST_MAIN(ViewerRoadTest)

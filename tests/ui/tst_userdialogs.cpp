@@ -1,0 +1,71 @@
+#include "ui/UserDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using korvel::ui::FileDialogRequest;
+
+// What Qt's file dialog would hand back if the user accepted it as it opens.
+class TestFileDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void proposedFileIsWhatAcceptingGives_data()
+    {
+        QTest::addColumn<QStringList>("existing"); // folders made first, under the temporary one
+        QTest::addColumn<QString>("initialFolder");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("accepted");
+        QTest::addColumn<QString>("standsIn");
+
+        QTest::newRow("folder exists")
+            << QStringList { u"Результаты"_s } << QString() << u"Результаты/Иванов И.И..gif"_s
+            << u"Результаты/Иванов И.И..gif"_s << u"Результаты"_s;
+        QTest::newRow("name under the initial folder")
+            << QStringList { u"Данные"_s } << u"Данные"_s << u"Иванов И.И..cry"_s
+            << u"Данные/Иванов И.И..cry"_s << u"Данные"_s;
+        QTest::newRow("folder missing") << QStringList {} << QString() << u"Результаты/Иванов И.И..gif"_s
+                                        << u"Результаты/Иванов И.И..gif"_s << QString();
+        QTest::newRow("two folders missing")
+            << QStringList {} << QString() << u"a/b/x.gif"_s << u"a/b/x.gif"_s << QString();
+    }
+
+    void proposedFileIsWhatAcceptingGives()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, initialFolder);
+        QFETCH(QString, fileName);
+        QFETCH(QString, accepted);
+        QFETCH(QString, standsIn);
+
+        QTemporaryDir root;
+        const QDir base(root.path());
+        for (const QString &folder : existing)
+            QVERIFY(base.mkpath(folder));
+        FileDialogRequest request;
+        request.title = u"Запись"_s;
+        request.filter = u"CRY files (*.cry)"_s;
+        request.confirmOverwrite = true;
+        if (!initialFolder.isEmpty())
+            request.initialFolder = base.filePath(initialFolder);
+        request.fileName = initialFolder.isEmpty() ? base.filePath(fileName) : fileName;
+
+        QFileDialog dialog;
+        korvel::ui::prepareFileDialog(dialog, request, QFileDialog::AcceptSave);
+
+        QCOMPARE(dialog.selectedFiles(), QStringList { QDir::cleanPath(base.filePath(accepted)) });
+        QCOMPARE(dialog.directory(), QDir(base.filePath(standsIn)));
+        QCOMPARE(dialog.windowTitle(), request.title);
+        QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    }
+};
+
+QTEST_MAIN(TestFileDialogs)
+#include "tst_userdialogs.moc"
