@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -77,6 +78,15 @@ void DesktopShell::addAboutCommand(QMainWindow *window, std::function<void()> sh
     QObject::connect(button, &QToolButton::clicked, menu, openMenu);
     auto *shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
     QObject::connect(shortcut, &QShortcut::activated, menu, openMenu);
+
+    // A full-screen window has no title bar, yet its caption carries the
+    // registration's messages: show it at the right end of the menu bar.
+    auto *caption = new QLabel(window->windowTitle(), bar);
+    caption->setObjectName(u"captionLabel"_s);
+    caption->setContentsMargins(8, 0, 8, 0);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(window, &QWidget::windowTitleChanged, caption, &QLabel::setText);
+    bar->setCornerWidget(caption, Qt::TopRightCorner);
 }
 
 } // namespace

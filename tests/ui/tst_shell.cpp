@@ -1,6 +1,7 @@
 #include "ui/Shell.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -112,6 +113,15 @@ private Q_SLOTS:
         QCOMPARE(aboutShown, 1);
         QVERIFY(!menu->isVisible());
         QVERIFY(window->isVisible());
+    }
+
+    void captionStaysVisibleWithoutATitleBar()
+    {
+        auto *caption = qobject_cast<QLabel *>(window->menuBar()->cornerWidget(Qt::TopRightCorner));
+        QVERIFY(caption);
+        QVERIFY(caption->isVisible());
+        window->setWindowTitle(u"Вы не указали форму оценки"_s);
+        QCOMPARE(caption->text(), u"Вы не указали форму оценки"_s);
     }
 
     void closeCommandClosesTheWindow()
