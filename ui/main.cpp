@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,8 +23,28 @@ static void registerPictures()
     Q_INIT_RESOURCE(resources);
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// Qt alone would abort with a message about platform plugins.
+static bool hasDisplay()
+{
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+        || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+#else
+static bool hasDisplay()
+{
+    return true;
+}
+#endif
+
 int main(int argc, char *argv[])
 {
+    if (!hasDisplay()) {
+        std::fputs("KORVEL.360 is a desktop program and needs a graphical display "
+                   "(DISPLAY or WAYLAND_DISPLAY is not set).\n",
+            stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     registerPictures();
     // The name the desktop lists the program under. Not the display name: Qt
@@ -36,7 +57,7 @@ int main(int argc, char *argv[])
     // buttons and file dialogs too, where its translations are installed.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
 
     QString settingsProblem;
