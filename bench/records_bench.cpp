@@ -10,6 +10,7 @@
 #include "records/ProgramSettings.h"
 #include "records/RecordFile.h"
 #include "records/UnitPC1.h"
+#include "tests/records/Fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,19 +37,6 @@ QByteArray plainMiB()
     for (qsizetype i = 0; i < plain.size(); ++i)
         plain[i] = char(1 + (i * 7) % 255); // no zero byte
     return plain;
-}
-
-session::AssessmentSession sampleSession()
-{
-    session::AssessmentSession s;
-    s.formKind = session::ByColleague;
-    s.dateText = QStringLiteral("22.12.2026");
-    s.subjectName = QStringLiteral("Петрова А.С.");
-    s.subjectJob = QStringLiteral("Руководитель отдела");
-    s.assessorName = QStringLiteral("Сидоров В.В.");
-    s.assessorJob = QStringLiteral("Инженер");
-    s.scores = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 7, 7 };
-    return s;
 }
 
 void BM_EncipherToLetters_1MiB(benchmark::State &state)
@@ -116,7 +104,7 @@ void BM_SaveRecordFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.cry"));
-    session::AssessmentSession s = sampleSession();
+    session::AssessmentSession s = records::testing::colleagueSession();
     for (auto _ : state) {
         if (!records::saveRecordFile(path, s, key(), nullptr))
             state.SkipWithError("save failed");
@@ -128,7 +116,7 @@ void BM_OpenRecordFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.cry"));
-    session::AssessmentSession s = sampleSession();
+    session::AssessmentSession s = records::testing::colleagueSession();
     if (!records::saveRecordFile(path, s, key(), nullptr))
         state.SkipWithError("save failed");
     for (auto _ : state) {
@@ -144,7 +132,7 @@ void BM_SaveAndOpenRecordFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.cry"));
-    session::AssessmentSession s = sampleSession();
+    session::AssessmentSession s = records::testing::colleagueSession();
     for (auto _ : state) {
         session::AssessmentSession opened;
         if (!records::saveRecordFile(path, s, key(), nullptr)

@@ -78,15 +78,6 @@ std::optional<qint64> strictDecimal(QStringView text)
     return value;
 }
 
-bool fieldIsRecordable(QStringView text)
-{
-    for (QChar c : text) {
-        if (c == u'\r' || c == u'\n' || c.unicode() == 0)
-            return false;
-    }
-    return model::isWindows1251Encodable(text);
-}
-
 QString fieldProblem(QStringView fieldName, QStringView text)
 {
     for (QChar c : text) {
@@ -97,7 +88,7 @@ QString fieldProblem(QStringView fieldName, QStringView text)
             return QStringLiteral("Поле «%1» содержит нулевой знак; такую запись сохранить нельзя.")
                 .arg(fieldName);
     }
-    if (!fieldIsRecordable(text))
+    if (!model::isWindows1251Encodable(text))
         return QStringLiteral("Поле «%1» содержит знаки, которых нет в кодовой странице Windows-1251; "
                               "такую запись сохранить нельзя.")
             .arg(fieldName);
@@ -134,21 +125,19 @@ QString recordTextProblem(const AssessmentSession &s)
     struct Field
     {
         QStringView name;
-        const QString *text;
+        const QString &text;
     };
+    // The assessor's lines are written only for the outside forms.
     const Field fields[] = {
-        { u"Дата", &s.dateText },
-        { u"Фамилия И.О. оцениваемого", &s.subjectName },
-        { u"Должность оцениваемого", &s.subjectJob },
-        { u"Фамилия И.О. оценивающего", &s.assessorName },
-        { u"Должность оценивающего", &s.assessorJob },
+        { u"Дата", s.dateText },
+        { u"Фамилия И.О. оцениваемого", s.subjectName },
+        { u"Должность оцениваемого", s.subjectJob },
+        { u"Фамилия И.О. оценивающего", s.assessorName },
+        { u"Должность оценивающего", s.assessorJob },
     };
-    for (const Field &f : fields) {
-        const bool written
-            = hasAssessor(s.formKind) || (f.text != &s.assessorName && f.text != &s.assessorJob);
-        if (!written)
-            continue;
-        QString problem = fieldProblem(f.name, *f.text);
+    const std::size_t written = hasAssessor(s.formKind) ? std::size(fields) : 3;
+    for (std::size_t i = 0; i < written; ++i) {
+        QString problem = fieldProblem(fields[i].name, fields[i].text);
         if (!problem.isEmpty())
             return problem;
     }

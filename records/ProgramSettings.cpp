@@ -157,7 +157,8 @@ std::optional<QString> settingText(const QSettings &settings, const QByteArray &
     const QVariant value = settings.value(path);
     if (value.typeId() != QMetaType::QString) {
         problems << unusableMessage(iniPath, setting,
-            QStringLiteral("значение должно быть одним текстом: значение с запятой пишите в двойных кавычках"));
+            QStringLiteral(
+                "значение должно быть одним текстом: значение с запятой пишите в двойных кавычках"));
         return std::nullopt;
     }
     if (const QString rule = rawSettingProblem(raw, setting); !rule.isEmpty()) {
@@ -195,28 +196,27 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
             *problem = problems.join(u'\n');
         return result;
     };
+    auto unreadable = [&]() {
+        problems << QStringLiteral("Файл настроек %1 не удалось прочитать; действуют настройки по умолчанию.")
+                        .arg(QDir::toNativeSeparators(iniPath));
+        return finish();
+    };
 
     const QFileInfo info(iniPath);
     if (iniPath.isEmpty() || !info.exists())
         return finish(); // no file: the defaults, and nothing to report
 
     QFile file(iniPath);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        problems << QStringLiteral("Файл настроек %1 не удалось прочитать; действуют настройки по умолчанию.")
-                        .arg(QDir::toNativeSeparators(iniPath));
-        return finish();
-    }
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return unreadable();
     QByteArray raw;
     if (file.size() <= MaxScannedSettingsFileSize)
         raw = file.readAll();
     file.close();
 
     const QSettings settings(iniPath, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
-        problems << QStringLiteral("Файл настроек %1 не удалось прочитать; действуют настройки по умолчанию.")
-                        .arg(QDir::toNativeSeparators(iniPath));
-        return finish();
-    }
+    if (settings.status() != QSettings::NoError)
+        return unreadable();
 
     if (const auto key = settingText(settings, raw, iniPath, KeyName, problems)) {
         const auto bytes = model::encodeWindows1251(*key);

@@ -91,7 +91,7 @@ RecordOpenResult readRecordFrom(
     if (raw.size() > MaxLetterTextLength)
         return { std::nullopt, tooLongMessage(shownName) };
 
-    // Step 2 of openRecord: line breaks become CR LF before deciphering, which
+    // Line breaks become CR LF before deciphering, which
     // can make the text longer (and shifts the pairs after a lone CR or LF).
     const QByteArray letters = normalizeLineBreaks(raw);
     const std::optional<QByteArray> plainBytes = decipherLetters(key, letters);
@@ -101,6 +101,26 @@ RecordOpenResult readRecordFrom(
     const QString plain = model::decodeWindows1251(*plainBytes);
     RecordParse parsed = parseRecordText(plain, sessionFormKind);
     return { std::move(parsed.record), std::move(parsed.error) };
+}
+
+// Writes all the letters; a failure leaves its reason in *reason.
+bool writeLetters(QIODevice &device, const QByteArray &letters, QString *reason)
+{
+    qint64 written = 0;
+    while (written < letters.size()) {
+        const qint64 n = device.write(letters.constData() + written, letters.size() - written);
+        if (n <= 0) {
+            *reason = device.errorString();
+            return false;
+        }
+        written += n;
+    }
+    // A buffered file reports a failing write only when its buffer is flushed.
+    if (auto *file = qobject_cast<QFileDevice *>(&device); file && !file->flush()) {
+        *reason = file->errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -178,16 +198,14 @@ bool writeRecord(QIODevice &device, const session::AssessmentSession &s, QByteAr
     auto fail = [&](const QString &reason) {
         setError(error,
             name.isEmpty() ? QStringLiteral("Не удалось записать запись: %1").arg(reason)
-                           : QStringLiteral("Не удалось сохранить запись в файл %1: %2").arg(name, reason));
+                           : saveFailedMessage(name, reason));
         return false;
     };
     if (!device.isOpen() || !device.isWritable())
         return fail(QStringLiteral("устройство не открыто для записи"));
-    if (device.write(*letters) != letters->size())
-        return fail(device.errorString());
-    // A buffered file reports a failing write only when its buffer is flushed.
-    if (auto *file = qobject_cast<QFileDevice *>(&device); file && !file->flush())
-        return fail(file->errorString());
+    QString reason;
+    if (!writeLetters(device, *letters, &reason))
+        return fail(reason);
     return true;
 }
 
@@ -217,20 +235,11 @@ bool saveRecordFile(const QString &path, session::AssessmentSession &s, QByteArr
         setError(error, saveFailedMessage(path, file.errorString()));
         return false;
     }
-    qint64 written = 0;
-    while (written < letters->size()) {
-        const qint64 n = file.write(letters->constData() + written, letters->size() - written);
-        if (n <= 0) {
-            // A short write is retried once more above; the failing call sets the reason.
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            setError(error, saveFailedMessage(path, reason));
-            return false;
-        }
-        written += n;
-    }
-    if (file.error() != QFileDevice::NoError || file.size() != letters->size()) {
-        const QString reason = file.errorString();
+    QString reason;
+    if (!writeLetters(file, *letters, &reason) || file.error() != QFileDevice::NoError
+        || file.size() != letters->size()) {
+        if (reason.isEmpty())
+            reason = file.errorString();
         file.cancelWriting();
         setError(error, saveFailedMessage(path, reason));
         return false;

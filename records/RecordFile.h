@@ -69,7 +69,8 @@ RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int ses
 bool openRecordFile(
     const QString &path, session::AssessmentSession &session, QByteArrayView key, QString *error);
 
-// Step 2 of openRecord: CR LF stays, a lone CR or LF becomes CR LF.
+// Line breaks made CR LF before deciphering: CR LF stays, a lone CR or LF
+// becomes CR LF.
 QByteArray normalizeLineBreaks(QByteArrayView text);
 
 } // namespace korvel::records

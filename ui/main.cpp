@@ -16,13 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-// The pictures live in the static ui library; the application icon needs them
-// before any window exists.
-static void registerPictures()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 // Qt alone would abort with a message about platform plugins.
 static bool hasDisplay()
@@ -46,7 +39,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication application(argc, argv);
-    registerPictures();
     // The name the desktop lists the program under. Not the display name: Qt
     // would append that to every window caption.
     QCoreApplication::setApplicationName(u"KORVEL.360rer.ZeZ"_s);

@@ -38,13 +38,6 @@
 
 using namespace Qt::StringLiterals;
 
-// The pictures are compiled into this static library, where nothing else
-// would pull them in; registering twice is harmless.
-static void registerPictures()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 namespace korvel::ui {
 
 namespace {
@@ -286,7 +279,6 @@ TForm1::TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSetting
     , m_settings(settings)
     , m_givenProgramFolder(programFolder)
 {
-    registerPictures();
     m_checkedGlyph = QIcon(u":/CHECKBOX"_s);
     m_uncheckedGlyph = QIcon(u":/UNCHECKBOX"_s);
     buildWindow();
@@ -745,10 +737,8 @@ void TForm1::startSession()
 {
     session::startSession(
         m_session, m_screen, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-    reflectCompetency();
+    reflectRatingScreen();
     reflectHeader();
-    reflectScaleButtons();
-    reflectRatedMarks();
 
     paRegistration->hide();
     mmSaveData->setVisible(true);
@@ -764,33 +754,13 @@ void TForm1::BtnExitClick()
 
 // --- rating -----------------------------------------------------------------
 
-void TForm1::showCompetency(int competency)
-{
-    session::showCompetency(m_session, m_screen, competency);
-    reflectCompetency();
-}
-
-void TForm1::clearScaleButtons()
-{
-    session::clearScaleButtons(m_screen);
-    reflectScaleButtons();
-}
-
-void TForm1::pressScaleButtonForScore()
-{
-    session::pressScaleButtonForScore(m_session, m_screen);
-    reflectScaleButtons();
-}
-
 void TForm1::sbScaleClick(QAbstractButton *button)
 {
     const int position = scaleButtonGroup->id(button);
     if (!model::isScalePosition(position))
         return;
     session::rateCurrentCompetency(m_session, m_screen, position);
-    reflectRatedMarks();
-    reflectCompetency();
-    reflectScaleButtons();
+    reflectRatingScreen();
     // Saving at once is offered as soon as there is a rating to save.
     mmSaveData->setEnabled(true);
 }
@@ -800,8 +770,14 @@ void TForm1::laNameCompClick(CompetencyLabel *label)
     if (!label)
         return;
     session::jumpToCompetency(m_session, m_screen, label->tag());
+    reflectRatingScreen();
+}
+
+void TForm1::reflectRatingScreen()
+{
     reflectCompetency();
     reflectScaleButtons();
+    reflectRatedMarks();
 }
 
 void TForm1::reflectCompetency()
@@ -951,10 +927,8 @@ bool TForm1::openRecord()
     }
     reflectRegistration();
     session::showLoadedRecord(m_session, m_screen);
-    reflectCompetency();
+    reflectRatingScreen();
     reflectHeader();
-    reflectScaleButtons();
-    reflectRatedMarks();
 
     mmChart->setVisible(true);
     mmSaveChart->setVisible(true);

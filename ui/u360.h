@@ -104,12 +104,6 @@ public:
     // The panel the user sees: the topmost panel not hidden.
     QWidget *frontPanel() const;
 
-    // Screen operations shared by session start, rating and opened records:
-    // each runs the core's operation, then shows its state on the controls.
-    void showCompetency(int competency);
-    void clearScaleButtons();
-    void pressScaleButtonForScore();
-
     enum class SaveOutcome {
         Written,
         Declined, // a question answered No or the dialog cancelled
@@ -215,6 +209,9 @@ private:
     void showAboutBox();
     void aboutOkFinished();
 
+    // The screen operations (showCompetency, clearScaleButtons,
+    // pressScaleButtonForScore) run in the core; these show their state.
+    void reflectRatingScreen();
     void reflectCompetency();
     void reflectScaleButtons();
     void reflectRatedMarks();

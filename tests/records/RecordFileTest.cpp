@@ -355,7 +355,7 @@ TEST_F(RecordFileTest, LineBreaksBecomeCrLfBeforeDeciphering)
     EXPECT_EQ(normalizeLineBreaks("\r"), QByteArray("\r\n"));
 
     // A lone LF inside the letters shifts the pairs: it becomes "\r\n" and
-    // is deciphered as such, as openRecord's step 2 says.
+    // is deciphered as such.
     const QByteArray withLf = SelfRecordLetters.left(10) + "\n" + SelfRecordLetters.mid(10);
     QBuffer buffer;
     buffer.setData(withLf);

@@ -15,12 +15,6 @@
 using namespace Qt::StringLiterals;
 using korvel::ui::TAboutBox;
 
-// korvel_ui is a static library: its pictures are registered by hand.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 namespace {
 
 bool hasPixel(const QImage &image, const QColor &colour)
@@ -61,11 +55,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        initResources();
-    }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {

@@ -3,12 +3,6 @@
 
 using namespace Qt::StringLiterals;
 
-// korvel_ui is a static library: its pictures are registered by hand.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 namespace {
 
 int opaquePixels(const QImage &image)
@@ -30,8 +24,6 @@ class TestResources : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { initResources(); }
-
     void picture_data()
     {
         QTest::addColumn<QString>("name");

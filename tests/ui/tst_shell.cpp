@@ -13,12 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-// korvel_ui is a static library: its pictures are registered by hand.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 // The desktop shell of X11 and Wayland; Windows has the real system menu.
 class TestDesktopShell : public QObject
 {
@@ -60,7 +54,6 @@ private Q_SLOTS:
         QSKIP("Windows extends the real system menu");
 #endif
         QStandardPaths::setTestModeEnabled(true);
-        initResources();
     }
 
     void init()
