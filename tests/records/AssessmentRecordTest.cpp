@@ -13,11 +13,6 @@ using namespace korvel::records::testing;
 
 namespace {
 
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
-
 QString lines(std::initializer_list<QString> list)
 {
     QString text;

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace korvel::records::testing {
 
 // Windows-1251 bytes of the default record key "h6p1x9rж5нюu;851".
@@ -87,6 +89,12 @@ inline bool sameSession(const session::AssessmentSession &a, const session::Asse
         && a.assessorName == b.assessorName && a.assessorJob == b.assessorJob && a.dateText == b.dateText
         && a.scores == b.scores && a.currentCompetency == b.currentCompetency && a.isSaved == b.isSaved
         && a.viewerMode == b.viewerMode;
+}
+
+// For readable failure messages.
+inline std::string utf8(const QString &s)
+{
+    return s.toStdString();
 }
 
 } // namespace korvel::records::testing

@@ -27,11 +27,6 @@ using namespace korvel::records::testing;
 
 namespace {
 
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
