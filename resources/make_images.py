@@ -376,6 +376,23 @@ def chart_picture():
     return downsample(big, 4, levels=8)
 
 
+def summary_picture():
+    """16 x 16: the circle of raters, five around the one assessed."""
+    import math
+    big = Canvas(64, 64)
+
+    def disc(cx, cy, r, colour):
+        pts = [(cx + r * math.cos(k * math.pi / 12), cy + r * math.sin(k * math.pi / 12)) for k in range(24)]
+        big.polygon(pts, colour)
+
+    for k, colour in enumerate([(30, 60, 150), (200, 30, 30), (0, 130, 60), (220, 140, 0), (120, 40, 150)]):
+        angle = -math.pi / 2 + k * 2 * math.pi / 5
+        disc(32 + 23 * math.cos(angle), 32 + 23 * math.sin(angle), 8, colour)
+    disc(32, 32, 11, (60, 60, 60))
+    disc(32, 32, 7, (250, 250, 250))
+    return downsample(big, 4)
+
+
 def main():
     write_png("checkbox.png", check_box(True), "palette", 16)
     write_png("uncheckbox.png", check_box(False), "palette", 16)
@@ -388,6 +405,7 @@ def main():
     write_png("mmopen.png", open_picture(), "rgba")
     write_png("mmdata.png", data_picture(), "rgba")
     write_png("mmchart.png", chart_picture(), "palette", 256)
+    write_png("mmsummary.png", summary_picture(), "rgba")
 
 
 if __name__ == "__main__":

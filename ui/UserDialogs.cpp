@@ -5,6 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace korvel::ui {
 
@@ -103,6 +107,36 @@ QString QtUserDialogs::chooseFileToOpen(QWidget *parent, const FileDialogRequest
 QString QtUserDialogs::chooseFileToSave(QWidget *parent, const FileDialogRequest &request)
 {
     return runFileDialog(parent, request, QFileDialog::AcceptSave);
+}
+
+QString QtUserDialogs::chooseFolder(QWidget *parent, const FolderDialogRequest &request)
+{
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(request.title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (QFileInfo(request.initialFolder).isDir())
+        dialog.setDirectory(request.initialFolder);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    handBackKeyboard(parent);
+    return accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+int QtUserDialogs::askChoice(QWidget *parent, const QString &caption, const QString &text, const QStringList &choices)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
+    box.addButton(QMessageBox::Cancel);
+    if (!buttons.empty())
+        box.setDefaultButton(static_cast<QPushButton *>(buttons.front()));
+    box.exec();
+    handBackKeyboard(parent);
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
 }
 
 } // namespace korvel::ui

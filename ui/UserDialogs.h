@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -14,6 +15,12 @@ struct FileDialogRequest
     QString fileName; // proposed file name or path; may be empty
     QString filter; // in Qt's form, e.g. "CRY files (*.cry)"
     bool confirmOverwrite = false;
+};
+
+struct FolderDialogRequest
+{
+    QString title;
+    QString initialFolder;
 };
 
 // The one seam for modal questions and file choices, so that tests can answer
@@ -29,6 +36,11 @@ public:
     // An empty result means the user cancelled.
     virtual QString chooseFileToOpen(QWidget *parent, const FileDialogRequest &request) = 0;
     virtual QString chooseFileToSave(QWidget *parent, const FileDialogRequest &request) = 0;
+    virtual QString chooseFolder(QWidget *parent, const FolderDialogRequest &request) = 0;
+    // One of several answers, each a button; -1 when the user cancelled.
+    virtual int askChoice(
+        QWidget *parent, const QString &caption, const QString &text, const QStringList &choices)
+        = 0;
 };
 
 // Sets up Qt's own file dialog for a request. A proposed file whose folder is
@@ -43,6 +55,8 @@ public:
     void showError(QWidget *parent, const QString &text) override;
     QString chooseFileToOpen(QWidget *parent, const FileDialogRequest &request) override;
     QString chooseFileToSave(QWidget *parent, const FileDialogRequest &request) override;
+    QString chooseFolder(QWidget *parent, const FolderDialogRequest &request) override;
+    int askChoice(QWidget *parent, const QString &caption, const QString &text, const QStringList &choices) override;
 };
 
 } // namespace korvel::ui

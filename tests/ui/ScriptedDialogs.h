@@ -24,11 +24,16 @@ public:
     std::deque<bool> yesNoAnswers;
     std::deque<QString> filesToOpen; // an empty entry cancels
     std::deque<QString> filesToSave;
+    std::deque<QString> foldersToChoose; // an empty entry cancels
+    std::deque<int> choiceAnswers; // -1 cancels
 
     std::vector<Question> questions;
     QStringList errors;
     std::vector<korvel::ui::FileDialogRequest> openRequests;
     std::vector<korvel::ui::FileDialogRequest> saveRequests;
+    std::vector<korvel::ui::FolderDialogRequest> folderRequests;
+    std::vector<Question> choiceQuestions;
+    std::vector<QStringList> choicesOffered;
 
     bool askYesNo(QWidget *, const QString &caption, const QString &text) override
     {
@@ -52,6 +57,23 @@ public:
     {
         saveRequests.push_back(request);
         return take(filesToSave);
+    }
+
+    QString chooseFolder(QWidget *, const korvel::ui::FolderDialogRequest &request) override
+    {
+        folderRequests.push_back(request);
+        return take(foldersToChoose);
+    }
+
+    int askChoice(QWidget *, const QString &caption, const QString &text, const QStringList &choices) override
+    {
+        choiceQuestions.push_back({caption, text});
+        choicesOffered.push_back(choices);
+        if (choiceAnswers.empty())
+            throw std::logic_error("unexpected choice");
+        const int answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
     }
 
 private:

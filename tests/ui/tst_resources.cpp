@@ -41,6 +41,7 @@ private Q_SLOTS:
         QTest::newRow("MMOPEN") << u"MMOPEN"_s << QSize(16, 16) << 0;
         QTest::newRow("MMDATA") << u"MMDATA"_s << QSize(13, 15) << 0;
         QTest::newRow("MMCHART") << u"MMCHART"_s << QSize(17, 16) << 256;
+        QTest::newRow("MMSUMMARY") << u"MMSUMMARY"_s << QSize(16, 16) << 0;
     }
 
     void picture()

@@ -1,0 +1,173 @@
+#include "ui/CompetencyFiguresModel.h"
+
+#include "model/UnitResorce.h"
+
+#include <QBrush>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::ui {
+
+QString meanText(double mean)
+{
+    return QString::number(mean, 'f', 1);
+}
+
+CompetencyFiguresModel::CompetencyFiguresModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void CompetencyFiguresModel::setPerson(const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups)
+{
+    beginResetModel();
+    if (person) {
+        m_person = *person;
+        m_groups = std::move(groups);
+        m_hasGaps = !person->gaps.empty();
+    } else {
+        m_person.reset();
+        m_groups.clear();
+        m_hasGaps = false;
+    }
+    endResetModel();
+}
+
+void CompetencyFiguresModel::clear()
+{
+    setPerson(nullptr, {});
+}
+
+int CompetencyFiguresModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_person ? 0 : model::CompetencyCount;
+}
+
+int CompetencyFiguresModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return 1 + static_cast<int>(m_groups.size()) + (m_hasGaps ? 1 : 0);
+}
+
+QString CompetencyFiguresModel::figureText(const summary::CompetencyFigures &figures)
+{
+    if (figures.count == 0)
+        return u"—"_s;
+    return u"%1 (n=%2)"_s.arg(meanText(figures.mean)).arg(figures.count);
+}
+
+QString CompetencyFiguresModel::gapText(double gap)
+{
+    const QString figure = meanText(gap);
+    // A gap that rounds to zero reads "0.0", never "-0.0" or "+0.0".
+    if (figure == u"0.0"_s || figure == u"-0.0"_s)
+        return u"0.0"_s;
+    return gap > 0 ? u"+"_s + figure : figure;
+}
+
+QColor CompetencyFiguresModel::markColour(summary::GapMark mark)
+{
+    // Orange and blue stay apart for the common kinds of colour blindness.
+    switch (mark) {
+    case summary::GapMark::BlindSpot:
+        return QColor(255, 204, 170);
+    case summary::GapMark::HiddenStrength:
+        return QColor(180, 215, 255);
+    case summary::GapMark::None:
+        break;
+    }
+    return {};
+}
+
+std::optional<summary::CompetencyGap> CompetencyFiguresModel::gapOf(int competency) const
+{
+    for (const summary::CompetencyGap &gap : m_person->gaps) {
+        if (gap.competency == competency)
+            return gap;
+    }
+    return std::nullopt;
+}
+
+QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_person || index.row() >= model::CompetencyCount)
+        return {};
+    const int competency = index.row();
+    const int column = index.column();
+    if (column == 0) {
+        const QString name = u"%1. %2"_s.arg(competency + 1).arg(model::competencyNames[static_cast<std::size_t>(competency)]);
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return name;
+        return {};
+    }
+    if (column <= static_cast<int>(m_groups.size())) {
+        const summary::RaterGroup group = m_groups[static_cast<std::size_t>(column - 1)];
+        const summary::CompetencyFigures &figures
+            = m_person->group(group).competencies[static_cast<std::size_t>(competency)];
+        switch (role) {
+        case Qt::DisplayRole:
+            return figureText(figures);
+        case Qt::AccessibleTextRole:
+        case Qt::ToolTipRole:
+            if (figures.count == 0)
+                return u"%1: не оценено"_s.arg(summary::raterGroupName(group));
+            return u"%1: среднее %2, оценок %3, от %4 до %5"_s.arg(summary::raterGroupName(group))
+                .arg(meanText(figures.mean))
+                .arg(figures.count)
+                .arg(figures.minimum)
+                .arg(figures.maximum);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    if (column != gapColumn())
+        return {};
+    const std::optional<summary::CompetencyGap> gap = gapOf(competency);
+    if (!gap)
+        return role == Qt::DisplayRole ? QVariant(u"—"_s) : QVariant();
+    const QString words = summary::gapMarkText(gap->mark);
+    switch (role) {
+    case Qt::DisplayRole:
+        return words.isEmpty() ? gapText(gap->gap) : u"%1 %2"_s.arg(gapText(gap->gap), words);
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+        return u"Разрыв %1: самооценка %2, все оценивающие %3%4"_s.arg(gapText(gap->gap))
+            .arg(meanText(gap->self))
+            .arg(meanText(gap->others))
+            .arg(words.isEmpty() ? QString() : u" — "_s + words);
+    case Qt::BackgroundRole:
+        if (gap->mark != summary::GapMark::None)
+            return QBrush(markColour(gap->mark));
+        return {};
+    case Qt::ForegroundRole:
+        if (gap->mark != summary::GapMark::None)
+            return QBrush(Qt::black);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant CompetencyFiguresModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == 0)
+        return u"Компетенция"_s;
+    if (section <= static_cast<int>(m_groups.size())) {
+        const QString name = summary::raterGroupName(m_groups[static_cast<std::size_t>(section - 1)]);
+        if (role == Qt::DisplayRole)
+            return u"%1\nсреднее (n)"_s.arg(name);
+        return u"%1: среднее и число оценок"_s.arg(name);
+    }
+    if (section == gapColumn()) {
+        if (role == Qt::DisplayRole)
+            return u"Разрыв\nсам. − оцен."_s;
+        return u"Разрыв: самооценка минус все оценивающие"_s;
+    }
+    return {};
+}
+
+} // namespace korvel::ui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "summary/Summary.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include <optional>
+#include <vector>
+
+namespace korvel::ui {
+
+// The 16 competencies of one person by group of raters: the mean and the
+// number of ratings of every charted group, and the perception gap.
+class CompetencyFiguresModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit CompetencyFiguresModel(QObject *parent = nullptr);
+
+    // Groups in the order of their columns; a person without a self mean or
+    // without shown raters has no gap column.
+    void setPerson(const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups);
+    void clear();
+
+    const std::vector<summary::RaterGroup> &groups() const { return m_groups; }
+    bool hasGapColumn() const { return m_hasGaps; }
+    int gapColumn() const { return m_hasGaps ? 1 + static_cast<int>(m_groups.size()) : -1; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // "7.3 (n=4)", or "—" when nobody rated it.
+    static QString figureText(const summary::CompetencyFigures &figures);
+    // "+4.5" / "-1.0" / "0.0".
+    static QString gapText(double gap);
+    // The tint of a marked gap; the mark's words stand beside it.
+    static QColor markColour(summary::GapMark mark);
+
+private:
+    std::optional<summary::CompetencyGap> gapOf(int competency) const;
+
+    std::optional<summary::PersonSummary> m_person;
+    std::vector<summary::RaterGroup> m_groups;
+    bool m_hasGaps = false;
+};
+
+// One decimal with a point, as the report prints it.
+QString meanText(double mean);
+
+} // namespace korvel::ui

@@ -1,0 +1,172 @@
+#include "ui/PeopleModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::ui {
+
+namespace {
+
+// Short enough for five count columns beside name and job on a 1024 pixel
+// screen; the header's tool tip and accessible text give the whole name.
+const std::array<QString, 5> ShortGroupHeaders { u"Сам."_s, u"Рук."_s, u"Подч."_s, u"Колл."_s, u"Клиен."_s };
+
+int totalRecords(const summary::PersonSummary &person)
+{
+    int total = 0;
+    for (int g = 0; g < 5; ++g)
+        total += person.groups[static_cast<std::size_t>(g)].recordCount;
+    return total;
+}
+
+} // namespace
+
+summary::RaterGroup groupOfColumn(int column)
+{
+    return static_cast<summary::RaterGroup>(column - PeopleModel::FirstGroupColumn);
+}
+
+QString recordsWord(int count)
+{
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    if (last == 1 && lastTwo != 11)
+        return u"запись"_s;
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return u"записи"_s;
+    return u"записей"_s;
+}
+
+QString hiddenGroupReason(const summary::GroupFigures &group, int minimumRaters)
+{
+    return u"%1 %2 не показаны: в группе меньше %3 оценивающих, их оценки не входят ни в одну цифру"_s
+        .arg(group.recordCount)
+        .arg(recordsWord(group.recordCount))
+        .arg(minimumRaters);
+}
+
+PeopleModel::PeopleModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void PeopleModel::setPeople(std::vector<summary::PersonSummary> people, int minimumRaters)
+{
+    beginResetModel();
+    m_people = std::move(people);
+    m_minimumRaters = minimumRaters;
+    endResetModel();
+}
+
+int PeopleModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_people.size());
+}
+
+int PeopleModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString PeopleModel::countText(const summary::GroupFigures &group)
+{
+    const QString count = QString::number(group.recordCount);
+    return group.hidden ? u"(%1)"_s.arg(count) : count;
+}
+
+QVariant PeopleModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const summary::PersonSummary &person = m_people[static_cast<std::size_t>(index.row())];
+    const int column = index.column();
+    if (role == PersonRole)
+        return index.row();
+    if (role == SearchRole)
+        return QString(person.subjectName + u'\n' + person.subjectJob);
+
+    if (column == NameColumn || column == JobColumn) {
+        const QString &text = column == NameColumn ? person.subjectName : person.subjectJob;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+        case Qt::AccessibleTextRole:
+            return text;
+        case SortRole:
+            return text.toCaseFolded();
+        default:
+            return {};
+        }
+    }
+    if (column == TotalColumn) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return QString::number(totalRecords(person));
+        case SortRole:
+            return totalRecords(person);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    }
+    if (column < FirstGroupColumn || column >= TotalColumn)
+        return {};
+    const summary::RaterGroup group = groupOfColumn(column);
+    const summary::GroupFigures &figures = person.group(group);
+    switch (role) {
+    case Qt::DisplayRole:
+        return countText(figures);
+    case Qt::AccessibleTextRole:
+        return u"%1: %2"_s.arg(summary::raterGroupName(group), countText(figures));
+    case Qt::ToolTipRole:
+        if (figures.hidden)
+            return u"%1: %2"_s.arg(summary::raterGroupName(group), hiddenGroupReason(figures, m_minimumRaters));
+        return u"%1: %2 %3"_s.arg(summary::raterGroupName(group))
+            .arg(figures.recordCount)
+            .arg(recordsWord(figures.recordCount));
+    case SortRole:
+        return figures.recordCount;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant PeopleModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == NameColumn) {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return u"Фамилия И.О."_s;
+        return {};
+    }
+    if (section == JobColumn) {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return u"Должность"_s;
+        return {};
+    }
+    if (section == TotalColumn) {
+        if (role == Qt::DisplayRole)
+            return u"Всего"_s;
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return u"Всего записей"_s;
+        return {};
+    }
+    if (section < FirstGroupColumn || section >= TotalColumn)
+        return {};
+    const QString name = summary::raterGroupName(groupOfColumn(section));
+    switch (role) {
+    case Qt::DisplayRole:
+        return ShortGroupHeaders[static_cast<std::size_t>(section - FirstGroupColumn)];
+    case Qt::ToolTipRole:
+        return u"%1: число записей; в скобках — группа скрыта"_s.arg(name);
+    case Qt::AccessibleTextRole:
+        return name;
+    default:
+        return {};
+    }
+}
+
+} // namespace korvel::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "summary/Summary.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace korvel::ui {
+
+// The people of a summary, one row each: name, job, and the records of each
+// group of raters with the total.
+class PeopleModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { NameColumn, JobColumn, FirstGroupColumn, TotalColumn = FirstGroupColumn + 5, ColumnCount };
+    enum Role {
+        SortRole = Qt::UserRole + 1, // numbers as numbers, texts case folded
+        SearchRole, // name and job, what the filter field looks in
+        PersonRole, // the row in people()
+    };
+
+    explicit PeopleModel(QObject *parent = nullptr);
+
+    void setPeople(std::vector<summary::PersonSummary> people, int minimumRaters);
+    const std::vector<summary::PersonSummary> &people() const { return m_people; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The record count of a group as the people table shows it: a group left
+    // out by the anonymity rule in parentheses.
+    static QString countText(const summary::GroupFigures &group);
+
+private:
+    std::vector<summary::PersonSummary> m_people;
+    int m_minimumRaters = 3;
+};
+
+// The groups of forms 0..4 in the order of the columns.
+summary::RaterGroup groupOfColumn(int column);
+// "Меньше 3 оценивающих: скрыта" and the like, for a hidden group.
+QString hiddenGroupReason(const summary::GroupFigures &group, int minimumRaters);
+// 1, 2, 5 -> "запись", "записи", "записей".
+QString recordsWord(int count);
+
+} // namespace korvel::ui
