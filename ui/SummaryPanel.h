@@ -4,9 +4,11 @@
 #include "ui/UserDialogs.h"
 
 #include <QByteArray>
+#include <QDialog>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
 #include <atomic>
@@ -14,11 +16,9 @@
 #include <memory>
 #include <vector>
 
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QProgressDialog;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSplitter;

@@ -3,6 +3,7 @@
 #include "ui/About.h"
 #include "ui/Fonts.h"
 #include "ui/Shell.h"
+#include "ui/SummaryPanel.h"
 
 #include "chart/DetailText.h"
 #include "chart/GifWriter.h"
@@ -11,6 +12,7 @@
 #include "records/RecordFile.h"
 #include "session/RecordableText.h"
 #include "session/Registration.h"
+#include "summary/Summary.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -305,6 +307,8 @@ void TForm1::buildWindow()
     buildRegistrationPanel();
     buildRatingPanel();
     paComp->raise();
+    paSummary = new SummaryPanel(m_dialogs, centralArea);
+    connect(paSummary, &SummaryPanel::summaryShown, this, &TForm1::showSummaryScreen);
     buildMenu();
 
     OpenDialog.filter = QString::fromLatin1(records::RecordFileFilter);
@@ -518,11 +522,12 @@ void TForm1::buildMenu()
     mmData = item(u"mmData"_s, u"Data"_s, u":/MMDATA"_s, &TForm1::mmDataClick);
     mmChart = item(u"mmChart"_s, u"Chart"_s, u":/MMCHART"_s, &TForm1::mmChartClick);
     mmSaveChart = item(u"mmSaveChart"_s, u"Save"_s, u":/MMSAVEDATA"_s, &TForm1::mmSaveChart1Click);
+    mmSummary = item(u"mmSummary"_s, u"Сводка"_s, u":/MMSUMMARY"_s, &TForm1::mmSummaryClick);
 }
 
-std::array<QAction *, 6> TForm1::menuItems() const
+std::array<QAction *, 7> TForm1::menuItems() const
 {
-    return { mmNew, mmSaveData, mmOpen, mmData, mmChart, mmSaveChart };
+    return { mmNew, mmSaveData, mmOpen, mmData, mmChart, mmSaveChart, mmSummary };
 }
 
 void TForm1::FormCreate()
@@ -535,6 +540,8 @@ void TForm1::FormCreate()
     m_programFolder = m_givenProgramFolder;
     if (!m_programFolder.endsWith(u'/'))
         m_programFolder.append(u'/');
+    paSummary->setSetup({ records::recordFolder(m_programFolder), chart::pictureFolder(m_programFolder),
+        m_settings.recordKey, summary::summaryOptions(m_settings) });
     paSelfAsses->raise();
     for (QAction *item : menuItems())
         item->setVisible(false);
@@ -655,7 +662,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 
 QWidget *TForm1::frontPanel() const
 {
-    const std::array<QWidget *, 4> panels { paChart, paRegistration, paSelfAsses, paComp };
+    const std::array<QWidget *, 5> panels { paChart, paRegistration, paSelfAsses, paComp, paSummary };
     const QObjectList &children = centralArea->children();
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         auto *widget = qobject_cast<QWidget *>(*it);
@@ -686,9 +693,10 @@ void TForm1::showAboutBox()
 
 void TForm1::aboutOkFinished()
 {
-    if (m_session.viewerMode)
+    if (m_session.viewerMode) {
         mmOpen->setVisible(true);
-    else
+        mmSummary->setVisible(true);
+    } else
         gbForm->show();
 }
 
@@ -874,6 +882,7 @@ void TForm1::mmNewClick()
     session::prepareNewSubject(m_session);
     edSubjectName->clear();
     edSubjectJob->clear();
+    paSummary->hide();
     paRegistration->raise();
     paRegistration->show();
 }
@@ -938,6 +947,7 @@ bool TForm1::openRecord()
     mmData->setEnabled(false);
     mmChart->setEnabled(true);
     paSelfAsses->raise();
+    paSummary->hide();
     return true;
 }
 
@@ -986,6 +996,7 @@ void TForm1::cbCompChange(int index)
 
 void TForm1::mmDataClick()
 {
+    paSummary->hide();
     paSelfAsses->raise();
     paSelfAsses->show();
     mmSaveChart->setEnabled(false);
@@ -998,6 +1009,7 @@ void TForm1::mmChartClick()
     mmSaveChart->setEnabled(true);
     mmData->setEnabled(true);
     mmChart->setEnabled(false);
+    paSummary->hide();
     paChart->raise();
     paComp->raise();
 }
@@ -1020,6 +1032,29 @@ void TForm1::exportChartPicture()
     // whatever covers the chart at that moment.
     if (!chart::writeGifFile(path, Image360->image(), &error))
         m_dialogs.showError(this, error);
+}
+
+// --- summary ----------------------------------------------------------------
+
+void TForm1::mmSummaryClick()
+{
+    paSummary->chooseAndReadFolder();
+}
+
+void TForm1::showSummaryScreen()
+{
+    paSummary->show();
+    paSummary->raise();
+    // The record opened before, or the rating under way, stays one click
+    // away; the chart picture is saved from the chart screen only.
+    if (mmChart->isVisible()) {
+        mmData->setEnabled(true);
+        mmChart->setEnabled(true);
+    } else if (mmNew->isVisible()) {
+        mmData->setVisible(true);
+        mmData->setEnabled(true);
+    }
+    mmSaveChart->setEnabled(false);
 }
 
 } // namespace korvel::ui

@@ -30,6 +30,7 @@ class QToolButton;
 namespace korvel::ui {
 
 class Shell;
+class SummaryPanel;
 class TAboutBox;
 
 // A competency's name on the rating screen. Its tag is the CompetencyIndex;
@@ -158,6 +159,9 @@ public:
     QAction *mmData = nullptr;
     QAction *mmChart = nullptr;
     QAction *mmSaveChart = nullptr;
+    QAction *mmSummary = nullptr;
+
+    SummaryPanel *paSummary = nullptr;
 
     FileDialogRequest OpenDialog;
     FileDialogRequest SaveDialog;
@@ -185,6 +189,7 @@ public Q_SLOTS:
     void mmDataClick();
     void mmChartClick();
     void mmSaveChart1Click();
+    void mmSummaryClick();
     void cbCompChange(int index);
 
 protected:
@@ -203,11 +208,12 @@ private:
     void buildStatementMemos();
     void buildScaleButtons();
 
-    std::array<QAction *, 6> menuItems() const;
+    std::array<QAction *, 7> menuItems() const;
     int selectedFormKind() const;
     void startSession();
     void showAboutBox();
     void aboutOkFinished();
+    void showSummaryScreen();
 
     // The screen operations (showCompetency, clearScaleButtons,
     // pressScaleButtonForScore) run in the core; these show their state.
