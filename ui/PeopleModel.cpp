@@ -38,7 +38,7 @@ QString recordsWord(int count)
 
 QString hiddenGroupReason(const summary::GroupFigures &group, int minimumRaters)
 {
-    return u"%1 %2 не показаны: в группе меньше %3 оценивающих, их оценки не входят ни в одну цифру"_s
+    return u"скрыта — %1 %2, меньше %3 оценивающих; её оценки не входят ни в одну цифру"_s
         .arg(group.recordCount)
         .arg(recordsWord(group.recordCount))
         .arg(minimumRaters);

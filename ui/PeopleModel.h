@@ -43,7 +43,7 @@ private:
 
 // The groups of forms 0..4 in the order of the columns.
 summary::RaterGroup groupOfColumn(int column);
-// "Меньше 3 оценивающих: скрыта" and the like, for a hidden group.
+// Why a group is left out: "скрыта — 2 записи, меньше 3 оценивающих; ..."
 QString hiddenGroupReason(const summary::GroupFigures &group, int minimumRaters);
 // 1, 2, 5 -> "запись", "записи", "записей".
 QString recordsWord(int count);

@@ -888,7 +888,8 @@ void SummaryPanel::showUnreadableFiles()
     items.reserve(static_cast<qsizetype>(m_unreadable.size()));
     for (const summary::UnreadableFile &file : m_unreadable) {
         auto *item = new QTreeWidgetItem(
-            { QDir::toNativeSeparators(folder.relativeFilePath(file.path)), oneLine(file.message) });
+            { QDir::toNativeSeparators(folder.relativeFilePath(QDir::fromNativeSeparators(file.path))),
+                oneLine(file.message) });
         item->setToolTip(0, QDir::toNativeSeparators(file.path));
         item->setToolTip(1, file.message);
         items.append(item);

@@ -7,6 +7,7 @@
 
 #include "records/ProgramSettings.h"
 #include "ui/About.h"
+#include "ui/SummaryPanel.h"
 #include "ui/u360.h"
 
 #include <QAction>
@@ -98,7 +99,7 @@ struct Program
     }
 };
 
-enum class Screen { Registration, Rating, Chart, None };
+enum class Screen { Registration, Rating, Chart, Summary, None };
 
 inline const char *screenName(Screen s)
 {
@@ -109,6 +110,8 @@ inline const char *screenName(Screen s)
         return "rating";
     case Screen::Chart:
         return "chart";
+    case Screen::Summary:
+        return "summary";
     case Screen::None:
         break;
     }
@@ -123,6 +126,8 @@ inline Screen screenOf(const korvel::ui::TForm1 &w)
         return Screen::Registration;
     if (front == w.paSelfAsses)
         return Screen::Rating;
+    if (front == w.paSummary)
+        return Screen::Summary;
     if (front == w.paComp) {
         // The chart screen is paComp on paChart; below paChart may lie anything.
         const QObjectList &order = w.centralArea->children();

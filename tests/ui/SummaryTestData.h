@@ -1,0 +1,160 @@
+#pragma once
+
+// Folders of records for the summary screen, written by the records core, and
+// the figures a reader works out by hand from the scores written.
+
+#include "records/RecordFile.h"
+#include "session/AssessmentSession.h"
+#include "summary/Summary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace summarydata {
+
+using namespace Qt::StringLiterals;
+using Scores = std::array<korvel::session::Score, 16>;
+
+struct Record
+{
+    QString file; // relative to the folder
+    int kind; // 0..4
+    QString subjectName, subjectJob;
+    Scores scores;
+};
+
+// Varied scores 1..13, with the competencies in `unrated` left at 0.
+inline Scores scores(int seed, std::initializer_list<int> unrated = {})
+{
+    Scores s {};
+    for (int c = 0; c < 16; ++c)
+        s[static_cast<std::size_t>(c)] = static_cast<korvel::session::Score>(1 + (c * 7 + seed * 5) % 13);
+    for (int c : unrated)
+        s[static_cast<std::size_t>(c)] = 0;
+    return s;
+}
+
+inline Scores flat(int score)
+{
+    Scores s {};
+    s.fill(static_cast<korvel::session::Score>(score));
+    return s;
+}
+
+const QString Ivanov = u"Иванов И.И."_s;
+const QString IvanovJob = u"Инженер-механик"_s;
+const QString Petrov = u"Петров П.П."_s;
+const QString PetrovJob = u"Мастер участка"_s;
+
+// Иванов with all five groups, three of them at three records, one rating
+// left out; Петров with two colleagues and one client, below the default
+// minimum of three.
+// High on the even competencies, middling on the odd ones, lowest on the last.
+inline Scores ivanovSelf()
+{
+    Scores s {};
+    for (int c = 0; c < 16; ++c)
+        s[static_cast<std::size_t>(c)] = c % 2 == 0 ? 13 : 7;
+    s[15] = 1;
+    return s;
+}
+
+inline std::vector<Record> circleOfRaters()
+{
+    std::vector<Record> records {
+        { u"ivanov/self.cry"_s, 0, Ivanov, IvanovJob, ivanovSelf() },
+        { u"ivanov/manager.cry"_s, 1, Ivanov, IvanovJob, scores(1) },
+        { u"ivanov/sub1.cry"_s, 2, Ivanov, IvanovJob, scores(2, { 4 }) },
+        { u"ivanov/sub2.cry"_s, 2, Ivanov, IvanovJob, scores(3) },
+        { u"ivanov/sub3.cry"_s, 2, Ivanov, IvanovJob, scores(4) },
+        { u"ivanov/col1.cry"_s, 3, Ivanov, IvanovJob, scores(5) },
+        { u"ivanov/col2.cry"_s, 3, Ivanov, IvanovJob, scores(6) },
+        { u"ivanov/col3.cry"_s, 3, Ivanov, IvanovJob, scores(7) },
+        { u"ivanov/cl1.cry"_s, 4, Ivanov, IvanovJob, scores(8) },
+        { u"ivanov/cl2.cry"_s, 4, Ivanov, IvanovJob, scores(9) },
+        { u"ivanov/cl3.cry"_s, 4, Ivanov, IvanovJob, scores(10) },
+        { u"petrov-self.cry"_s, 0, Petrov, PetrovJob, scores(11) },
+        { u"petrov-manager.cry"_s, 1, Petrov, PetrovJob, scores(12) },
+        { u"petrov-col1.cry"_s, 3, Petrov, PetrovJob, flat(1) },
+        { u"petrov-col2.cry"_s, 3, Petrov, PetrovJob, flat(2) },
+        { u"petrov-client.cry"_s, 4, Petrov, PetrovJob, flat(3) },
+    };
+    return records;
+}
+
+inline bool writeRecord(const QString &folder, const Record &r, QByteArrayView key)
+{
+    korvel::session::AssessmentSession s;
+    s.formKind = r.kind;
+    s.subjectName = r.subjectName;
+    s.subjectJob = r.subjectJob;
+    if (r.kind != 0) {
+        s.assessorName = u"Оценщик %1"_s.arg(r.file.section(u'/', -1));
+        s.assessorJob = u"Должность"_s;
+    }
+    s.dateText = u"05.03.2004"_s;
+    s.scores = r.scores;
+    const QString path = QDir(folder).filePath(r.file);
+    QDir().mkpath(QFileInfo(path).path());
+    QString error;
+    if (!korvel::records::saveRecordFile(path, s, key, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+inline bool writeFolder(const QString &folder, const std::vector<Record> &records, QByteArrayView key)
+{
+    for (const Record &r : records) {
+        if (!writeRecord(folder, r, key))
+            return false;
+    }
+    return true;
+}
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+struct Figure
+{
+    int count = 0;
+    double mean = 0;
+};
+
+// The mean and number of the non-zero ratings of competency c among the
+// records of a person whose kind is one of `kinds`.
+inline Figure figure(const std::vector<Record> &records, const QString &subject, const std::vector<int> &kinds, int c)
+{
+    Figure f;
+    double sum = 0;
+    for (const Record &r : records) {
+        if (r.subjectName != subject || std::find(kinds.begin(), kinds.end(), r.kind) == kinds.end())
+            continue;
+        const int score = r.scores[static_cast<std::size_t>(c)];
+        if (score == 0)
+            continue;
+        ++f.count;
+        sum += score;
+    }
+    if (f.count)
+        f.mean = sum / f.count;
+    return f;
+}
+
+inline QString cellText(const Figure &f)
+{
+    return f.count ? u"%1 (n=%2)"_s.arg(QString::number(f.mean, 'f', 1)).arg(f.count) : u"—"_s;
+}
+
+} // namespace summarydata

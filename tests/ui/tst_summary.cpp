@@ -1,0 +1,670 @@
+#include "RoadTestHelpers.h"
+#include "SummaryTestData.h"
+
+#include "chart/PictureName.h"
+#include "model/UnitResorce.h"
+#include "report/Report.h"
+#include "ui/CompetencyFiguresModel.h"
+#include "ui/OverlayChartView.h"
+#include "ui/PeopleModel.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <thread>
+
+using korvel::ui::SummaryPanel;
+using korvel::ui::TForm1;
+using road::Program;
+using road::Screen;
+using namespace summarydata;
+
+namespace {
+
+// The summary item's state beside the six single-record items.
+QString summaryItem(const TForm1 &w)
+{
+    if (!w.mmSummary->isVisible())
+        return u"hidden"_s;
+    return w.mmSummary->isEnabled() ? u"shown"_s : u"greyed"_s;
+}
+
+QStringList column(const QAbstractItemModel *model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, column).data().toString());
+    return texts;
+}
+
+QStringList listTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+QString competencyText(int c)
+{
+    return u"%1. %2"_s.arg(c + 1).arg(korvel::model::competencyNames[static_cast<std::size_t>(c)]);
+}
+
+// The row of the people table that shows the person, -1 when none does.
+int rowOf(const SummaryPanel &panel, const QString &name)
+{
+    const QStringList names = column(panel.tvPeople->model(), korvel::ui::PeopleModel::NameColumn);
+    return static_cast<int>(names.indexOf(name));
+}
+
+void clickRow(SummaryPanel &panel, int row)
+{
+    const QModelIndex index = panel.tvPeople->model()->index(row, korvel::ui::PeopleModel::JobColumn);
+    const QRect cell = panel.tvPeople->visualRect(index);
+    QTest::mouseClick(panel.tvPeople->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+struct SummaryProgram : Program
+{
+    QTemporaryDir records;
+    SummaryPanel &panel() { return *window->paSummary; }
+
+    // "Сводка", the folder picked, and the reading to its end.
+    bool readSummary(const QString &folder)
+    {
+        dialogs.foldersToChoose.push_back(folder);
+        window->mmSummary->trigger();
+        return QTest::qWaitFor([&] { return !panel().isReading(); }, 20000);
+    }
+};
+
+} // namespace
+
+class SummaryTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void viewerReadsAFolderAndSavesTheReport();
+    void personWithHiddenGroups();
+    void peopleTableSortsAndFilters();
+    void unreadableFilesAreListed();
+    void cancelDuringReadingChangesNothing();
+    void foldersWithoutRecordsChangeNothing_data();
+    void foldersWithoutRecordsChangeNothing();
+    void itemOnlyOnTheViewersRoad();
+    void leavingTheSummary();
+    void savingErrorsAreShown();
+};
+
+void SummaryTest::viewerReadsAFolderAndSavesTheReport()
+{
+    SummaryProgram p;
+    TForm1 &w = *p.window;
+    const std::vector<Record> records = circleOfRaters();
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+
+    p.aboutOk(u"vexa"_s);
+    QCOMPARE(summaryItem(w), u"shown"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+
+    QCOMPARE(p.dialogs.folderRequests.size(), std::size_t(1));
+    QCOMPARE(QDir(p.dialogs.folderRequests.front().initialFolder), QDir(p.recordFolder()));
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QCOMPARE(road::screenOf(w), Screen::Summary);
+    QCOMPARE(road::menuState(w), u"Open"_s);
+    SummaryPanel &panel = p.panel();
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.geometry(), w.centralArea->rect());
+    QVERIFY(panel.btnUnreadable->isHidden());
+    QVERIFY(panel.laSource->text().contains(u"записей прочитано: 16, людей: 2"_s));
+
+    // Both people, sorted by name, with their records per group.
+    QCOMPARE(column(panel.tvPeople->model(), korvel::ui::PeopleModel::NameColumn), (QStringList { Ivanov, Petrov }));
+    QStringList ivanovRow;
+    for (int c = 0; c < korvel::ui::PeopleModel::ColumnCount; ++c)
+        ivanovRow.append(panel.tvPeople->model()->index(0, c).data().toString());
+    QCOMPARE(ivanovRow, (QStringList { Ivanov, IvanovJob, u"1"_s, u"1"_s, u"3"_s, u"3"_s, u"3"_s, u"11"_s }));
+
+    // The first person is shown at once.
+    QCOMPARE(panel.laPersonName->text(), Ivanov);
+    QCOMPARE(panel.laPersonJob->text(), IvanovJob);
+    QVERIFY(panel.laPersonHidden->isHidden());
+    QCOMPARE(panel.laPersonGroups->text(),
+        u"Записей: Самооценка 1, Руководитель 1, Подчиненные 3, Коллеги 3, Клиенты 3, Все оценивающие 10"_s);
+
+    // The table: every group's mean and n, worked out from the scores written.
+    const QAbstractItemModel *figures = panel.tvFigures->model();
+    QCOMPARE(figures->columnCount(), 1 + 6 + 1);
+    const std::vector<std::vector<int>> kinds { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 1, 2, 3, 4 } };
+    for (int g = 0; g < 6; ++g) {
+        QVERIFY(figures->headerData(1 + g, Qt::Horizontal).toString().startsWith(
+            korvel::summary::raterGroupName(static_cast<korvel::summary::RaterGroup>(g))));
+    }
+    for (int c = 0; c < 16; ++c) {
+        QCOMPARE(figures->index(c, 0).data().toString(), competencyText(c));
+        for (int g = 0; g < 6; ++g) {
+            const QString expected = cellText(figure(records, Ivanov, kinds[static_cast<std::size_t>(g)], c));
+            QCOMPARE(figures->index(c, 1 + g).data().toString(), expected);
+        }
+    }
+    QCOMPARE(figures->index(4, 3).data().toString(), cellText(figure(records, Ivanov, { 2 }, 4)));
+    QVERIFY(figures->index(4, 3).data().toString().endsWith(u"(n=2)"_s));
+
+    // Gaps: the self-assessment against the others' mean, marked in words
+    // and in colour where it reaches 4 positions either way.
+    QStringList expectedGaps;
+    std::vector<std::pair<double, int>> others;
+    int blind = 0, strength = 0;
+    for (int c = 0; c < 16; ++c) {
+        const Figure all = figure(records, Ivanov, { 1, 2, 3, 4 }, c);
+        others.push_back({ all.mean, c });
+        const double gap = ivanovSelf()[static_cast<std::size_t>(c)] - all.mean;
+        const QModelIndex cell = figures->index(c, 7);
+        const QString text = cell.data().toString();
+        QVERIFY2(text.startsWith(QString::number(gap, 'f', 1)) || text.startsWith(u"+"_s + QString::number(gap, 'f', 1)),
+            qPrintable(text));
+        QString words;
+        if (gap >= 4) {
+            words = u"Слепая зона"_s;
+            ++blind;
+        } else if (gap <= -4) {
+            words = u"Скрытая сила"_s;
+            ++strength;
+        }
+        if (!words.isEmpty()) {
+            QVERIFY2(text.endsWith(words), qPrintable(text));
+            QVERIFY(cell.data(Qt::BackgroundRole).value<QBrush>().color().isValid());
+            expectedGaps.append(competencyText(c) + u": "_s + text.section(u' ', 0, 0) + u" — "_s + words);
+        } else {
+            QVERIFY2(!text.contains(u"зона"_s) && !text.contains(u"сила"_s), qPrintable(text));
+            QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
+        }
+    }
+    QVERIFY(blind > 0 && strength > 0 && blind + strength < 16);
+    const QStringList gapItems = listTexts(panel.lwGaps);
+    QCOMPARE(gapItems.size(), expectedGaps.size());
+    for (int i = 0; i < gapItems.size(); ++i)
+        QVERIFY2(gapItems[i].startsWith(expectedGaps[i]), qPrintable(gapItems[i] + u" / "_s + expectedGaps[i]));
+
+    // Top and bottom three by the others' mean, ties in catalogue order.
+    std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first > b.first; });
+    for (int i = 0; i < 3; ++i) {
+        const auto [mean, c] = others[static_cast<std::size_t>(i)];
+        QCOMPARE(panel.lwTop->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), QString::number(mean, 'f', 1)));
+    }
+    std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first < b.first; });
+    for (int i = 0; i < 3; ++i) {
+        const auto [mean, c] = others[static_cast<std::size_t>(i)];
+        QCOMPARE(panel.lwBottom->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), QString::number(mean, 'f', 1)));
+    }
+
+    // The chart is the report's overlay chart of the person; the legend
+    // names each polygon beside its line sample.
+    const korvel::summary::PersonSummary *ivanov = panel.selectedPerson();
+    QVERIFY(ivanov && ivanov->subjectName == Ivanov);
+    QVERIFY(road::sameImage(panel.chartView->image(), korvel::report::renderOverlayChart(*ivanov)));
+    const std::vector<korvel::summary::RaterGroup> charted = korvel::report::chartedGroups(*ivanov);
+    QCOMPARE(charted.size(), std::size_t(6));
+    for (const korvel::summary::RaterGroup group : charted) {
+        const int g = static_cast<int>(group);
+        auto *text = panel.legend->findChild<QLabel *>(u"legendText%1"_s.arg(g));
+        auto *sample = panel.legend->findChild<QLabel *>(u"legendSample%1"_s.arg(g));
+        QVERIFY(text && sample);
+        QVERIFY(text->text().startsWith(korvel::summary::raterGroupName(group)));
+        QVERIFY(!sample->pixmap().isNull());
+        QVERIFY(sample->accessibleName().startsWith(korvel::summary::raterGroupName(group)));
+    }
+
+    // A click on Петров shows his figures.
+    clickRow(panel, rowOf(panel, Petrov));
+    QCOMPARE(panel.laPersonName->text(), Petrov);
+    QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
+    QVERIFY(road::sameImage(panel.chartView->image(), korvel::report::renderOverlayChart(*panel.selectedPerson())));
+
+    // The report of the selected person, then of everyone.
+    const QString pictures = korvel::chart::pictureFolder(w.programFolder());
+    QVERIFY(QDir().mkpath(pictures));
+    const QString petrovPdf = pictures + u"Петров П.П..pdf"_s;
+    const QString allPdf = pictures + u"все.pdf"_s;
+    p.dialogs.choiceAnswers = { 0, 1 };
+    p.dialogs.filesToSave = { petrovPdf, allPdf };
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QCOMPARE(p.dialogs.choicesOffered.size(), std::size_t(2));
+    QVERIFY(p.dialogs.choiceQuestions.front().text.contains(Petrov));
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(2));
+    QCOMPARE(p.dialogs.saveRequests[0].fileName, petrovPdf);
+    QCOMPARE(QDir(p.dialogs.saveRequests[0].initialFolder), QDir(pictures));
+    QVERIFY(p.dialogs.saveRequests[0].confirmOverwrite);
+    QVERIFY(p.dialogs.saveRequests[1].fileName.endsWith(u".pdf"_s));
+    for (const QString &path : { petrovPdf, allPdf }) {
+        QFile pdf(path);
+        QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(path));
+        QVERIFY(pdf.read(5) == "%PDF-");
+    }
+    QVERIFY(QFileInfo(allPdf).size() > QFileInfo(petrovPdf).size());
+
+    // Both tables of the whole folder.
+    const QString recordsCsv = pictures + u"записи.csv"_s;
+    const QString summaryCsv = pictures + u"сводка.csv"_s;
+    p.dialogs.filesToSave = { recordsCsv, summaryCsv };
+    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(4));
+    const QString folderName = QFileInfo(p.records.path()).fileName();
+    QCOMPARE(p.dialogs.saveRequests[2].fileName, pictures + folderName + u" - записи.csv"_s);
+    QCOMPARE(p.dialogs.saveRequests[3].fileName, pictures + folderName + u" - сводка.csv"_s);
+    QFile table(recordsCsv);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray text = table.readAll();
+    QVERIFY(text.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(text.count("\r\n"), qsizetype(records.size() + 1));
+    QVERIFY(text.contains("ivanov/sub2.cry"));
+    QFile summaryTable(summaryCsv);
+    QVERIFY(summaryTable.open(QIODevice::ReadOnly));
+    const QString summaryText = QString::fromUtf8(summaryTable.readAll());
+    QVERIFY(summaryText.contains(Ivanov) && summaryText.contains(Petrov));
+    // Петров's colleagues and client are hidden and stay out of the table.
+    QVERIFY(!summaryText.contains(Petrov + u","_s + PetrovJob + u",Коллеги"_s));
+    QCOMPARE(road::screenOf(w), Screen::Summary);
+}
+
+void SummaryTest::personWithHiddenGroups()
+{
+    SummaryProgram p;
+    const std::vector<Record> records = circleOfRaters();
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    panel.selectRow(rowOf(panel, Petrov));
+
+    QCOMPARE(panel.laPersonName->text(), Petrov);
+    const int row = rowOf(panel, Petrov);
+    const QAbstractItemModel *people = panel.tvPeople->model();
+    QCOMPARE(people->index(row, korvel::ui::PeopleModel::FirstGroupColumn + 3).data().toString(), u"(2)"_s);
+    QCOMPARE(people->index(row, korvel::ui::PeopleModel::FirstGroupColumn + 4).data().toString(), u"(1)"_s);
+    QVERIFY(panel.laPeopleNote->text().contains(u"меньше 3 оценивающих"_s));
+
+    // The hidden groups are named with the reason, and left out of every figure.
+    QVERIFY(!panel.laPersonHidden->isHidden());
+    const QString hidden = panel.laPersonHidden->text();
+    QVERIFY2(hidden.contains(u"Коллеги: скрыта — 2 записи, меньше 3 оценивающих"_s), qPrintable(hidden));
+    QVERIFY2(hidden.contains(u"Клиенты: скрыта — 1 запись, меньше 3 оценивающих"_s), qPrintable(hidden));
+    QVERIFY(hidden.contains(u"меньше 3 оценивающих"_s));
+    QVERIFY(hidden.contains(u"Всего не учтено записей: 3."_s));
+    QVERIFY(panel.laPersonGroups->text().contains(u"Коллеги 2 (скрыта)"_s));
+
+    const QAbstractItemModel *figures = panel.tvFigures->model();
+    QStringList headers;
+    for (int c = 1; c < figures->columnCount(); ++c)
+        headers.append(figures->headerData(c, Qt::Horizontal).toString().section(u'\n', 0, 0));
+    QCOMPARE(headers, (QStringList { u"Самооценка"_s, u"Руководитель"_s, u"Все оценивающие"_s, u"Разрыв"_s }));
+    for (int c = 0; c < 16; ++c) {
+        // "Все оценивающие" is the manager alone.
+        QCOMPARE(figures->index(c, 3).data().toString(), cellText(figure(records, Petrov, { 1 }, c)));
+        QCOMPARE(figures->index(c, 2).data().toString(), figures->index(c, 3).data().toString());
+    }
+    QCOMPARE(panel.legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(), 3);
+    QVERIFY(!panel.legend->findChild<QLabel *>(u"legendText3"_s));
+}
+
+void SummaryTest::peopleTableSortsAndFilters()
+{
+    SummaryProgram p;
+    std::vector<Record> records = circleOfRaters();
+    records.push_back({ u"a.cry"_s, 0, u"Абрамов А.А."_s, u"Технолог"_s, scores(3) });
+    records.push_back({ u"z.cry"_s, 1, u"Яковлев Я.Я."_s, u"Старший мастер"_s, scores(4) });
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    const QAbstractItemModel *people = panel.tvPeople->model();
+    const int name = korvel::ui::PeopleModel::NameColumn;
+
+    QCOMPARE(column(people, name), (QStringList { u"Абрамов А.А."_s, Ivanov, Petrov, u"Яковлев Я.Я."_s }));
+    QCOMPARE(panel.laPersonName->text(), u"Абрамов А.А."_s);
+
+    // A click on a header sorts by it; numbers as numbers (11 above 5).
+    QHeaderView *header = panel.tvPeople->horizontalHeader();
+    const int total = korvel::ui::PeopleModel::TotalColumn;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(total) + header->sectionSize(total) / 2, header->height() / 2));
+    QStringList order = column(people, name);
+    if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(order.begin(), order.end());
+    QCOMPARE(order.mid(2), (QStringList { Petrov, Ivanov }));
+    // The person shown stays while sorting.
+    QCOMPARE(panel.laPersonName->text(), u"Абрамов А.А."_s);
+
+    // The filter looks in names and jobs, whatever the letter case.
+    Program::type(panel.edFilter, u"МАСТЕР"_s);
+    QCOMPARE(column(people, name).size(), 2);
+    QVERIFY(column(people, name).contains(Petrov) && column(people, name).contains(u"Яковлев Я.Я."_s));
+    QVERIFY(panel.laPersonName->text() == Petrov || panel.laPersonName->text() == u"Яковлев Я.Я."_s);
+    panel.edFilter->setText(u"иванов"_s);
+    QCOMPARE(column(people, name), QStringList { Ivanov });
+    QCOMPARE(panel.laPersonName->text(), Ivanov);
+    panel.edFilter->setText(u"никого"_s);
+    QCOMPARE(people->rowCount(), 0);
+    QVERIFY(!panel.selectedPerson());
+    QVERIFY(!panel.tabsPerson->isEnabled());
+    panel.edFilter->clear();
+    QCOMPARE(people->rowCount(), 4);
+    QVERIFY(panel.selectedPerson());
+}
+
+void SummaryTest::unreadableFilesAreListed()
+{
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    const QString foreign = p.records.filePath(u"deep/notes.cry"_s);
+    writeBytes(foreign, "Just some notes, not a record.\n");
+    writeBytes(p.records.filePath(u"empty.cry"_s), {});
+    writeBytes(p.records.filePath(u"ignored.txt"_s), "not a record file at all");
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+
+    QVERIFY(p.dialogs.errors.isEmpty());
+    QCOMPARE(panel.people().size(), std::size_t(2));
+    QVERIFY(!panel.btnUnreadable->isHidden());
+    QVERIFY2(panel.btnUnreadable->text().contains(u"Не удалось прочитать файлов: 2"_s),
+        qPrintable(panel.btnUnreadable->text()));
+
+    QTest::mouseClick(panel.btnUnreadable, Qt::LeftButton);
+    QDialog *dialog = panel.unreadableFilesDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    auto *list = dialog->findChild<QTreeWidget *>(u"twUnreadable"_s);
+    QVERIFY(list);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        files.append(list->topLevelItem(i)->text(0));
+        QVERIFY(!list->topLevelItem(i)->text(1).isEmpty());
+    }
+    QVERIFY(files.contains(QDir::toNativeSeparators(u"deep/notes.cry"_s)));
+    QVERIFY(files.contains(u"empty.cry"_s));
+    // Each message is the reader's own.
+    for (const korvel::summary::UnreadableFile &file : panel.unreadableFiles()) {
+        const QString shown = QDir::toNativeSeparators(QDir(p.records.path()).relativeFilePath(QDir::fromNativeSeparators(file.path)));
+        const int row = static_cast<int>(files.indexOf(shown));
+        QVERIFY(row >= 0);
+        QCOMPARE(list->topLevelItem(row)->text(1), QString(file.message).replace(u'\n', u' '));
+    }
+    dialog->reject();
+}
+
+void SummaryTest::cancelDuringReadingChangesNothing()
+{
+    SummaryProgram p;
+    TForm1 &w = *p.window;
+    QTemporaryDir first;
+    QVERIFY(writeFolder(first.path(), { circleOfRaters().front() }, p.settings.recordKey));
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(first.path()));
+    SummaryPanel &panel = p.panel();
+    QCOMPARE(panel.people().size(), std::size_t(1));
+    const QString shownBefore = panel.laSource->text();
+
+    // The real reader, held after its first record until the flag is set.
+    std::atomic<bool> sawCancel = false;
+    const SummaryPanel::FolderReader real = panel.defaultFolderReader();
+    panel.setFolderReader([&](const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
+        korvel::summary::ReadCallbacks held = callbacks;
+        held.record = [&](const korvel::summary::RecordRow &row) {
+            for (int i = 0; i < 2000 && !callbacks.cancel->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sawCancel = callbacks.cancel->load();
+            callbacks.record(row);
+        };
+        return real(folders, held);
+    });
+
+    p.dialogs.foldersToChoose.push_back(p.records.path());
+    w.mmSummary->trigger();
+    QVERIFY(panel.isReading());
+    QProgressDialog *progress = panel.progressDialog();
+    QVERIFY(progress);
+    QVERIFY(progress->isHidden());
+    // Shown once the reading takes longer than half a second, in Russian.
+    QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 3000);
+    QCOMPARE(progress->windowModality(), Qt::WindowModal);
+    auto *cancel = progress->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), u"Отмена"_s);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isReading(), 15000);
+
+    QVERIFY(sawCancel);
+    QVERIFY(p.dialogs.errors.isEmpty());
+    QCOMPARE(road::screenOf(w), Screen::Summary);
+    QCOMPARE(panel.people().size(), std::size_t(1));
+    QCOMPARE(panel.laSource->text(), shownBefore);
+    QCOMPARE(QDir(panel.folderRead()), QDir(first.path()));
+}
+
+void SummaryTest::foldersWithoutRecordsChangeNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty folder, rating screen in front") << u"empty"_s << u"нет файлов записей"_s;
+    QTest::newRow("only other files, rating screen in front") << u"other"_s << u"нет файлов записей"_s;
+    QTest::newRow("only unreadable records, summary in front") << u"unreadable"_s << u"прочитать не удалось ни одного"_s;
+    QTest::newRow("dialog cancelled, summary in front") << u"cancel"_s << QString();
+}
+
+void SummaryTest::foldersWithoutRecordsChangeNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    SummaryProgram p;
+    TForm1 &w = *p.window;
+    p.aboutOk(u"vexa"_s);
+    const QString record = p.records.filePath(circleOfRaters().front().file);
+    QVERIFY(writeRecord(p.records.path(), circleOfRaters().front(), p.settings.recordKey));
+    p.dialogs.filesToOpen.push_back(record);
+    w.mmOpen->trigger();
+    QTemporaryDir before;
+    if (kind == u"unreadable" || kind == u"cancel") {
+        QVERIFY(writeFolder(before.path(), circleOfRaters(), p.settings.recordKey));
+        QVERIFY(p.readSummary(before.path()));
+        QCOMPARE(road::screenOf(w), Screen::Summary);
+    }
+
+    QTemporaryDir folder;
+    if (kind == u"other")
+        writeBytes(folder.filePath(u"sub/notes.txt"_s), "notes");
+    if (kind == u"unreadable") {
+        writeBytes(folder.filePath(u"one.cry"_s), "garbage");
+        writeBytes(folder.filePath(u"sub/two.cry"_s), {});
+    }
+    const Screen screen = road::screenOf(w);
+    const QString menus = road::menuState(w);
+    const std::size_t people = p.panel().people().size();
+    const QString source = p.panel().laSource->text();
+
+    QVERIFY(p.readSummary(kind == u"cancel" ? QString() : folder.path()));
+
+    if (message.isEmpty()) {
+        QVERIFY(p.dialogs.errors.isEmpty());
+    } else {
+        QCOMPARE(p.dialogs.errors.size(), 1);
+        QVERIFY2(p.dialogs.errors.front().contains(message), qPrintable(p.dialogs.errors.front()));
+        QVERIFY(p.dialogs.errors.front().contains(QDir::toNativeSeparators(folder.path())));
+    }
+    if (kind == u"unreadable")
+        QVERIFY(p.dialogs.errors.front().contains(QDir::toNativeSeparators(folder.filePath(u"one.cry"_s))));
+    QCOMPARE(road::screenOf(w), screen);
+    QCOMPARE(road::menuState(w), menus);
+    QCOMPARE(p.panel().people().size(), people);
+    QCOMPARE(p.panel().laSource->text(), source);
+    QCOMPARE(w.session().subjectName, Ivanov);
+    QCOMPARE(w.session().formKind, 0);
+}
+
+void SummaryTest::itemOnlyOnTheViewersRoad()
+{
+    // The assessor's road never shows it.
+    {
+        Program p;
+        TForm1 &w = *p.window;
+        QCOMPARE(summaryItem(w), u"hidden"_s);
+        p.registerAndEnter(0, { Ivanov, IvanovJob, {}, {} });
+        QCOMPARE(road::screenOf(w), Screen::Rating);
+        QCOMPARE(summaryItem(w), u"hidden"_s);
+        p.aboutOk({});
+        QCOMPARE(summaryItem(w), u"hidden"_s);
+        p.dialogs.yesNoAnswers = { false };
+        w.mmNew->trigger();
+        QCOMPARE(summaryItem(w), u"hidden"_s);
+        QVERIFY(w.MainMenu1->actions().indexOf(w.mmSummary) == w.MainMenu1->actions().indexOf(w.mmSaveChart) + 1);
+        QVERIFY(!w.mmSummary->icon().isNull());
+    }
+    // The viewer's: with "Open", hidden by "Новый сеанс", back with the next OK.
+    {
+        Program p;
+        TForm1 &w = *p.window;
+        p.aboutOk(u"vexa"_s);
+        QCOMPARE(road::menuState(w), u"Open"_s);
+        QCOMPARE(summaryItem(w), u"shown"_s);
+        QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+        QCOMPARE(road::screenOf(w), Screen::Rating);
+        QCOMPARE(summaryItem(w), u"shown"_s);
+        p.dialogs.yesNoAnswers = { false };
+        w.mmNew->trigger();
+        QCOMPARE(road::menuState(w), QString());
+        QCOMPARE(summaryItem(w), u"hidden"_s);
+        p.aboutOk({});
+        QCOMPARE(summaryItem(w), u"shown"_s);
+    }
+}
+
+void SummaryTest::leavingTheSummary()
+{
+    SummaryProgram p;
+    TForm1 &w = *p.window;
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    const QString record = p.records.filePath(u"petrov-manager.cry"_s);
+    p.aboutOk(u"vexa"_s);
+
+    // Nothing opened before: no way to a single record.
+    QVERIFY(p.readSummary(p.records.path()));
+    QCOMPARE(road::screenOf(w), Screen::Summary);
+    QCOMPARE(road::menuState(w), u"Open"_s);
+
+    // "Open" from the summary shows the record as today.
+    p.dialogs.filesToOpen = { record };
+    w.mmOpen->trigger();
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(road::menuState(w), u"Open|Data*|Chart|Save*"_s);
+    QVERIFY(p.panel().isHidden());
+    QCOMPARE(w.session().subjectName, Petrov);
+
+    // Back to the summary: "Data" and "Chart" lead to the record.
+    QVERIFY(p.readSummary(p.records.path()));
+    QCOMPARE(road::screenOf(w), Screen::Summary);
+    QCOMPARE(road::menuState(w), u"Open|Data|Chart|Save*"_s);
+    w.mmChart->trigger();
+    QCOMPARE(road::screenOf(w), Screen::Chart);
+    QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+    QVERIFY(p.panel().isHidden());
+    QVERIFY(p.readSummary(p.records.path()));
+    w.mmData->trigger();
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(road::menuState(w), u"Open|Data*|Chart|Save*"_s);
+
+    // An "Open" cancelled or refused on the summary leaves it in front.
+    QVERIFY(p.readSummary(p.records.path()));
+    writeBytes(p.path(u"bad.cry"_s), "garbage");
+    p.dialogs.filesToOpen = { QString(), p.path(u"bad.cry"_s) };
+    w.mmOpen->trigger();
+    w.mmOpen->trigger();
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QCOMPARE(road::screenOf(w), Screen::Summary);
+    QCOMPARE(road::menuState(w), u"Open|Data|Chart|Save*"_s);
+
+    // "Новый сеанс" of a rating session started in viewer mode ends on
+    // registration, and hides the summary with the items.
+    {
+        Program viewer;
+        TForm1 &v = *viewer.window;
+        QTemporaryDir folder;
+        QVERIFY(writeFolder(folder.path(), circleOfRaters(), viewer.settings.recordKey));
+        viewer.aboutOk(u"vexa"_s);
+        QTest::mouseClick(v.BtnEnter, Qt::LeftButton);
+        viewer.rate(5);
+        viewer.dialogs.foldersToChoose = { folder.path() };
+        v.mmSummary->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !v.paSummary->isReading(); }, 20000));
+        QCOMPARE(road::screenOf(v), Screen::Summary);
+        // The rating under way stays one click away.
+        QCOMPARE(road::menuState(v), u"Новый сеанс|Сохранить данные|Open|Data"_s);
+        v.mmData->trigger();
+        QCOMPARE(road::screenOf(v), Screen::Rating);
+        QCOMPARE(int(v.session().scores[0]), 5);
+        viewer.dialogs.foldersToChoose = { folder.path() };
+        v.mmSummary->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !v.paSummary->isReading(); }, 20000));
+        viewer.dialogs.yesNoAnswers = { false };
+        v.mmNew->trigger();
+        QCOMPARE(road::screenOf(v), Screen::Registration);
+        QVERIFY(v.paSummary->isHidden());
+        QCOMPARE(summaryItem(v), u"hidden"_s);
+    }
+}
+
+void SummaryTest::savingErrorsAreShown()
+{
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    // The picture folder is never created: the proposed files lie in a
+    // missing folder, and writing there fails with the path named.
+    const QString pdf = korvel::chart::pictureFolder(p.window->programFolder()) + u"Иванов И.И..pdf"_s;
+    p.dialogs.choiceAnswers = { 0, -1 };
+    p.dialogs.filesToSave = { pdf };
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(pdf)), qPrintable(p.dialogs.errors.front()));
+    QVERIFY(!QFileInfo::exists(korvel::chart::pictureFolder(p.window->programFolder())));
+    // The question cancelled asks for no file.
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
+
+    // The tables: the second dialog cancelled writes neither; a failure is shown.
+    const QString csv = p.path(u"записи.csv"_s);
+    p.dialogs.filesToSave = { csv, QString() };
+    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(csv));
+    p.dialogs.filesToSave = { csv, p.path(u"нет/сводка.csv"_s) };
+    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QCOMPARE(p.dialogs.errors.size(), 2);
+    QVERIFY2(p.dialogs.errors.back().contains(QDir::toNativeSeparators(p.path(u"нет/сводка.csv"_s))),
+        qPrintable(p.dialogs.errors.back()));
+    p.dialogs.filesToSave = { csv, csv };
+    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QCOMPARE(p.dialogs.errors.size(), 3);
+    QCOMPARE(road::screenOf(*p.window), Screen::Summary);
+}
+
+QTEST_MAIN(SummaryTest)
+#include "tst_summary.moc"
