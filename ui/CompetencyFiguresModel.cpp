@@ -53,7 +53,7 @@ QString CompetencyFiguresModel::figureText(const summary::CompetencyFigures &fig
 {
     if (figures.count == 0)
         return u"—"_s;
-    return u"%1 (n=%2)"_s.arg(meanText(figures.mean)).arg(figures.count);
+    return u"%1 (%2)"_s.arg(meanText(figures.mean)).arg(figures.count);
 }
 
 QString CompetencyFiguresModel::gapText(double gap)
@@ -95,7 +95,8 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
     const int competency = index.row();
     const int column = index.column();
     if (column == 0) {
-        const QString name = u"%1. %2"_s.arg(competency + 1).arg(model::competencyNames[static_cast<std::size_t>(competency)]);
+        // The catalogue's names carry their number.
+        const QString name = model::competencyNames[static_cast<std::size_t>(competency)].trimmed().toString();
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
             return name;
         return {};
@@ -159,12 +160,12 @@ QVariant CompetencyFiguresModel::headerData(int section, Qt::Orientation orienta
     if (section <= static_cast<int>(m_groups.size())) {
         const QString name = summary::raterGroupName(m_groups[static_cast<std::size_t>(section - 1)]);
         if (role == Qt::DisplayRole)
-            return u"%1\nсреднее (n)"_s.arg(name);
+            return QString(name).replace(u' ', u'\n');
         return u"%1: среднее и число оценок"_s.arg(name);
     }
     if (section == gapColumn()) {
         if (role == Qt::DisplayRole)
-            return u"Разрыв\nсам. − оцен."_s;
+            return u"Разрыв"_s;
         return u"Разрыв: самооценка минус все оценивающие"_s;
     }
     return {};

@@ -33,7 +33,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "7.3 (n=4)", or "—" when nobody rated it.
+    // "7.3 (4)", or "—" when nobody rated it.
     static QString figureText(const summary::CompetencyFigures &figures);
     // "+4.5" / "-1.0" / "0.0".
     static QString gapText(double gap);

@@ -8,7 +8,7 @@ namespace {
 
 // Short enough for five count columns beside name and job on a 1024 pixel
 // screen; the header's tool tip and accessible text give the whole name.
-const std::array<QString, 5> ShortGroupHeaders { u"Сам."_s, u"Рук."_s, u"Подч."_s, u"Колл."_s, u"Клиен."_s };
+const std::array<QString, 5> ShortGroupHeaders { u"Сам."_s, u"Рук."_s, u"Подч."_s, u"Колл."_s, u"Клн."_s };
 
 int totalRecords(const summary::PersonSummary &person)
 {

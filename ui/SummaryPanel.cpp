@@ -5,6 +5,7 @@
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
 
+#include "chart/RadarChart.h"
 #include "model/UnitResorce.h"
 #include "records/RecordFile.h"
 #include "report/Report.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -47,11 +49,11 @@ namespace {
 const QColor Maroon(128, 0, 0);
 const QColor Navy(0, 0, 128);
 
-const QString SansSerif = u"MS Sans Serif"_s;
 const QString Serif = u"Times New Roman"_s;
 
 // Reading that ends sooner needs no dialog.
 constexpr int ProgressDelayMs = 500;
+constexpr int SideBySideWidth = 1200;
 
 void setTextColour(QWidget *widget, QColor colour)
 {
@@ -69,7 +71,7 @@ QLabel *plainLabel(const QString &name, QWidget *parent)
     return label;
 }
 
-QListWidget *shortList(const QString &name, const QString &accessibleName, QWidget *parent, int rows)
+QListWidget *shortList(const QString &name, const QString &accessibleName, QWidget *parent)
 {
     auto *list = new QListWidget(parent);
     list->setObjectName(name);
@@ -77,8 +79,7 @@ QListWidget *shortList(const QString &name, const QString &accessibleName, QWidg
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::TabFocus);
     list->setWordWrap(true);
-    const int row = list->fontMetrics().height() + 4;
-    list->setFixedHeight(rows * row + 2 * list->frameWidth() + 4);
+    list->setMinimumHeight(3 * (list->fontMetrics().height() + 4) + 2 * list->frameWidth());
     return list;
 }
 
@@ -128,9 +129,10 @@ QPixmap lineSample(const report::SeriesStyle &style)
     return sample;
 }
 
+// The catalogue's names carry their number: " 1. Широта зрения".
 QString competencyName(int competency)
 {
-    return u"%1. %2"_s.arg(competency + 1).arg(model::competencyNames[static_cast<std::size_t>(competency)]);
+    return model::competencyNames[static_cast<std::size_t>(competency)].trimmed().toString();
 }
 
 QString oneLine(QString text)
@@ -171,7 +173,6 @@ SummaryPanel::SummaryPanel(UserDialogs &dialogs, QWidget *parent)
 {
     setObjectName(u"paSummary"_s);
     setAutoFillBackground(true);
-    setFont(designFont(SansSerif, 13));
     buildPanel();
     if (parent) {
         // A full panel, like the rating screen: it follows the client area.
@@ -212,6 +213,29 @@ const std::vector<summary::PersonSummary> &SummaryPanel::people() const
     return m_peopleModel->people();
 }
 
+void SummaryPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    arrangeSides();
+}
+
+void SummaryPanel::arrangeSides()
+{
+    // Side by side the two tables need some 1200 pixels; on a smaller screen
+    // the people stand above the person, so that no figure is cut off.
+    const Qt::Orientation wanted = width() >= SideBySideWidth ? Qt::Horizontal : Qt::Vertical;
+    if (m_splitter->orientation() == wanted && m_arranged)
+        return;
+    m_arranged = true;
+    m_splitter->setOrientation(wanted);
+    // Side by side the chart keeps its own size where the screen allows.
+    constexpr int chartRoom = chart::ChartWidth + 60;
+    if (wanted == Qt::Horizontal)
+        m_splitter->setSizes({ std::max(560, width() - chartRoom), std::min(chartRoom, width() - 560) });
+    else
+        m_splitter->setSizes({ 190, std::max(height() - 250, 400) });
+}
+
 bool SummaryPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
@@ -234,27 +258,7 @@ void SummaryPanel::buildPanel()
     title->setFont(designFont(Serif, 17));
     setTextColour(title, Maroon);
     bar->addWidget(title);
-
-    laSource = plainLabel(u"laSource"_s, this);
-    // A long folder path gives way to the buttons; the tool tip keeps it whole.
-    laSource->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    laSource->setMinimumWidth(120);
-    bar->addWidget(laSource, 1);
-
-    btnUnreadable = new QPushButton(this);
-    btnUnreadable->setObjectName(u"btnUnreadable"_s);
-    btnUnreadable->setFlat(true);
-    btnUnreadable->setCursor(Qt::PointingHandCursor);
-    btnUnreadable->setAccessibleName(u"Список файлов, которые не удалось прочитать"_s);
-    setTextColour(btnUnreadable, Maroon);
-    {
-        QPalette palette = btnUnreadable->palette();
-        palette.setColor(QPalette::ButtonText, Maroon);
-        btnUnreadable->setPalette(palette);
-    }
-    btnUnreadable->hide();
-    connect(btnUnreadable, &QPushButton::clicked, this, &SummaryPanel::showUnreadableFiles);
-    bar->addWidget(btnUnreadable);
+    bar->addStretch(1);
 
     btnSaveReport = new QPushButton(u"Сохранить отчёт"_s, this);
     btnSaveReport->setObjectName(u"btnSaveReport"_s);
@@ -271,15 +275,44 @@ void SummaryPanel::buildPanel()
     bar->addWidget(btnExportCsv);
     layout->addLayout(bar);
 
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(u"summarySplitter"_s);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(buildPeopleSide());
-    splitter->addWidget(buildPersonSide());
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ 400, 620 });
-    layout->addWidget(splitter, 1);
+    auto *sourceRow = new QHBoxLayout;
+    sourceRow->setSpacing(10);
+    laSource = plainLabel(u"laSource"_s, this);
+    // A long folder path gives way to the line of unread files; the tool tip
+    // keeps it whole.
+    laSource->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    laSource->setMinimumWidth(120);
+    sourceRow->addWidget(laSource, 1);
+
+    btnUnreadable = new QPushButton(this);
+    btnUnreadable->setObjectName(u"btnUnreadable"_s);
+    btnUnreadable->setFlat(true);
+    btnUnreadable->setCursor(Qt::PointingHandCursor);
+    btnUnreadable->setAccessibleName(u"Список файлов, которые не удалось прочитать"_s);
+    {
+        QPalette palette = btnUnreadable->palette();
+        palette.setColor(QPalette::ButtonText, Maroon);
+        btnUnreadable->setPalette(palette);
+    }
+    QFont underlined = btnUnreadable->font();
+    underlined.setUnderline(true);
+    btnUnreadable->setFont(underlined);
+    btnUnreadable->hide();
+    connect(btnUnreadable, &QPushButton::clicked, this, &SummaryPanel::showUnreadableFiles);
+    sourceRow->addWidget(btnUnreadable);
+    layout->addLayout(sourceRow);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(u"summarySplitter"_s);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(buildPeopleSide());
+    m_splitter->addWidget(buildPersonSide());
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    // Dragged away, the people give the chart the whole height.
+    m_splitter->setCollapsible(0, true);
+    layout->addWidget(m_splitter, 1);
+    arrangeSides();
 }
 
 QWidget *SummaryPanel::buildPeopleSide()
@@ -326,7 +359,7 @@ QWidget *SummaryPanel::buildPeopleSide()
     for (int column = PeopleModel::FirstGroupColumn; column <= PeopleModel::TotalColumn; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(PeopleModel::JobColumn, QHeaderView::Stretch);
-    header->resizeSection(PeopleModel::NameColumn, 150);
+    header->resizeSection(PeopleModel::NameColumn, 200);
     layout->addWidget(tvPeople, 1);
 
     laPeopleNote = plainLabel(u"laPeopleNote"_s, side);
@@ -381,6 +414,7 @@ QWidget *SummaryPanel::buildPersonSide()
     chartView = new OverlayChartView(chartPage);
     chartView->setObjectName(u"chartView"_s);
     chartView->setAccessibleName(u"Диаграмма: средние оценки 16 компетенций по группам оценивающих"_s);
+    chartView->setMaximumHeight(chart::ChartHeight);
     chartLayout->addWidget(chartView, 1);
     legend = new QWidget(chartPage);
     legend->setObjectName(u"legend"_s);
@@ -389,7 +423,12 @@ QWidget *SummaryPanel::buildPersonSide()
     m_legendLayout->setContentsMargins(0, 0, 0, 0);
     m_legendLayout->setHorizontalSpacing(6);
     m_legendLayout->setVerticalSpacing(2);
-    chartLayout->addWidget(legend);
+    auto *legendRow = new QHBoxLayout;
+    legendRow->addStretch(1);
+    legendRow->addWidget(legend);
+    legendRow->addStretch(1);
+    chartLayout->addLayout(legendRow);
+    chartLayout->addStretch(0);
     tabsPerson->addTab(chartPage, u"Диаграмма"_s);
 
     auto *figuresPage = new QWidget(tabsPerson);
@@ -416,16 +455,19 @@ QWidget *SummaryPanel::buildPersonSide()
     setTextColour(laFiguresNote, Navy);
     figuresLayout->addWidget(laFiguresNote);
 
-    auto *lists = new QHBoxLayout;
-    lists->setSpacing(8);
-    lwGaps = shortList(u"lwGaps"_s, u"Отмеченные разрывы восприятия"_s, figuresPage, 4);
-    lwTop = shortList(u"lwTop"_s, u"Три самые высокие средние всех оценивающих"_s, figuresPage, 4);
-    lwBottom = shortList(u"lwBottom"_s, u"Три самые низкие средние всех оценивающих"_s, figuresPage, 4);
-    lists->addWidget(titledBox(u"Разрывы восприятия"_s, lwGaps, figuresPage), 3);
-    lists->addWidget(titledBox(u"Три самые высокие"_s, lwTop, figuresPage), 2);
-    lists->addWidget(titledBox(u"Три самые низкие"_s, lwBottom, figuresPage), 2);
-    figuresLayout->addLayout(lists);
     tabsPerson->addTab(figuresPage, u"Компетенции"_s);
+
+    auto *listsPage = new QWidget(tabsPerson);
+    auto *lists = new QVBoxLayout(listsPage);
+    lists->setContentsMargins(4, 4, 4, 4);
+    lists->setSpacing(6);
+    lwGaps = shortList(u"lwGaps"_s, u"Отмеченные разрывы восприятия"_s, listsPage);
+    lwTop = shortList(u"lwTop"_s, u"Три самые высокие средние всех оценивающих"_s, listsPage);
+    lwBottom = shortList(u"lwBottom"_s, u"Три самые низкие средние всех оценивающих"_s, listsPage);
+    lists->addWidget(titledBox(u"Разрывы восприятия: самооценка против всех оценивающих"_s, lwGaps, listsPage), 3);
+    lists->addWidget(titledBox(u"Три самые высокие средние всех оценивающих"_s, lwTop, listsPage), 1);
+    lists->addWidget(titledBox(u"Три самые низкие средние всех оценивающих"_s, lwBottom, listsPage), 1);
+    tabsPerson->addTab(listsPage, u"Разрывы и крайние"_s);
 
     showPerson(nullptr);
     return side;
@@ -591,8 +633,9 @@ void SummaryPanel::takeSummary(const QString &folder, ReadOutcome outcome, const
         btnUnreadable->setText(u"Не удалось прочитать файлов: %1 — список…"_s.arg(m_unreadable.size()));
         btnUnreadable->show();
     }
-    laPeopleNote->setText(
-        u"В скобках — записи группы подчиненных, коллег или клиентов, в которой меньше %1 оценивающих: такая группа не показана, её оценки не входят ни в одну цифру."_s
+    laPeopleNote->setText(u"(n) — группа скрыта: меньше %1 оценивающих"_s.arg(options.minimumRaters));
+    laPeopleNote->setToolTip(
+        u"Группа подчиненных, коллег или клиентов, в которой меньше %1 оценивающих, не показана, и её оценки не входят ни в одну цифру сводки."_s
             .arg(options.minimumRaters));
     selectRow(0);
 }
@@ -681,9 +724,8 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
     laPersonHidden->setVisible(!notes.isEmpty());
 
     m_figuresModel->setPerson(person, report::chartedGroups(*person));
-    tvFigures->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     laFiguresNote->setText(
-        u"В ячейке — среднее с одной десятичной и в скобках число оценок; «—» — никто не оценил. Разрыв от %1 позиций отмечен цветом и словами: «%2» — самооценка выше, «%3» — ниже."_s
+        u"В ячейке — среднее и в скобках число оценок (n); «—» — никто не оценил. Разрыв — самооценка минус все оценивающие; от %1 позиций он отмечен цветом и словами: «%2» — самооценка выше, «%3» — ниже."_s
             .arg(m_options.gapThreshold)
             .arg(summary::gapMarkText(summary::GapMark::BlindSpot), summary::gapMarkText(summary::GapMark::HiddenStrength)));
     fillLegend(*person);
@@ -717,7 +759,6 @@ void SummaryPanel::fillLegend(const summary::PersonSummary &person)
         m_legendLayout->addWidget(text, row, column + 1);
         ++index;
     }
-    m_legendLayout->setColumnStretch(perRow * 2 - 1, 1);
 }
 
 void SummaryPanel::fillLists(const summary::PersonSummary &person)

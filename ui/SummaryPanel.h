@@ -119,6 +119,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct ReadOutcome
@@ -134,6 +135,7 @@ private:
     };
 
     void buildPanel();
+    void arrangeSides();
     QWidget *buildPeopleSide();
     QWidget *buildPersonSide();
     void readingDone();
@@ -169,6 +171,8 @@ private:
     QSortFilterProxyModel *m_peopleProxy = nullptr;
     CompetencyFiguresModel *m_figuresModel = nullptr;
     QGridLayout *m_legendLayout = nullptr;
+    QSplitter *m_splitter = nullptr;
+    bool m_arranged = false;
     QPointer<QDialog> m_unreadableDialog;
 };
 

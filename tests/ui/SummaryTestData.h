@@ -154,7 +154,7 @@ inline Figure figure(const std::vector<Record> &records, const QString &subject,
 
 inline QString cellText(const Figure &f)
 {
-    return f.count ? u"%1 (n=%2)"_s.arg(QString::number(f.mean, 'f', 1)).arg(f.count) : u"—"_s;
+    return f.count ? u"%1 (%2)"_s.arg(QString::number(f.mean, 'f', 1)).arg(f.count) : u"—"_s;
 }
 
 } // namespace summarydata

@@ -58,7 +58,7 @@ QStringList listTexts(const QListWidget *list)
 
 QString competencyText(int c)
 {
-    return u"%1. %2"_s.arg(c + 1).arg(korvel::model::competencyNames[static_cast<std::size_t>(c)]);
+    return korvel::model::competencyNames[static_cast<std::size_t>(c)].trimmed().toString();
 }
 
 // The row of the people table that shows the person, -1 when none does.
@@ -151,7 +151,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QCOMPARE(figures->columnCount(), 1 + 6 + 1);
     const std::vector<std::vector<int>> kinds { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 1, 2, 3, 4 } };
     for (int g = 0; g < 6; ++g) {
-        QVERIFY(figures->headerData(1 + g, Qt::Horizontal).toString().startsWith(
+        QVERIFY(figures->headerData(1 + g, Qt::Horizontal, Qt::AccessibleTextRole).toString().startsWith(
             korvel::summary::raterGroupName(static_cast<korvel::summary::RaterGroup>(g))));
     }
     for (int c = 0; c < 16; ++c) {
@@ -162,7 +162,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
         }
     }
     QCOMPARE(figures->index(4, 3).data().toString(), cellText(figure(records, Ivanov, { 2 }, 4)));
-    QVERIFY(figures->index(4, 3).data().toString().endsWith(u"(n=2)"_s));
+    QVERIFY(figures->index(4, 3).data().toString().endsWith(u"(2)"_s));
 
     // Gaps: the self-assessment against the others' mean, marked in words
     // and in colour where it reaches 4 positions either way.
@@ -313,7 +313,7 @@ void SummaryTest::personWithHiddenGroups()
     const QAbstractItemModel *figures = panel.tvFigures->model();
     QStringList headers;
     for (int c = 1; c < figures->columnCount(); ++c)
-        headers.append(figures->headerData(c, Qt::Horizontal).toString().section(u'\n', 0, 0));
+        headers.append(figures->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString().section(u':', 0, 0));
     QCOMPARE(headers, (QStringList { u"Самооценка"_s, u"Руководитель"_s, u"Все оценивающие"_s, u"Разрыв"_s }));
     for (int c = 0; c < 16; ++c) {
         // "Все оценивающие" is the manager alone.
