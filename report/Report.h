@@ -36,8 +36,7 @@ bool writeOverlayPng(const QString &path, const summary::PersonSummary &person, 
 
 // A4 portrait, each person from a new page. Written atomically; *error
 // names the native path and the reason.
-QByteArray pdfReport(
-    const std::vector<summary::PersonSummary> &people, const summary::SummaryOptions &options);
+QByteArray pdfReport(const std::vector<summary::PersonSummary> &people, const summary::SummaryOptions &options);
 bool writePdfReport(const QString &path, const std::vector<summary::PersonSummary> &people,
     const summary::SummaryOptions &options, QString *error);
 
