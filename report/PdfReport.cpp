@@ -33,19 +33,23 @@ const QStringList BodyFamilies { u"Times New Roman"_s, u"Liberation Serif"_s };
 const QColor RuleColor(160, 160, 160);
 const QColor StripeColor(240, 240, 240);
 const QColor FooterColor(90, 90, 90);
+const QColor HeadingColor(20, 50, 100);
 
 double mm(double millimetres)
 {
     return millimetres * Resolution / 25.4;
 }
 
-QFont bodyFont(double points, bool bold = false)
+// One regular face for all the text: every face a PDF embeds costs a fixed
+// share of the time to write it, so emphasis goes by size and colour.
+QFont bodyFont(double points)
 {
     QFont font;
     font.setFamilies(BodyFamilies);
     font.setStyleHint(QFont::Serif);
     font.setPointSizeF(points);
-    font.setBold(bold);
+    // Hinting is for screen pixels; on paper it only costs time.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -126,20 +130,21 @@ public:
 
     // A paragraph that may break across pages line by line is not needed
     // here: every block is far shorter than a page.
-    void paragraph(const QString &text, const QFont &font, double spaceAfter = mm(1.5), double indent = 0)
+    void paragraph(const QString &text, const QFont &font, double spaceAfter = mm(1.5), double indent = 0,
+        QColor color = Qt::black)
     {
         const auto block = layout(text, font, indent);
         ensureRoom(height(*block));
-        draw(*block);
+        draw(*block, color);
         m_y += spaceAfter;
     }
 
     void heading(const QString &text, double followingRoom)
     {
-        const auto block = layout(text, bodyFont(13, true));
+        const auto block = layout(text, bodyFont(14));
         m_y += mm(3);
         ensureRoom(height(*block) + followingRoom);
-        draw(*block);
+        draw(*block, HeadingColor);
         m_y += mm(1.5);
     }
 
@@ -211,24 +216,27 @@ QString leftOutLine(const PersonSummary &person, const summary::SummaryOptions &
 
 void drawPersonHeader(PageFlow &flow, const PersonSummary &person, const summary::SummaryOptions &options)
 {
-    flow.paragraph(person.subjectName, bodyFont(18, true), mm(1));
+    flow.paragraph(person.subjectName, bodyFont(20), mm(1), 0, HeadingColor);
     flow.paragraph(person.subjectJob, bodyFont(13), mm(3));
     flow.paragraph(countsLine(person), bodyFont(10), mm(1));
     flow.paragraph(leftOutLine(person, options), bodyFont(10), mm(1));
     if (person.selfOnly())
         flow.paragraph(u"Ни одна группа оценивающих не показана: отчет содержит только самооценку."_s,
-            bodyFont(10, true), mm(1));
+            bodyFont(10), mm(1), 0, HeadingColor);
 }
+
+// Below the name of spoke 8 the chart holds nothing; the page leaves it out.
+constexpr int ChartShownHeight = 592;
 
 void drawChart(PageFlow &flow, QPainter &painter, const PersonSummary &person)
 {
     const double scale = flow.width() / chart::ChartWidth;
-    const double height = chart::ChartHeight * scale;
+    const double height = ChartShownHeight * scale;
     flow.ensureRoom(height);
     painter.save();
     painter.translate(0, flow.y());
     painter.scale(scale, scale);
-    painter.setClipRect(QRect(0, 0, chart::ChartWidth, chart::ChartHeight));
+    painter.setClipRect(QRect(0, 0, chart::ChartWidth, ChartShownHeight));
     PainterCanvas canvas(painter);
     drawOverlayChart(canvas, chart::ChartWidth, chart::ChartHeight, person);
     painter.restore();
@@ -249,21 +257,26 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
     const std::vector<RaterGroup> groups = chartedGroups(person);
     if (groups.empty())
         return;
-    const double nameWidth = mm(76);
-    const double groupWidth
-        = std::min(mm(24), (flow.width() - nameWidth) / static_cast<double>(groups.size()));
-    const double meanWidth = groupWidth * 0.58;
     const double rowHeight = mm(5.2);
-    const double headHeight = mm(11);
+    const double headHeight = mm(14);
     const double pad = mm(1);
     const double chartPixel = flow.width() / chart::ChartWidth;
 
-    const QFont headFont = bodyFont(8, true);
+    const QFont headFont = bodyFont(8);
     const QFont subFont = bodyFont(8);
     const QFont cellFont = bodyFont(9.5);
     const QFontMetricsF cellMetrics(cellFont, &writer);
 
-    flow.heading(u"Средние по группам"_s, headHeight + rowHeight * model::CompetencyCount);
+    double widestName = 0;
+    for (const QStringView name : model::competencyNames)
+        widestName = std::max(widestName, cellMetrics.horizontalAdvance(name.toString()));
+    const double nameWidth = std::min(mm(80), widestName + 3 * pad);
+    const double groupWidth
+        = std::min(mm(24), (flow.width() - nameWidth) / static_cast<double>(groups.size()));
+    const double meanWidth = groupWidth * 0.6;
+
+    // The footnote goes with the table.
+    flow.heading(u"Средние по группам"_s, headHeight + rowHeight * model::CompetencyCount + mm(6));
     const double top = flow.y();
     const double tableWidth = nameWidth + groupWidth * static_cast<double>(groups.size());
 
@@ -277,11 +290,11 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
         drawSample(painter, QPointF(left + pad, top + mm(1)), groupWidth - 2 * pad, chartPixel, groups[g]);
         painter.setPen(Qt::black);
         painter.setFont(headFont);
-        painter.drawText(QRectF(left, top + mm(2), groupWidth, mm(6)),
+        painter.drawText(QRectF(left + pad / 2, top + mm(2.5), groupWidth - pad, mm(7)),
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, summary::raterGroupName(groups[g]));
         painter.setFont(subFont);
         painter.drawText(
-            QRectF(left, top, meanWidth, headHeight - pad), Qt::AlignRight | Qt::AlignBottom, u"среднее"_s);
+            QRectF(left, top, meanWidth, headHeight - pad), Qt::AlignRight | Qt::AlignBottom, u"ср."_s);
         painter.drawText(QRectF(left + meanWidth, top, groupWidth - meanWidth - pad, headHeight - pad),
             Qt::AlignRight | Qt::AlignBottom, u"n"_s);
     }
@@ -313,7 +326,7 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
     painter.drawLine(QPointF(0, bottom), QPointF(tableWidth, bottom));
     painter.restore();
     flow.advance(bottom - top + mm(1));
-    flow.paragraph(u"Среднее — по оценкам от 1 до 13, с одним знаком после запятой; n — число оценок. "
+    flow.paragraph(u"Ср. — среднее оценок от 1 до 13 с одним знаком после запятой; n — число оценок. "
                    u"Неоцененная компетенция не входит ни в среднее, ни в n."_s,
         bodyFont(8), mm(1));
 }
@@ -350,10 +363,9 @@ void drawRanking(PageFlow &flow, const PersonSummary &person)
         return;
     const auto list = [&](const QString &title, const std::vector<int> &competencies) {
         flow.heading(title, mm(16));
-        int place = 1;
         for (const int c : competencies) {
-            flow.paragraph(QString::number(place++) + u". "_s + competencyName(c) + u" — "_s
-                    + formatMean(figures(person, RaterGroup::AllRaters, c)),
+            flow.paragraph(
+                competencyName(c) + u" — "_s + formatMean(figures(person, RaterGroup::AllRaters, c)),
                 bodyFont(10), mm(1), mm(4));
         }
         if (competencies.empty())
@@ -378,12 +390,12 @@ void drawStatements(PageFlow &flow, const PersonSummary &person)
         QString title = competencyName(c);
         if (f.count > 0)
             title += u" — среднее "_s + formatMean(f) + u", позиция "_s + QString::number(meanScore(f));
-        const auto name = flow.layout(title, bodyFont(10, true));
-        const auto text = flow.layout(meanStatementText(c, f), bodyFont(10), mm(5));
+        const auto name = flow.layout(title, bodyFont(10));
+        const auto text = flow.layout(meanStatementText(c, f), bodyFont(9.5), mm(5));
         flow.ensureRoom(PageFlow::height(*name) + PageFlow::height(*text));
-        flow.draw(*name);
+        flow.draw(*name, HeadingColor);
         flow.draw(*text);
-        flow.advance(mm(2));
+        flow.advance(mm(1.5));
     }
 }
 
