@@ -1,7 +1,7 @@
 #pragma once
 
-// The three settings of the program : the record
-// key, the viewer access code and the chart footer. Each has a built-in default; an optional INI file overrides
+// The settings of the program: the record key, the viewer access code, the
+// chart footer and the two rules of the summary of many records. Each has a built-in default; an optional INI file overrides
 // them. Nothing writes the file; the program only reads it.
 //
 // File: QStandardPaths::GenericConfigLocation + "/KORVEL/korvel360.ini",
@@ -15,6 +15,11 @@
 //   accessCode=<lower-case Latin letters a..z only, at least one>
 //   [chart]
 //   footer=<one line, Windows-1251 encodable, no control characters; may be empty>
+//   [summary]
+//   minimumRaters=<decimal digits, 1..99: smaller groups of subordinates,
+//                  colleagues or clients stay out of every summary figure>
+//   gapThreshold=<decimal digits, 1..12: the self-assessment's distance
+//                 from the other raters that is marked>
 // Write a value that holds ',' ';' '"' or leading/trailing blanks in double
 // quotes, e.g. footer="KORVEL.360, отдел кадров" (QSettings would otherwise
 // read a ',' as a list separator and an unquoted ';' as a comment); the
@@ -37,6 +42,8 @@ struct ProgramSettings
     QByteArray recordKey; // Windows-1251 bytes, as the cipher takes them
     QString viewerAccessCode; // lower-case Latin letters
     QString chartFooterText; // one line, Windows-1251 encodable
+    int summaryMinimumRaters = 3; // 1..99
+    int summaryGapThreshold = 4; // 1..12
 };
 
 // recordKey: the Windows-1251 bytes of "h6p1x9rж5нюu;851"
@@ -49,6 +56,8 @@ ProgramSettings defaultProgramSettings();
 inline constexpr const char *SettingRecordKey = "records/key";
 inline constexpr const char *SettingViewerAccessCode = "viewer/accessCode";
 inline constexpr const char *SettingChartFooter = "chart/footer";
+inline constexpr const char *SettingSummaryMinimumRaters = "summary/minimumRaters";
+inline constexpr const char *SettingSummaryGapThreshold = "summary/gapThreshold";
 
 // GenericConfigLocation + "/KORVEL/korvel360.ini" (see above); independent of
 // the application and organisation names set on QCoreApplication.

@@ -5,6 +5,7 @@
 
 #include "model/UnitResorce.h"
 #include "records/AssessmentRecord.h"
+#include "records/ProgramSettings.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace korvel::summary {
@@ -36,7 +38,11 @@ struct SummaryOptions
 {
     int minimumRaters = 3; // 1..99: smaller groups of subordinates, colleagues, clients are hidden
     int gapThreshold = 4; // 1..12 positions
+    int readerThreads = 0; // files read at once; 0: as many as there are cores
 };
+
+// The options the settings give ([summary] minimumRaters and gapThreshold).
+SummaryOptions summaryOptions(const records::ProgramSettings &settings);
 
 // The ratings 1..13 of one competency within one group; 0 (not rated) is
 // never counted.
@@ -79,6 +85,9 @@ struct PersonSummary
     QString subjectJob;
     std::array<GroupFigures, RaterGroupCount> groups {};
     int hiddenRecordCount = 0; // records left out by the anonymity rule
+    // Readable records whose line 3 names no form: they belong to no group
+    // and enter no figure, but the person still learns they were there.
+    int noFormRecordCount = 0;
     // Every competency with both a self mean and an AllRaters mean, in
     // catalogue order; the marked ones carry their GapMark.
     std::vector<CompetencyGap> gaps;
@@ -139,6 +148,9 @@ public:
     SummaryBuilder &operator=(SummaryBuilder &&) noexcept;
 
     void add(const records::LoadedRecord &record);
+    // The same, with key = personKey(record.subjectName, record.subjectJob)
+    // already worked out (the folder reader does that on its worker threads).
+    void add(const records::LoadedRecord &record, const QString &key);
     std::vector<PersonSummary> people() const;
 
 private:

@@ -1,0 +1,205 @@
+#include "Csv.h"
+
+#include "model/AtomicFile.h"
+#include "session/AssessmentSession.h"
+
+#include <QDir>
+#include <QLocale>
+
+namespace korvel::summary {
+
+namespace {
+
+constexpr QByteArrayView ByteOrderMark = "\xEF\xBB\xBF";
+constexpr QByteArrayView LineEnd = "\r\n";
+
+// A spreadsheet runs a cell that begins with one of these as a formula; tab
+// and CR lead one in as well once the cell is trimmed.
+bool startsLikeFormula(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+bool needsQuotes(QStringView text)
+{
+    for (QChar c : text) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
+
+void appendField(QByteArray &line, QStringView text, bool first = false)
+{
+    if (!first)
+        line.append(',');
+    line.append(csvField(text));
+}
+
+void appendNumber(QByteArray &line, qint64 value)
+{
+    line.append(',');
+    line.append(QByteArray::number(value));
+}
+
+// The shortest text that reads back as the same double, with a point.
+QByteArray decimal(double value)
+{
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// The competency's name without the blank that aligns 1..9 in the catalogue.
+QString competencyTitle(int c)
+{
+    return model::competencyNames[std::size_t(c)].trimmed().toString();
+}
+
+QString failedMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QString reason;
+    if (model::writeFileAtomically(path, bytes, &reason))
+        return true;
+    if (error)
+        *error = failedMessage(path, reason);
+    return false;
+}
+
+} // namespace
+
+QByteArray csvField(QStringView text)
+{
+    QString field;
+    if (startsLikeFormula(text))
+        field = QLatin1Char('\'') + text.toString();
+    else
+        field = text.toString();
+    if (!needsQuotes(field))
+        return field.toUtf8();
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + field.toUtf8() + '"';
+}
+
+QByteArray recordsCsvHeader()
+{
+    QByteArray line = ByteOrderMark.toByteArray();
+    line.append(csvField(u"Файл"));
+    for (QStringView title :
+        { u"Дата", u"Оцениваемый", u"Должность оцениваемого", u"Форма", u"Оценивающий", u"Должность оценивающего" })
+        appendField(line, title);
+    for (int c = 0; c < model::CompetencyCount; ++c)
+        appendField(line, competencyTitle(c));
+    line.append(LineEnd);
+    return line;
+}
+
+QByteArray recordsCsvRow(const RecordRow &row)
+{
+    const records::LoadedRecord &r = row.record;
+    QByteArray line;
+    line.reserve(256);
+    appendField(line, row.relativePath, true);
+    appendField(line, r.dateText);
+    appendField(line, r.subjectName);
+    appendField(line, r.subjectJob);
+    appendField(line, session::formKindText(r.formKind));
+    appendField(line, r.assessorRead ? QStringView(r.assessorName) : QStringView());
+    appendField(line, r.assessorRead ? QStringView(r.assessorJob) : QStringView());
+    for (session::Score score : r.scores)
+        appendNumber(line, score);
+    line.append(LineEnd);
+    return line;
+}
+
+QByteArray summaryCsv(const std::vector<PersonSummary> &people)
+{
+    QByteArray out = ByteOrderMark.toByteArray();
+    out.append(csvField(u"Оцениваемый"));
+    for (QStringView title : { u"Должность", u"Группа", u"Номер компетенции", u"Компетенция", u"Число оценок",
+             u"Среднее", u"Минимум", u"Максимум" })
+        appendField(out, title);
+    out.append(LineEnd);
+
+    for (const PersonSummary &person : people) {
+        const QByteArray name = csvField(person.subjectName);
+        const QByteArray job = csvField(person.subjectJob);
+        for (int g = 0; g < RaterGroupCount; ++g) {
+            const auto group = RaterGroup(g);
+            const GroupFigures &figures = person.group(group);
+            if (!figures.shown())
+                continue;
+            const QByteArray groupName = csvField(raterGroupName(group));
+            for (int c = 0; c < model::CompetencyCount; ++c) {
+                const CompetencyFigures &f = figures.competencies[std::size_t(c)];
+                out.append(name).append(',').append(job).append(',').append(groupName).append(',');
+                out.append(QByteArray::number(c + 1)).append(',').append(csvField(competencyTitle(c)));
+                out.append(',').append(QByteArray::number(f.count)).append(',');
+                // A competency nobody in the group rated has a count and no figures.
+                if (f.count > 0) {
+                    out.append(decimal(f.mean)).append(',');
+                    out.append(QByteArray::number(f.minimum)).append(',');
+                    out.append(QByteArray::number(f.maximum));
+                } else {
+                    out.append(",,");
+                }
+                out.append(LineEnd);
+            }
+        }
+    }
+    return out;
+}
+
+RecordsCsvWriter::RecordsCsvWriter(const QString &path)
+    : m_path(path)
+    , m_writer(std::make_unique<model::AtomicFileWriter>(path))
+{
+}
+
+RecordsCsvWriter::~RecordsCsvWriter() = default;
+
+bool RecordsCsvWriter::open()
+{
+    return m_writer->open() && m_writer->write(recordsCsvHeader());
+}
+
+bool RecordsCsvWriter::add(const RecordRow &row)
+{
+    return m_writer->write(recordsCsvRow(row));
+}
+
+bool RecordsCsvWriter::commit()
+{
+    return m_writer->commit();
+}
+
+QString RecordsCsvWriter::errorString() const
+{
+    return failedMessage(m_path, m_writer->errorString());
+}
+
+bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QString *error)
+{
+    RecordsCsvWriter writer(path);
+    bool ok = writer.open();
+    for (std::size_t i = 0; ok && i < rows.size(); ++i)
+        ok = writer.add(rows[i]);
+    if (ok && writer.commit())
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error)
+{
+    return writeWhole(path, summaryCsv(people), error);
+}
+
+} // namespace korvel::summary
