@@ -220,6 +220,10 @@ void drawPersonHeader(PageFlow &flow, const PersonSummary &person, const summary
     flow.paragraph(person.subjectJob, bodyFont(13), mm(3));
     flow.paragraph(countsLine(person), bodyFont(10), mm(1));
     flow.paragraph(leftOutLine(person, options), bodyFont(10), mm(1));
+    if (person.noFormRecordCount > 0)
+        flow.paragraph(u"Без формы оценки: "_s + recordCountText(person.noFormRecordCount)
+                + u"; такие записи не входят ни в одну группу."_s,
+            bodyFont(10), mm(1));
     if (person.selfOnly())
         flow.paragraph(u"Ни одна группа оценивающих не показана: отчет содержит только самооценку."_s,
             bodyFont(10), mm(1), 0, HeadingColor);

@@ -2,6 +2,7 @@
 #include "model/UnitResorce.h"
 #include "report/Report.h"
 #include "report/ReportText.h"
+#include "session/AssessmentSession.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,43 @@ TEST_F(PdfText, EachPersonStartsOnANewPageAndNamesStayPlainText)
     EXPECT_FALSE(begins->contains(first.subjectName));
     EXPECT_FALSE((begins - 1)->contains(second.subjectName));
     EXPECT_TRUE(begins->contains(u"только самооценку"_s)) << begins->toStdString();
+}
+
+records::LoadedRecord loaded(int form, int score, int firstScore)
+{
+    records::LoadedRecord r;
+    r.formKind = form;
+    r.subjectName = u"Орлова Е.В."_s;
+    r.subjectJob = u"Главный бухгалтер"_s;
+    r.dateText = u"22.12.2026"_s;
+    r.assessorRead = session::hasAssessor(form);
+    r.scores.fill(static_cast<session::Score>(score));
+    r.scores[0] = static_cast<session::Score>(firstScore);
+    return r;
+}
+
+TEST_F(PdfText, FiguresOfARealSummary)
+{
+    summary::SummaryBuilder builder;
+    builder.add(loaded(session::SelfAssessment, 12, 13));
+    builder.add(loaded(session::ByManager, 7, 6));
+    builder.add(loaded(session::BySubordinate, 8, 7));
+    builder.add(loaded(session::BySubordinate, 8, 8));
+    builder.add(loaded(session::BySubordinate, 9, 8));
+    builder.add(loaded(session::ByColleague, 1, 1)); // hidden: one colleague of three needed
+    const std::vector<summary::PersonSummary> people = builder.people();
+    ASSERT_EQ(people.size(), 1u);
+
+    const QString text = pages(pdfReport(people, {})).join(u' ');
+    EXPECT_TRUE(text.contains(u"Без учета оставлено: 1 запись"_s)) << text.toStdString();
+    // All raters on the first competency: (6 + 7 + 8 + 8) / 4 = 7.25, shown
+    // 7,2 and standing for position 7; the others (7 + 8 + 8 + 9) / 4 = 8,0.
+    EXPECT_TRUE(text.contains(u"Широта зрения — среднее 7,2, позиция 7"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Рассудительность — среднее 8,0, позиция 8"_s));
+    // Self 13 against 7.25: a blind spot of 5.75, shown with its sign.
+    EXPECT_TRUE(text.contains(
+        u"Слепая зона: 1. Широта зрения — самооценка 13,0, все оценивающие 7,2, разница +5,8"_s))
+        << text.toStdString();
 }
 
 TEST_F(PdfText, NoPeopleGiveOnePageSayingSo)
