@@ -513,6 +513,10 @@ FolderSummary summarizeFolders(
         ParallelReader reader(files, key, threads, callbacks.cancel);
         qsizetype done = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {
+            if (isCancelled(callbacks)) {
+                summary.cancelled = true;
+                break;
+            }
             FileResult *result = reader.take(i);
             if (!result) {
                 summary.cancelled = true;
