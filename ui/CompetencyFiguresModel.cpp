@@ -17,7 +17,8 @@ CompetencyFiguresModel::CompetencyFiguresModel(QObject *parent)
     : QAbstractTableModel(parent)
 { }
 
-void CompetencyFiguresModel::setPerson(const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups)
+void CompetencyFiguresModel::setPerson(
+    const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups)
 {
     beginResetModel();
     if (person) {
@@ -96,7 +97,8 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     if (column == 0) {
         // The catalogue's names carry their number.
-        const QString name = model::competencyNames[static_cast<std::size_t>(competency)].trimmed().toString();
+        const QString name
+            = model::competencyNames[static_cast<std::size_t>(competency)].trimmed().toString();
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
             return name;
         return {};
@@ -153,7 +155,8 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
 
 QVariant CompetencyFiguresModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole))
+    if (orientation != Qt::Horizontal
+        || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole))
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == 0)
         return u"Компетенция"_s;

@@ -120,7 +120,8 @@ QVariant PeopleModel::data(const QModelIndex &index, int role) const
         return u"%1: %2"_s.arg(summary::raterGroupName(group), countText(figures));
     case Qt::ToolTipRole:
         if (figures.hidden)
-            return u"%1: %2"_s.arg(summary::raterGroupName(group), hiddenGroupReason(figures, m_minimumRaters));
+            return u"%1: %2"_s.arg(
+                summary::raterGroupName(group), hiddenGroupReason(figures, m_minimumRaters));
         return u"%1: %2 %3"_s.arg(summary::raterGroupName(group))
             .arg(figures.recordCount)
             .arg(recordsWord(figures.recordCount));

@@ -26,9 +26,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTabWidget>
@@ -464,7 +464,8 @@ QWidget *SummaryPanel::buildPersonSide()
     lwGaps = shortList(u"lwGaps"_s, u"Отмеченные разрывы восприятия"_s, listsPage);
     lwTop = shortList(u"lwTop"_s, u"Три самые высокие средние всех оценивающих"_s, listsPage);
     lwBottom = shortList(u"lwBottom"_s, u"Три самые низкие средние всех оценивающих"_s, listsPage);
-    lists->addWidget(titledBox(u"Разрывы восприятия: самооценка против всех оценивающих"_s, lwGaps, listsPage), 3);
+    lists->addWidget(
+        titledBox(u"Разрывы восприятия: самооценка против всех оценивающих"_s, lwGaps, listsPage), 3);
     lists->addWidget(titledBox(u"Три самые высокие средние всех оценивающих"_s, lwTop, listsPage), 1);
     lists->addWidget(titledBox(u"Три самые низкие средние всех оценивающих"_s, lwBottom, listsPage), 1);
     tabsPerson->addTab(listsPage, u"Разрывы и крайние"_s);
@@ -521,6 +522,7 @@ void SummaryPanel::readFolder(const QString &folder)
         connect(m_progressTimer, &QTimer::timeout, this, &SummaryPanel::updateProgress);
     }
     m_progressTimer->start();
+    m_readingClock.start();
 
     m_watcher = new QFutureWatcher<ReadOutcome>(this);
     connect(m_watcher, &QFutureWatcherBase::finished, this, &SummaryPanel::readingDone);
@@ -544,7 +546,8 @@ void SummaryPanel::updateProgress()
         return;
     const qsizetype total = m_progressState->total;
     const qsizetype done = m_progressState->done;
-    if (total <= 0)
+    // Before the dialog is due its own estimate could bring it up early.
+    if (total <= 0 || m_readingClock.elapsed() < ProgressDelayMs)
         return;
     m_progress->setLabelText(u"Прочитано файлов: %1 из %2"_s.arg(done).arg(total));
     m_progress->setMaximum(static_cast<int>(std::min<qsizetype>(total, std::numeric_limits<int>::max())));
@@ -576,7 +579,9 @@ void SummaryPanel::readingDone()
     }
     const QString folder = QDir::toNativeSeparators(m_folderBeingRead);
     if (failed) {
-        m_dialogs.showError(window(), u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сводка не изменилась."_s.arg(folder));
+        m_dialogs.showError(window(),
+            u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сводка не изменилась."_s.arg(
+                folder));
     } else if (cancelled || outcome.summary.cancelled) {
         // The user stopped it: the screen stays as it was.
     } else if (outcome.summary.people.empty()) {
@@ -584,9 +589,10 @@ void SummaryPanel::readingDone()
         if (outcome.summary.filesFound == 0) {
             text = u"В папке «%1» и в её вложенных папках нет файлов записей (*.cry)."_s.arg(folder);
         } else {
-            text = u"В папке «%1» нет ни одной записи, которую удалось бы прочитать: файлов найдено %2, прочитать не удалось ни одного."_s
-                       .arg(folder)
-                       .arg(outcome.summary.filesFound);
+            text
+                = u"В папке «%1» нет ни одной записи, которую удалось бы прочитать: файлов найдено %2, прочитать не удалось ни одного."_s
+                      .arg(folder)
+                      .arg(outcome.summary.filesFound);
             constexpr std::size_t shown = 5;
             for (std::size_t i = 0; i < std::min(shown, outcome.summary.unreadable.size()); ++i) {
                 const summary::UnreadableFile &file = outcome.summary.unreadable[i];
@@ -603,7 +609,8 @@ void SummaryPanel::readingDone()
     Q_EMIT readingFinished();
 }
 
-void SummaryPanel::takeSummary(const QString &folder, ReadOutcome outcome, const summary::SummaryOptions &options)
+void SummaryPanel::takeSummary(
+    const QString &folder, ReadOutcome outcome, const summary::SummaryOptions &options)
 {
     m_folder = folder;
     m_options = options;
@@ -727,7 +734,8 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
     laFiguresNote->setText(
         u"В ячейке — среднее и в скобках число оценок (n); «—» — никто не оценил. Разрыв — самооценка минус все оценивающие; от %1 позиций он отмечен цветом и словами: «%2» — самооценка выше, «%3» — ниже."_s
             .arg(m_options.gapThreshold)
-            .arg(summary::gapMarkText(summary::GapMark::BlindSpot), summary::gapMarkText(summary::GapMark::HiddenStrength)));
+            .arg(summary::gapMarkText(summary::GapMark::BlindSpot),
+                summary::gapMarkText(summary::GapMark::HiddenStrength)));
     fillLegend(*person);
     fillLists(*person);
 }
@@ -769,11 +777,10 @@ void SummaryPanel::fillLists(const summary::PersonSummary &person)
     for (const summary::CompetencyGap &gap : person.gaps) {
         if (gap.mark == summary::GapMark::None)
             continue;
-        auto *item = new QListWidgetItem(u"%1: %2 — %3 (самооценка %4, все оценивающие %5)"_s.arg(
-                                             competencyName(gap.competency),
-                                             CompetencyFiguresModel::gapText(gap.gap),
-                                             summary::gapMarkText(gap.mark), meanText(gap.self),
-                                             meanText(gap.others)),
+        auto *item = new QListWidgetItem(
+            u"%1: %2 — %3 (самооценка %4, все оценивающие %5)"_s.arg(competencyName(gap.competency),
+                CompetencyFiguresModel::gapText(gap.gap), summary::gapMarkText(gap.mark), meanText(gap.self),
+                meanText(gap.others)),
             lwGaps);
         item->setBackground(CompetencyFiguresModel::markColour(gap.mark));
         item->setForeground(Qt::black);
@@ -815,7 +822,8 @@ void SummaryPanel::saveReport()
     bool everyone = person == nullptr;
     if (person && people().size() > 1) {
         const int answer = m_dialogs.askChoice(window(), u"Сохранение отчёта"_s,
-            u"Сохранить отчёт для выбранного человека (%1) или для всех людей сводки (%2)?"_s.arg(person->subjectName)
+            u"Сохранить отчёт для выбранного человека (%1) или для всех людей сводки (%2)?"_s
+                .arg(person->subjectName)
                 .arg(people().size()),
             { u"Выбранный человек"_s, u"Все люди"_s });
         if (answer < 0)

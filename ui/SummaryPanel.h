@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -156,6 +157,7 @@ private:
     std::shared_ptr<ReadProgress> m_progressState;
     QPointer<QProgressDialog> m_progress;
     QTimer *m_progressTimer = nullptr;
+    QElapsedTimer m_readingClock;
     QString m_folderBeingRead;
     summary::SummaryOptions m_optionsBeingRead;
 

@@ -123,7 +123,8 @@ QString QtUserDialogs::chooseFolder(QWidget *parent, const FolderDialogRequest &
     return accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-int QtUserDialogs::askChoice(QWidget *parent, const QString &caption, const QString &text, const QStringList &choices)
+int QtUserDialogs::askChoice(
+    QWidget *parent, const QString &caption, const QString &text, const QStringList &choices)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);

@@ -56,7 +56,8 @@ public:
     QString chooseFileToOpen(QWidget *parent, const FileDialogRequest &request) override;
     QString chooseFileToSave(QWidget *parent, const FileDialogRequest &request) override;
     QString chooseFolder(QWidget *parent, const FolderDialogRequest &request) override;
-    int askChoice(QWidget *parent, const QString &caption, const QString &text, const QStringList &choices) override;
+    int askChoice(
+        QWidget *parent, const QString &caption, const QString &text, const QStringList &choices) override;
 };
 
 } // namespace korvel::ui

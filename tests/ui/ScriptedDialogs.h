@@ -67,7 +67,7 @@ public:
 
     int askChoice(QWidget *, const QString &caption, const QString &text, const QStringList &choices) override
     {
-        choiceQuestions.push_back({caption, text});
+        choiceQuestions.push_back({ caption, text });
         choicesOffered.push_back(choices);
         if (choiceAnswers.empty())
             throw std::logic_error("unexpected choice");

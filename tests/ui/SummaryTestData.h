@@ -134,7 +134,8 @@ struct Figure
 
 // The mean and number of the non-zero ratings of competency c among the
 // records of a person whose kind is one of `kinds`.
-inline Figure figure(const std::vector<Record> &records, const QString &subject, const std::vector<int> &kinds, int c)
+inline Figure figure(
+    const std::vector<Record> &records, const QString &subject, const std::vector<int> &kinds, int c)
 {
     Figure f;
     double sum = 0;

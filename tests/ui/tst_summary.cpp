@@ -133,7 +133,8 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QVERIFY(panel.laSource->text().contains(u"записей прочитано: 16, людей: 2"_s));
 
     // Both people, sorted by name, with their records per group.
-    QCOMPARE(column(panel.tvPeople->model(), korvel::ui::PeopleModel::NameColumn), (QStringList { Ivanov, Petrov }));
+    QCOMPARE(column(panel.tvPeople->model(), korvel::ui::PeopleModel::NameColumn),
+        (QStringList { Ivanov, Petrov }));
     QStringList ivanovRow;
     for (int c = 0; c < korvel::ui::PeopleModel::ColumnCount; ++c)
         ivanovRow.append(panel.tvPeople->model()->index(0, c).data().toString());
@@ -151,8 +152,10 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QCOMPARE(figures->columnCount(), 1 + 6 + 1);
     const std::vector<std::vector<int>> kinds { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 1, 2, 3, 4 } };
     for (int g = 0; g < 6; ++g) {
-        QVERIFY(figures->headerData(1 + g, Qt::Horizontal, Qt::AccessibleTextRole).toString().startsWith(
-            korvel::summary::raterGroupName(static_cast<korvel::summary::RaterGroup>(g))));
+        QVERIFY(
+            figures->headerData(1 + g, Qt::Horizontal, Qt::AccessibleTextRole)
+                .toString()
+                .startsWith(korvel::summary::raterGroupName(static_cast<korvel::summary::RaterGroup>(g))));
     }
     for (int c = 0; c < 16; ++c) {
         QCOMPARE(figures->index(c, 0).data().toString(), competencyText(c));
@@ -175,7 +178,8 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
         const double gap = ivanovSelf()[static_cast<std::size_t>(c)] - all.mean;
         const QModelIndex cell = figures->index(c, 7);
         const QString text = cell.data().toString();
-        QVERIFY2(text.startsWith(QString::number(gap, 'f', 1)) || text.startsWith(u"+"_s + QString::number(gap, 'f', 1)),
+        QVERIFY2(text.startsWith(QString::number(gap, 'f', 1))
+                || text.startsWith(u"+"_s + QString::number(gap, 'f', 1)),
             qPrintable(text));
         QString words;
         if (gap >= 4) {
@@ -198,18 +202,21 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     const QStringList gapItems = listTexts(panel.lwGaps);
     QCOMPARE(gapItems.size(), expectedGaps.size());
     for (int i = 0; i < gapItems.size(); ++i)
-        QVERIFY2(gapItems[i].startsWith(expectedGaps[i]), qPrintable(gapItems[i] + u" / "_s + expectedGaps[i]));
+        QVERIFY2(
+            gapItems[i].startsWith(expectedGaps[i]), qPrintable(gapItems[i] + u" / "_s + expectedGaps[i]));
 
     // Top and bottom three by the others' mean, ties in catalogue order.
     std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first > b.first; });
     for (int i = 0; i < 3; ++i) {
         const auto [mean, c] = others[static_cast<std::size_t>(i)];
-        QCOMPARE(panel.lwTop->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), QString::number(mean, 'f', 1)));
+        QCOMPARE(
+            panel.lwTop->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), QString::number(mean, 'f', 1)));
     }
     std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first < b.first; });
     for (int i = 0; i < 3; ++i) {
         const auto [mean, c] = others[static_cast<std::size_t>(i)];
-        QCOMPARE(panel.lwBottom->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), QString::number(mean, 'f', 1)));
+        QCOMPARE(panel.lwBottom->item(i)->text(),
+            u"%1 — %2"_s.arg(competencyText(c), QString::number(mean, 'f', 1)));
     }
 
     // The chart is the report's overlay chart of the person; the legend
@@ -233,7 +240,8 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     clickRow(panel, rowOf(panel, Petrov));
     QCOMPARE(panel.laPersonName->text(), Petrov);
     QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
-    QVERIFY(road::sameImage(panel.chartView->image(), korvel::report::renderOverlayChart(*panel.selectedPerson())));
+    QVERIFY(road::sameImage(
+        panel.chartView->image(), korvel::report::renderOverlayChart(*panel.selectedPerson())));
 
     // The report of the selected person, then of everyone.
     const QString pictures = korvel::chart::pictureFolder(w.programFolder());
@@ -313,8 +321,10 @@ void SummaryTest::personWithHiddenGroups()
     const QAbstractItemModel *figures = panel.tvFigures->model();
     QStringList headers;
     for (int c = 1; c < figures->columnCount(); ++c)
-        headers.append(figures->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString().section(u':', 0, 0));
-    QCOMPARE(headers, (QStringList { u"Самооценка"_s, u"Руководитель"_s, u"Все оценивающие"_s, u"Разрыв"_s }));
+        headers.append(
+            figures->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString().section(u':', 0, 0));
+    QCOMPARE(
+        headers, (QStringList { u"Самооценка"_s, u"Руководитель"_s, u"Все оценивающие"_s, u"Разрыв"_s }));
     for (int c = 0; c < 16; ++c) {
         // "Все оценивающие" is the manager alone.
         QCOMPARE(figures->index(c, 3).data().toString(), cellText(figure(records, Petrov, { 1 }, c)));
@@ -344,7 +354,8 @@ void SummaryTest::peopleTableSortsAndFilters()
     QHeaderView *header = panel.tvPeople->horizontalHeader();
     const int total = korvel::ui::PeopleModel::TotalColumn;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-        QPoint(header->sectionViewportPosition(total) + header->sectionSize(total) / 2, header->height() / 2));
+        QPoint(
+            header->sectionViewportPosition(total) + header->sectionSize(total) / 2, header->height() / 2));
     QStringList order = column(people, name);
     if (header->sortIndicatorOrder() == Qt::DescendingOrder)
         std::reverse(order.begin(), order.end());
@@ -402,7 +413,8 @@ void SummaryTest::unreadableFilesAreListed()
     QVERIFY(files.contains(u"empty.cry"_s));
     // Each message is the reader's own.
     for (const korvel::summary::UnreadableFile &file : panel.unreadableFiles()) {
-        const QString shown = QDir::toNativeSeparators(QDir(p.records.path()).relativeFilePath(QDir::fromNativeSeparators(file.path)));
+        const QString shown = QDir::toNativeSeparators(
+            QDir(p.records.path()).relativeFilePath(QDir::fromNativeSeparators(file.path)));
         const int row = static_cast<int>(files.indexOf(shown));
         QVERIFY(row >= 0);
         QCOMPARE(list->topLevelItem(row)->text(1), QString(file.message).replace(u'\n', u' '));
@@ -466,7 +478,8 @@ void SummaryTest::foldersWithoutRecordsChangeNothing_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("empty folder, rating screen in front") << u"empty"_s << u"нет файлов записей"_s;
     QTest::newRow("only other files, rating screen in front") << u"other"_s << u"нет файлов записей"_s;
-    QTest::newRow("only unreadable records, summary in front") << u"unreadable"_s << u"прочитать не удалось ни одного"_s;
+    QTest::newRow("only unreadable records, summary in front")
+        << u"unreadable"_s << u"прочитать не удалось ни одного"_s;
     QTest::newRow("dialog cancelled, summary in front") << u"cancel"_s << QString();
 }
 
@@ -534,7 +547,8 @@ void SummaryTest::itemOnlyOnTheViewersRoad()
         p.dialogs.yesNoAnswers = { false };
         w.mmNew->trigger();
         QCOMPARE(summaryItem(w), u"hidden"_s);
-        QVERIFY(w.MainMenu1->actions().indexOf(w.mmSummary) == w.MainMenu1->actions().indexOf(w.mmSaveChart) + 1);
+        QVERIFY(
+            w.MainMenu1->actions().indexOf(w.mmSummary) == w.MainMenu1->actions().indexOf(w.mmSaveChart) + 1);
         QVERIFY(!w.mmSummary->icon().isNull());
     }
     // The viewer's: with "Open", hidden by "Новый сеанс", back with the next OK.
@@ -644,7 +658,8 @@ void SummaryTest::savingErrorsAreShown()
     p.dialogs.filesToSave = { pdf };
     QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
     QCOMPARE(p.dialogs.errors.size(), 1);
-    QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(pdf)), qPrintable(p.dialogs.errors.front()));
+    QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(pdf)),
+        qPrintable(p.dialogs.errors.front()));
     QVERIFY(!QFileInfo::exists(korvel::chart::pictureFolder(p.window->programFolder())));
     // The question cancelled asks for no file.
     QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);

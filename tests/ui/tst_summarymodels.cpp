@@ -1,0 +1,157 @@
+#include "ui/CompetencyFiguresModel.h"
+#include "ui/PeopleModel.h"
+
+#include <QBrush>
+#include <QSortFilterProxyModel>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using korvel::summary::GapMark;
+using korvel::summary::PersonSummary;
+using korvel::summary::RaterGroup;
+using korvel::ui::CompetencyFiguresModel;
+using korvel::ui::PeopleModel;
+
+namespace {
+
+korvel::summary::GroupFigures &group(PersonSummary &p, RaterGroup g)
+{
+    return p.groups[static_cast<std::size_t>(g)];
+}
+
+PersonSummary person(const QString &name, const QString &job, std::array<int, 5> records)
+{
+    PersonSummary p;
+    p.subjectName = name;
+    p.subjectJob = job;
+    for (int g = 0; g < 5; ++g)
+        p.groups[static_cast<std::size_t>(g)].recordCount = records[static_cast<std::size_t>(g)];
+    return p;
+}
+
+QStringList names(const QAbstractItemModel &model)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.index(row, PeopleModel::NameColumn).data().toString());
+    return texts;
+}
+
+} // namespace
+
+// The two tables of the summary screen over hand-made figures.
+class SummaryModelsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void peopleSortAsNumbersAndFilterByNameOrJob()
+    {
+        std::vector<PersonSummary> people { person(u"Борисов Б.Б."_s, u"Технолог"_s, { 1, 1, 11, 0, 0 }),
+            person(u"андреев А.А."_s, u"Мастер"_s, { 1, 0, 2, 0, 0 }),
+            person(u"Вишнева В.В."_s, u"Старший МАСТЕР"_s, { 0, 1, 5, 3, 0 }) };
+        group(people[1], RaterGroup::Subordinates).hidden = true;
+        PeopleModel model;
+        model.setPeople(people, 3);
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.setSortRole(PeopleModel::SortRole);
+        proxy.setFilterRole(PeopleModel::SearchRole);
+        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+        // Names regardless of letter case; counts as numbers, 11 above 5 and 2.
+        proxy.sort(PeopleModel::NameColumn);
+        QCOMPARE(names(proxy), (QStringList { u"андреев А.А."_s, u"Борисов Б.Б."_s, u"Вишнева В.В."_s }));
+        proxy.sort(PeopleModel::FirstGroupColumn + 2, Qt::DescendingOrder);
+        QCOMPARE(names(proxy), (QStringList { u"Борисов Б.Б."_s, u"Вишнева В.В."_s, u"андреев А.А."_s }));
+        proxy.sort(PeopleModel::TotalColumn);
+        QCOMPARE(names(proxy).front(), u"андреев А.А."_s);
+        QCOMPARE(model.index(0, PeopleModel::TotalColumn).data().toString(), u"13"_s);
+
+        // A hidden group's records stand in parentheses, with the reason.
+        const QModelIndex hidden = model.index(1, PeopleModel::FirstGroupColumn + 2);
+        QCOMPARE(hidden.data().toString(), u"(2)"_s);
+        QVERIFY(hidden.data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценивающих"_s));
+        QCOMPARE(model.index(0, PeopleModel::FirstGroupColumn + 2).data().toString(), u"11"_s);
+
+        proxy.setFilterFixedString(u"мастер"_s);
+        QCOMPARE(proxy.rowCount(), 2);
+        proxy.setFilterFixedString(u"АНДРЕЕВ"_s);
+        QCOMPARE(names(proxy), QStringList { u"андреев А.А."_s });
+        // Counts are not searched.
+        proxy.setFilterFixedString(u"11"_s);
+        QCOMPARE(proxy.rowCount(), 0);
+    }
+
+    void figuresShowMeanAndCountAndMarkGaps()
+    {
+        PersonSummary p = person(u"Иванов И.И."_s, {}, { 1, 1, 0, 0, 0 });
+        auto &self = group(p, RaterGroup::Self).competencies;
+        auto &all = group(p, RaterGroup::AllRaters).competencies;
+        group(p, RaterGroup::AllRaters).recordCount = 1;
+        self[0] = { 1, 12.0, 12, 12 };
+        all[0] = { 4, 7.25, 5, 9 };
+        self[1] = { 1, 3.0, 3, 3 };
+        all[1] = { 2, 7.0, 7, 7 };
+        self[2] = { 1, 7.0, 7, 7 };
+        all[2] = { 3, 7.04, 6, 8 };
+        p.gaps = { { 0, 12.0, 7.25, 4.75, GapMark::BlindSpot },
+            { 1, 3.0, 7.0, -4.0, GapMark::HiddenStrength }, { 2, 7.0, 7.04, -0.04, GapMark::None } };
+        CompetencyFiguresModel model;
+        model.setPerson(&p, { RaterGroup::Self, RaterGroup::AllRaters });
+
+        QCOMPARE(model.columnCount(), 4);
+        QCOMPARE(model.rowCount(), 16);
+        QCOMPARE(model.index(0, 2).data().toString(), u"7.3 (4)"_s);
+        QCOMPARE(model.index(3, 1).data().toString(), u"—"_s);
+        QVERIFY(model.index(0, 2).data(Qt::ToolTipRole).toString().contains(u"от 5 до 9"_s));
+
+        struct Row
+        {
+            int competency;
+            QString text;
+            bool tinted;
+        };
+        for (const Row &row :
+            { Row { 0, u"+4.8 Слепая зона"_s, true }, Row { 1, u"-4.0 Скрытая сила"_s, true },
+                Row { 2, u"0.0"_s, false }, Row { 3, u"—"_s, false } }) {
+            const QModelIndex cell = model.index(row.competency, model.gapColumn());
+            QCOMPARE(cell.data().toString(), row.text);
+            QCOMPARE(cell.data(Qt::BackgroundRole).isValid(), row.tinted);
+        }
+        QVERIFY(CompetencyFiguresModel::markColour(GapMark::BlindSpot)
+            != CompetencyFiguresModel::markColour(GapMark::HiddenStrength));
+
+        // Without both a self mean and the others' there is no gap column.
+        p.gaps.clear();
+        model.setPerson(&p, { RaterGroup::Self });
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.gapColumn(), -1);
+    }
+
+    void recordWords_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("1") << 1 << u"запись"_s;
+        QTest::newRow("2") << 2 << u"записи"_s;
+        QTest::newRow("4") << 4 << u"записи"_s;
+        QTest::newRow("5") << 5 << u"записей"_s;
+        QTest::newRow("11") << 11 << u"записей"_s;
+        QTest::newRow("12") << 12 << u"записей"_s;
+        QTest::newRow("21") << 21 << u"запись"_s;
+        QTest::newRow("22") << 22 << u"записи"_s;
+        QTest::newRow("111") << 111 << u"записей"_s;
+        QTest::newRow("0") << 0 << u"записей"_s;
+    }
+
+    void recordWords()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, word);
+        QCOMPARE(korvel::ui::recordsWord(count), word);
+    }
+};
+
+QTEST_MAIN(SummaryModelsTest)
+#include "tst_summarymodels.moc"
