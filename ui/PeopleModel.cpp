@@ -1,5 +1,7 @@
 #include "ui/PeopleModel.h"
 
+#include "ui/PlainText.h"
+
 using namespace Qt::StringLiterals;
 
 namespace korvel::ui {
@@ -87,9 +89,10 @@ QVariant PeopleModel::data(const QModelIndex &index, int role) const
         const QString &text = column == NameColumn ? person.subjectName : person.subjectJob;
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
         case Qt::AccessibleTextRole:
             return text;
+        case Qt::ToolTipRole:
+            return plainToolTip(text);
         case SortRole:
             return text.toCaseFolded();
         default:

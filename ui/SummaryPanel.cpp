@@ -4,6 +4,7 @@
 #include "ui/Fonts.h"
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
+#include "ui/PlainText.h"
 
 #include "chart/RadarChart.h"
 #include "model/UnitResorce.h"
@@ -633,7 +634,7 @@ void SummaryPanel::takeSummary(
                           .arg(m_filesFound)
                           .arg(recordsRead)
                           .arg(peopleCount));
-    laSource->setToolTip(nativeFolder);
+    laSource->setToolTip(plainToolTip(nativeFolder));
     if (m_unreadable.empty()) {
         btnUnreadable->hide();
     } else {
@@ -939,8 +940,8 @@ void SummaryPanel::showUnreadableFiles()
         auto *item = new QTreeWidgetItem(
             { QDir::toNativeSeparators(folder.relativeFilePath(QDir::fromNativeSeparators(file.path))),
                 oneLine(file.message) });
-        item->setToolTip(0, QDir::toNativeSeparators(file.path));
-        item->setToolTip(1, file.message);
+        item->setToolTip(0, plainToolTip(QDir::toNativeSeparators(file.path)));
+        item->setToolTip(1, plainToolTip(file.message));
         items.append(item);
     }
     list->addTopLevelItems(items);

@@ -131,7 +131,8 @@ int QtUserDialogs::askChoice(
     std::vector<QAbstractButton *> buttons;
     for (const QString &choice : choices)
         buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
-    box.addButton(QMessageBox::Cancel);
+    // Named here: Qt's own "Cancel" stays English where its translations are missing.
+    box.setEscapeButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
     if (!buttons.empty())
         box.setDefaultButton(static_cast<QPushButton *>(buttons.front()));
     box.exec();

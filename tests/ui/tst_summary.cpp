@@ -340,6 +340,8 @@ void SummaryTest::peopleTableSortsAndFilters()
     std::vector<Record> records = circleOfRaters();
     records.push_back({ u"a.cry"_s, 0, u"Абрамов А.А."_s, u"Технолог"_s, scores(3) });
     records.push_back({ u"z.cry"_s, 1, u"Яковлев Я.Я."_s, u"Старший мастер"_s, scores(4) });
+    const QString markup = u"<b>Новиков</b> Н.Н."_s;
+    records.push_back({ u"n.cry"_s, 0, markup, u"<i>Технолог</i>"_s, scores(5) });
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
     p.aboutOk(u"vexa"_s);
     QVERIFY(p.readSummary(p.records.path()));
@@ -347,7 +349,14 @@ void SummaryTest::peopleTableSortsAndFilters()
     const QAbstractItemModel *people = panel.tvPeople->model();
     const int name = korvel::ui::PeopleModel::NameColumn;
 
-    QCOMPARE(column(people, name), (QStringList { u"Абрамов А.А."_s, Ivanov, Petrov, u"Яковлев Я.Я."_s }));
+    QCOMPARE(
+        column(people, name), (QStringList { markup, u"Абрамов А.А."_s, Ivanov, Petrov, u"Яковлев Я.Я."_s }));
+    // Names that look like markup show as they were typed.
+    QCOMPARE(panel.laPersonName->text(), markup);
+    QCOMPARE(panel.laPersonName->textFormat(), Qt::PlainText);
+    QCOMPARE(panel.laPersonJob->text(), u"<i>Технолог</i>"_s);
+    QVERIFY(people->index(0, name).data(Qt::ToolTipRole).toString().contains(u"&lt;b&gt;"_s));
+    panel.selectRow(1);
     QCOMPARE(panel.laPersonName->text(), u"Абрамов А.А."_s);
 
     // A click on a header sorts by it; numbers as numbers (11 above 5).
@@ -359,7 +368,7 @@ void SummaryTest::peopleTableSortsAndFilters()
     QStringList order = column(people, name);
     if (header->sortIndicatorOrder() == Qt::DescendingOrder)
         std::reverse(order.begin(), order.end());
-    QCOMPARE(order.mid(2), (QStringList { Petrov, Ivanov }));
+    QCOMPARE(order.mid(3), (QStringList { Petrov, Ivanov }));
     // The person shown stays while sorting.
     QCOMPARE(panel.laPersonName->text(), u"Абрамов А.А."_s);
 
@@ -376,7 +385,7 @@ void SummaryTest::peopleTableSortsAndFilters()
     QVERIFY(!panel.selectedPerson());
     QVERIFY(!panel.tabsPerson->isEnabled());
     panel.edFilter->clear();
-    QCOMPARE(people->rowCount(), 4);
+    QCOMPARE(people->rowCount(), 5);
     QVERIFY(panel.selectedPerson());
 }
 
