@@ -214,6 +214,13 @@ const std::vector<summary::PersonSummary> &SummaryPanel::people() const
     return m_peopleModel->people();
 }
 
+void SummaryPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    // The keyboard starts in the people table: arrows go from person to person.
+    tvPeople->setFocus();
+}
+
 void SummaryPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
