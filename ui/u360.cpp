@@ -879,10 +879,10 @@ void TForm1::mmNewClick()
     }
     for (QAction *item : menuItems())
         item->setVisible(false);
+    paSummary->hide();
     session::prepareNewSubject(m_session);
     edSubjectName->clear();
     edSubjectJob->clear();
-    paSummary->hide();
     paRegistration->raise();
     paRegistration->show();
 }
