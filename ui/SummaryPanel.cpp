@@ -824,7 +824,8 @@ QString SummaryPanel::proposedPath(const QString &base, const QString &extension
 
 void SummaryPanel::saveReport()
 {
-    if (!hasSummary())
+    // A reading that ends meanwhile would replace what is being written.
+    if (!hasSummary() || isReading())
         return;
     const summary::PersonSummary *person = selectedPerson();
     bool everyone = person == nullptr;
@@ -869,7 +870,7 @@ void SummaryPanel::saveReport()
 
 void SummaryPanel::exportCsv()
 {
-    if (!hasSummary())
+    if (!hasSummary() || isReading())
         return;
     const QString folderName = QFileInfo(m_folder).fileName();
     FileDialogRequest request;
