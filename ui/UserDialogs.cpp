@@ -109,15 +109,27 @@ QString QtUserDialogs::chooseFileToSave(QWidget *parent, const FileDialogRequest
     return runFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 
-QString QtUserDialogs::chooseFolder(QWidget *parent, const FolderDialogRequest &request)
+void prepareFolderDialog(QFileDialog &dialog, const FolderDialogRequest &request)
 {
-    QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowTitle(request.title);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (QFileInfo(request.initialFolder).isDir())
-        dialog.setDirectory(request.initialFolder);
+    // A folder not made yet (the record folder before the first save) is
+    // stood for by the nearest one above it that exists.
+    QString start = request.initialFolder.isEmpty() ? QString() : QDir::cleanPath(request.initialFolder);
+    while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+        const QString up = QFileInfo(start).path();
+        start = up == start ? QString() : up;
+    }
+    if (!start.isEmpty())
+        dialog.setDirectory(start);
+}
+
+QString QtUserDialogs::chooseFolder(QWidget *parent, const FolderDialogRequest &request)
+{
+    QFileDialog dialog(parent);
+    prepareFolderDialog(dialog, request);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     handBackKeyboard(parent);
     return accepted ? dialog.selectedFiles().value(0) : QString();

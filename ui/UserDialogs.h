@@ -47,6 +47,9 @@ public:
 // missing keeps its whole path: accepting it then fails with an error instead
 // of writing into whatever folder the dialog fell back to.
 void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request, QFileDialog::AcceptMode mode);
+// Sets up Qt's own dialog for choosing a folder; a missing initial folder
+// stands for the nearest one above it that exists.
+void prepareFolderDialog(QFileDialog &dialog, const FolderDialogRequest &request);
 
 class QtUserDialogs final : public UserDialogs
 {

@@ -65,6 +65,30 @@ private Q_SLOTS:
         QCOMPARE(dialog.windowTitle(), request.title);
         QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
     }
+
+    void folderDialogStartsInTheNearestFolderThatExists_data()
+    {
+        QTest::addColumn<QString>("initialFolder");
+        QTest::addColumn<QString>("standsIn");
+        QTest::newRow("folder exists") << u"Данные"_s << u"Данные"_s;
+        QTest::newRow("with a trailing separator") << u"Данные/"_s << u"Данные"_s;
+        QTest::newRow("folder missing") << u"Нет/Данные/"_s << QString();
+    }
+
+    void folderDialogStartsInTheNearestFolderThatExists()
+    {
+        QFETCH(QString, initialFolder);
+        QFETCH(QString, standsIn);
+        QTemporaryDir root;
+        const QDir base(root.path());
+        QVERIFY(base.mkpath(u"Данные"_s));
+        korvel::ui::FolderDialogRequest request { u"Папка"_s, base.filePath(initialFolder) };
+        QFileDialog dialog;
+        korvel::ui::prepareFolderDialog(dialog, request);
+        QCOMPARE(dialog.directory(), QDir(base.filePath(standsIn)));
+        QCOMPARE(dialog.fileMode(), QFileDialog::Directory);
+        QCOMPARE(dialog.windowTitle(), request.title);
+    }
 };
 
 QTEST_MAIN(TestFileDialogs)
