@@ -134,7 +134,7 @@ SeriesStyle seriesStyle(RaterGroup group)
     case RaterGroup::Self:
         return { QColor(0, 90, 181), Qt::DashLine, 2 };
     case RaterGroup::Manager:
-        return { QColor(0, 0, 0), Qt::DashDotLine, 2 };
+        return { QColor(140, 80, 20), Qt::DashDotLine, 2 };
     case RaterGroup::Subordinates:
         return { QColor(0, 140, 100), Qt::DotLine, 2 };
     case RaterGroup::Colleagues:

@@ -93,7 +93,8 @@ public:
 
     void ensureRoom(double height)
     {
-        if (height > room() && m_y > 0)
+        // One taller than a whole page would not fit on the next either.
+        if (height > room() && m_y > 0 && height <= m_bottom)
             newPage();
     }
 
@@ -121,15 +122,21 @@ public:
 
     static double height(const QTextLayout &layout) { return layout.boundingRect().height(); }
 
+    // Line by line, so that a block taller than the room left (only a very
+    // long name could make one) goes on over the next page.
     void draw(const QTextLayout &layout, QColor color = Qt::black)
     {
-        m_painter.setPen(color);
-        layout.draw(&m_painter, QPointF(0, m_y));
-        m_y += height(layout);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (line.height() > room() && m_y > 0)
+                newPage();
+            m_painter.setPen(color);
+            line.draw(&m_painter, QPointF(0, m_y - line.y()));
+            m_y += line.height();
+        }
     }
 
-    // A paragraph that may break across pages line by line is not needed
-    // here: every block is far shorter than a page.
+    // A block goes whole onto one page when it fits on one.
     void paragraph(const QString &text, const QFont &font, double spaceAfter = mm(1.5), double indent = 0,
         QColor color = Qt::black)
     {

@@ -130,6 +130,19 @@ TEST_F(PdfText, EachPersonStartsOnANewPageAndNamesStayPlainText)
     EXPECT_TRUE(begins->contains(u"только самооценку"_s)) << begins->toStdString();
 }
 
+TEST_F(PdfText, TextLongerThanAPageGoesOnOverTheNextOne)
+{
+    summary::PersonSummary person = test::samplePerson();
+    person.subjectJob = u"слово "_s.repeated(2500) + u"КОНЕЦ"_s;
+    const QStringList read = pages(pdfReport({ person }, {}));
+    ASSERT_GE(read.size(), 3);
+    EXPECT_FALSE(read[0].contains(u"КОНЕЦ"_s));
+    const QString text = read.join(u' ');
+    EXPECT_GE(text.count(u"слово"_s), 2500) << "the chart header adds a few, cut short";
+    EXPECT_TRUE(text.contains(u"КОНЕЦ"_s));
+    EXPECT_TRUE(text.contains(model::competencyNames[15].trimmed()));
+}
+
 records::LoadedRecord loaded(int form, int score, int firstScore)
 {
     records::LoadedRecord r;
