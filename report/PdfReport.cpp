@@ -231,7 +231,10 @@ void drawPersonHeader(PageFlow &flow, const PersonSummary &person, const summary
         flow.paragraph(u"Без формы оценки: "_s + recordCountText(person.noFormRecordCount)
                 + u"; такие записи не входят ни в одну группу."_s,
             bodyFont(10), mm(1));
-    if (person.selfOnly())
+    if (chartedGroups(person).empty())
+        flow.paragraph(u"Ни одна группа не показана: записей слишком мало, чтобы сохранить анонимность."_s,
+            bodyFont(10), mm(1), 0, HeadingColor);
+    else if (person.selfOnly())
         flow.paragraph(u"Ни одна группа оценивающих не показана: отчет содержит только самооценку."_s,
             bodyFont(10), mm(1), 0, HeadingColor);
 }
@@ -436,6 +439,8 @@ QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::Su
             flow.startPerson(person.subjectName);
             drawPersonHeader(flow, person, options);
             drawChart(flow, painter, person);
+            if (chartedGroups(person).empty())
+                continue; // nothing shown, nothing more to say
             drawTable(flow, painter, writer, person);
             drawGaps(flow, person, options);
             drawRanking(flow, person);

@@ -180,6 +180,21 @@ TEST_F(PdfText, FiguresOfARealSummary)
         << text.toStdString();
 }
 
+TEST_F(PdfText, PersonWithOnlyHiddenRecordsLearnsWhy)
+{
+    summary::PersonSummary person;
+    person.subjectName = u"Белов А.А."_s;
+    at(person, RaterGroup::Subordinates).recordCount = 2;
+    at(person, RaterGroup::Subordinates).hidden = true;
+    person.hiddenRecordCount = 2;
+    const QStringList read = pages(pdfReport({ person }, {}));
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_TRUE(read[0].contains(u"Белов А.А."_s));
+    EXPECT_TRUE(read[0].contains(u"Без учета оставлено: 2 записи"_s));
+    EXPECT_TRUE(read[0].contains(u"Ни одна группа не показана"_s)) << read[0].toStdString();
+    EXPECT_FALSE(read[0].contains(u"только самооценку"_s));
+}
+
 TEST_F(PdfText, NoPeopleGiveOnePageSayingSo)
 {
     const QStringList read = pages(pdfReport({}, {}));
