@@ -25,7 +25,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,15 +134,19 @@ BENCHMARK(BM_SummarizeFolders)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->UseRealTime()->U
 
 #ifdef KORVEL_REPORT_TOOL
 
-// Runs the tool, output to /dev/null; the peak resident size of the child
-// in KiB, or -1 when it failed.
-long runTool(const std::vector<QByteArray> &arguments, const QByteArray &configHome)
+// Runs the tool under GNU time, output to /dev/null; the peak resident size
+// of the tool in KiB, or -1 when it failed. The size comes from time, a
+// small process of its own: a child spawned straight from this large one
+// would report this one's size (Linux carries it over the exec).
+long runTool(const std::vector<QByteArray> &arguments, const QByteArray &configHome, const QByteArray &sizeFile)
 {
-    std::vector<char *> argv;
+    const QByteArray time("/usr/bin/time");
     const QByteArray program(KORVEL_REPORT_TOOL);
-    argv.push_back(const_cast<char *>(program.constData()));
-    for (const QByteArray &a : arguments)
-        argv.push_back(const_cast<char *>(a.constData()));
+    std::vector<QByteArray> all { time, "-f", "%M", "-o", sizeFile, program };
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (QByteArray &a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     std::vector<QByteArray> env { "XDG_CONFIG_HOME=" + configHome, "LANG=C.UTF-8" };
@@ -157,15 +160,19 @@ long runTool(const std::vector<QByteArray> &arguments, const QByteArray &configH
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, time.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
     int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    return usage.ru_maxrss;
+    QFile size(QFile::decodeName(sizeFile));
+    if (!size.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const long kib = size.readAll().trimmed().toLong(&ok);
+    return ok ? kib : -1;
 }
 
 // The whole command-line run, process start included.
@@ -176,15 +183,16 @@ void BM_ToolSummaryCsv(benchmark::State &state)
         return state.SkipWithError("no records");
     const QByteArray out = QFile::encodeName(f.dir.filePath(QStringLiteral("summary.csv")));
     const QByteArray config = QFile::encodeName(f.empty.path());
+    const QByteArray sizeFile = QFile::encodeName(f.dir.filePath(QStringLiteral("peak.txt")));
     long peak = 0;
     for (auto _ : state) {
-        peak = runTool({ "--summary-csv", out, QFile::encodeName(f.folder) }, config);
+        peak = runTool({ "--summary-csv", out, QFile::encodeName(f.folder) }, config, sizeFile);
         if (peak < 0)
-            return state.SkipWithError("korvel360-report failed");
+            return state.SkipWithError("korvel360-report (under /usr/bin/time) failed");
     }
     state.SetItemsProcessed(state.iterations() * f.count);
     // Peak memory against the same run over a folder without records.
-    const long none = runTool({ "--summary-csv", out, config }, config);
+    const long none = runTool({ "--summary-csv", out, config }, config, sizeFile);
     state.counters["peak_MiB"] = double(peak) / 1024;
     state.counters["peak_MiB_no_records"] = double(none) / 1024;
     state.counters["peak_MiB_above_none"] = double(peak - none) / 1024;

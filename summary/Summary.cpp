@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <semaphore>
 
@@ -31,14 +32,17 @@ bool isCancelled(const ReadCallbacks &callbacks)
 }
 
 // Ratings 1..13 of one competency in one group.
+// Twelve bytes: a person keeps 80 of them (5 forms by 16 competencies), and
+// there may be tens of thousands of people. The sum of a person's ratings of
+// one competency stays far below 2^32.
 struct Tally
 {
-    int count = 0;
-    qint64 sum = 0;
-    int minimum = 0;
-    int maximum = 0;
+    qint32 count = 0;
+    quint32 sum = 0;
+    quint8 minimum = 0;
+    quint8 maximum = 0;
 
-    void add(int score)
+    void add(quint8 score)
     {
         if (count == 0 || score < minimum)
             minimum = score;
@@ -77,8 +81,8 @@ using Tallies = std::array<Tally, model::CompetencyCount>;
 // fractions, and a rounded mean must not decide a tie or a threshold.
 int compareMeans(const Tally &a, const Tally &b)
 {
-    const qint64 left = a.sum * b.count;
-    const qint64 right = b.sum * a.count;
+    const qint64 left = qint64(a.sum) * b.count;
+    const qint64 right = qint64(b.sum) * a.count;
     return left < right ? -1 : (left > right ? 1 : 0);
 }
 
@@ -144,7 +148,9 @@ struct PersonData
     QString sortJob;
     QString key;
     std::array<int, FormGroupCount> records {};
-    std::array<Tallies, FormGroupCount> tallies {};
+    // On the heap, so that a person's figures can be let go one by one when
+    // the summaries are made.
+    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies = std::make_unique<std::array<Tallies, FormGroupCount>>();
     int noFormRecords = 0;
 };
 
@@ -284,27 +290,34 @@ void SummaryBuilder::add(const records::LoadedRecord &record, const PersonSpelli
     }
     const auto form = std::size_t(record.formKind);
     ++person.records[form];
-    Tallies &tallies = person.tallies[form];
+    Tallies &tallies = (*person.tallies)[form];
     for (std::size_t c = 0; c < record.scores.size(); ++c) {
         if (record.scores[c] != 0)
             tallies[c].add(record.scores[c]);
     }
 }
 
-void SummaryBuilder::merge(const SummaryBuilder &other)
+void SummaryBuilder::merge(SummaryBuilder &&other)
 {
-    for (const PersonData &theirs : other.d->people) {
+    for (PersonData &theirs : other.d->people) {
+        if (!d->index.contains(theirs.key)) {
+            d->index.insert(theirs.key, qsizetype(d->people.size()));
+            d->people.push_back(std::move(theirs));
+            continue;
+        }
         PersonData &mine = d->person(theirs.key);
         mine.names.add(theirs.names);
         mine.jobs.add(theirs.jobs);
         mine.noFormRecords += theirs.noFormRecords;
         for (std::size_t form = 0; form < mine.records.size(); ++form) {
             mine.records[form] += theirs.records[form];
-            for (std::size_t c = 0; c < mine.tallies[form].size(); ++c)
-                mine.tallies[form][c].add(theirs.tallies[form][c]);
+            for (std::size_t c = 0; c < model::CompetencyCount; ++c)
+                (*mine.tallies)[form][c].add((*theirs.tallies)[form][c]);
         }
     }
     d->added = std::max(d->added, other.d->added);
+    other.d->people.clear();
+    other.d->index.clear();
 }
 
 namespace {
@@ -331,7 +344,7 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
             person.hiddenRecordCount += group.recordCount;
             continue; // its ratings enter nothing, the other raters included
         }
-        const Tallies &tallies = data.tallies[std::size_t(form)];
+        const Tallies &tallies = (*data.tallies)[std::size_t(form)];
         for (std::size_t c = 0; c < tallies.size(); ++c)
             group.competencies[c] = tallies[c].figures();
         if (form != session::SelfAssessment && group.recordCount > 0) {
@@ -345,7 +358,7 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
     for (std::size_t c = 0; c < others.size(); ++c)
         all.competencies[c] = others[c].figures();
 
-    const Tallies &self = data.tallies[std::size_t(session::SelfAssessment)];
+    const Tallies &self = (*data.tallies)[std::size_t(session::SelfAssessment)];
     for (std::size_t c = 0; c < others.size(); ++c) {
         if (self[c].count == 0 || others[c].count == 0)
             continue;
@@ -355,7 +368,8 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
         gap.others = others[c].figures().mean;
         gap.gap = gap.self - gap.others;
         // |self - others| >= threshold, on whole numbers.
-        const qint64 difference = self[c].sum * others[c].count - others[c].sum * self[c].count;
+        const qint64 difference
+            = qint64(self[c].sum) * others[c].count - qint64(others[c].sum) * self[c].count;
         const qint64 limit = qint64(options.gapThreshold) * self[c].count * others[c].count;
         if (difference >= limit)
             gap.mark = GapMark::BlindSpot;
@@ -382,11 +396,13 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
 
 } // namespace
 
-std::vector<PersonSummary> SummaryBuilder::people() const
+namespace {
+
+std::vector<PersonData *> inOrderOfPeople(std::vector<PersonData> &people)
 {
-    std::vector<const PersonData *> sorted;
-    sorted.reserve(d->people.size());
-    for (const PersonData &p : d->people)
+    std::vector<PersonData *> sorted;
+    sorted.reserve(people.size());
+    for (PersonData &p : people)
         sorted.push_back(&p);
     std::sort(sorted.begin(), sorted.end(), [](const PersonData *a, const PersonData *b) {
         if (const int c = a->sortName.compare(b->sortName); c != 0)
@@ -395,10 +411,33 @@ std::vector<PersonSummary> SummaryBuilder::people() const
             return c < 0;
         return a->key < b->key;
     });
+    return sorted;
+}
+
+} // namespace
+
+std::vector<PersonSummary> SummaryBuilder::people() const
+{
     std::vector<PersonSummary> result;
-    result.reserve(sorted.size());
-    for (const PersonData *p : sorted)
+    result.reserve(d->people.size());
+    for (const PersonData *p : inOrderOfPeople(d->people))
         result.push_back(summarize(*p, d->options));
+    return result;
+}
+
+std::vector<PersonSummary> SummaryBuilder::takePeople()
+{
+    std::vector<PersonSummary> result;
+    result.reserve(d->people.size());
+    d->index.clear();
+    for (PersonData *p : inOrderOfPeople(d->people)) {
+        result.push_back(summarize(*p, d->options));
+        *p = PersonData(); // what it held goes at once, not after the last person
+        p->tallies.reset();
+    }
+    d->people.clear();
+    d->people.shrink_to_fit();
+    d->added = 0;
     return result;
 }
 
@@ -577,9 +616,8 @@ struct FileResult
     QString error;
 };
 
-// The files are read by worker threads in blocks, in any order; each worker
-// sums what it reads into a builder of its own, and the builders are merged
-// at the end, so that the calling thread, which sees the files in path order
+// The files are read by worker threads in blocks, in any order; the workers
+// sum what they read themselves, so that the calling thread, which sees the files in path order
 // for the unreadable list and the record callback, has little to do. A
 // worker claims a block only while fewer than BlockCount blocks wait for the
 // calling thread, so memory stays bounded however many records there are.
@@ -606,18 +644,18 @@ public:
             return;
         m_pool.setMaxThreadCount(threads);
         const int workers = int(std::min<std::size_t>(std::size_t(threads), m_files.size() / BlockSize + 1));
+        for (std::size_t i = 0; i < ShardCount; ++i)
+            m_shards.emplace_back(options);
         for (int i = 0; i < workers; ++i)
-            m_builders.emplace_back(options);
-        for (int i = 0; i < workers; ++i)
-            m_pool.start([this, i] { work(m_builders[std::size_t(i)]); });
+            m_pool.start([this] { work(); });
     }
 
-    // Waits for the workers and merges what they summed.
+    // Waits for the workers and hands over what they summed.
     void finish(SummaryBuilder &into)
     {
         stop();
-        for (const SummaryBuilder &b : m_builders)
-            into.merge(b);
+        for (SummaryBuilder &shard : m_shards)
+            into.merge(std::move(shard));
     }
 
     ~ParallelReader() { stop(); }
@@ -655,6 +693,7 @@ public:
 
 private:
     static constexpr std::size_t BlockCount = 64;
+    static constexpr std::size_t ShardCount = 64;
 
     bool stopping() const
     {
@@ -662,7 +701,7 @@ private:
             || (m_cancel && m_cancel->load(std::memory_order_relaxed));
     }
 
-    void work(SummaryBuilder &builder)
+    void work()
     {
         for (;;) {
             m_free.acquire();
@@ -682,7 +721,12 @@ private:
                 records::RecordOpenResult read = records::readRecordFile(path, m_key, session::NoForm);
                 if (read.record) {
                     result.readable = true;
-                    builder.add(*read.record, PersonSpelling::of(*read.record), qsizetype(i));
+                    const PersonSpelling person = PersonSpelling::of(*read.record);
+                    const std::size_t shard = qHash(person.key) % ShardCount;
+                    {
+                        const std::lock_guard lock(m_shardLocks[shard]);
+                        m_shards[shard].add(*read.record, person, qsizetype(i));
+                    }
                     if (m_keepRecords) {
                         result.relativePath = std::move(relativePath);
                         result.record = std::move(read.record);
@@ -711,7 +755,10 @@ private:
     std::atomic<std::size_t> m_next { 0 };
     std::atomic<bool> m_stopped { false };
     std::atomic<bool> m_consumerWaiting { false };
-    std::vector<SummaryBuilder> m_builders; // one per worker
+    // The people, each in the shard of its key: one copy of each person
+    // however many workers, and a worker seldom waits for another.
+    std::vector<SummaryBuilder> m_shards;
+    std::array<std::mutex, ShardCount> m_shardLocks;
     QThreadPool m_pool; // last: its threads end before the members they use
 };
 
@@ -765,7 +812,8 @@ FolderSummary summarizeFolders(
         reader.finish(builder);
     }
 
-    summary.people = builder.people();
+    found = FoundFiles();
+    summary.people = builder.takePeople();
     return summary;
 }
 

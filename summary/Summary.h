@@ -166,8 +166,12 @@ public:
     // by side and merged: where two spellings of a person are equally
     // frequent, the one of the earliest record is shown.
     void add(const records::LoadedRecord &record, const PersonSpelling &person, qsizetype order);
-    void merge(const SummaryBuilder &other);
+    // Takes over the other's people; other is left empty.
+    void merge(SummaryBuilder &&other);
     std::vector<PersonSummary> people() const;
+    // The same, letting go of each person's tallies as it goes, so that the
+    // two are never held whole side by side; the builder is empty after.
+    std::vector<PersonSummary> takePeople();
 
 private:
     struct Data;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -272,10 +273,13 @@ int main(int argc, char *argv[])
     for (const summary::UnreadableFile &file : result.unreadable)
         say(QStringLiteral("%1: %2").arg(file.path, file.message));
 
-    std::vector<summary::PersonSummary> people;
-    for (summary::PersonSummary &person : result.people) {
-        if (filter.matches(person.subjectName))
-            people.push_back(std::move(person));
+    // In place: a person's figures are kilobytes, and there may be tens of
+    // thousands of people.
+    std::vector<summary::PersonSummary> people = std::move(result.people);
+    if (filter.active()) {
+        people.erase(std::remove_if(people.begin(), people.end(),
+                         [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); }),
+            people.end());
     }
     if (result.filesFound == 0)
         say(QStringLiteral("В указанных папках нет файлов записей .cry."));
