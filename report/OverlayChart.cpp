@@ -110,7 +110,9 @@ void drawHeaderAndLegend(
     const int maxCharacters = (HeaderTextRight - 20) / CharWidth;
     canvas.textOut(10, 10, clipped(u"Фамилия И.О.  "_s + person.subjectName, maxCharacters));
     canvas.textOut(10, 30, clipped(u"Должность     "_s + person.subjectJob, maxCharacters));
-    if (person.selfOnly())
+    if (groups.empty())
+        canvas.textOut(10, 50, u"Нет показанных групп"_s);
+    else if (person.selfOnly())
         canvas.textOut(10, 50, u"Только самооценка"_s);
 
     for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -134,13 +136,13 @@ SeriesStyle seriesStyle(RaterGroup group)
     case RaterGroup::Self:
         return { QColor(0, 90, 181), Qt::DashLine, 2 };
     case RaterGroup::Manager:
-        return { QColor(0, 0, 0), Qt::DashDotLine, 2 };
+        return { QColor(140, 80, 20), Qt::DashDotLine, 2 };
     case RaterGroup::Subordinates:
         return { QColor(0, 140, 100), Qt::DotLine, 2 };
     case RaterGroup::Colleagues:
         return { QColor(150, 60, 170), Qt::DashDotDotLine, 2 };
     case RaterGroup::Clients:
-        return { QColor(210, 130, 0), Qt::SolidLine, 1 };
+        return { QColor(190, 110, 0), Qt::SolidLine, 1 };
     case RaterGroup::AllRaters:
         break;
     }

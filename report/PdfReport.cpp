@@ -93,7 +93,8 @@ public:
 
     void ensureRoom(double height)
     {
-        if (height > room() && m_y > 0)
+        // One taller than a whole page would not fit on the next either.
+        if (height > room() && m_y > 0 && height <= m_bottom)
             newPage();
     }
 
@@ -121,15 +122,21 @@ public:
 
     static double height(const QTextLayout &layout) { return layout.boundingRect().height(); }
 
+    // Line by line, so that a block taller than the room left (only a very
+    // long name could make one) goes on over the next page.
     void draw(const QTextLayout &layout, QColor color = Qt::black)
     {
-        m_painter.setPen(color);
-        layout.draw(&m_painter, QPointF(0, m_y));
-        m_y += height(layout);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (line.height() > room() && m_y > 0)
+                newPage();
+            m_painter.setPen(color);
+            line.draw(&m_painter, QPointF(0, m_y - line.y()));
+            m_y += line.height();
+        }
     }
 
-    // A paragraph that may break across pages line by line is not needed
-    // here: every block is far shorter than a page.
+    // A block goes whole onto one page when it fits on one.
     void paragraph(const QString &text, const QFont &font, double spaceAfter = mm(1.5), double indent = 0,
         QColor color = Qt::black)
     {
@@ -224,7 +231,10 @@ void drawPersonHeader(PageFlow &flow, const PersonSummary &person, const summary
         flow.paragraph(u"Без формы оценки: "_s + recordCountText(person.noFormRecordCount)
                 + u"; такие записи не входят ни в одну группу."_s,
             bodyFont(10), mm(1));
-    if (person.selfOnly())
+    if (chartedGroups(person).empty())
+        flow.paragraph(u"Ни одна группа не показана: записей слишком мало, чтобы сохранить анонимность."_s,
+            bodyFont(10), mm(1), 0, HeadingColor);
+    else if (person.selfOnly())
         flow.paragraph(u"Ни одна группа оценивающих не показана: отчет содержит только самооценку."_s,
             bodyFont(10), mm(1), 0, HeadingColor);
 }
@@ -429,6 +439,8 @@ QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::Su
             flow.startPerson(person.subjectName);
             drawPersonHeader(flow, person, options);
             drawChart(flow, painter, person);
+            if (chartedGroups(person).empty())
+                continue; // nothing shown, nothing more to say
             drawTable(flow, painter, writer, person);
             drawGaps(flow, person, options);
             drawRanking(flow, person);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QLocale>
 
+#include <array>
+
 namespace korvel::summary {
 
 namespace {
@@ -62,16 +64,6 @@ QString failedMessage(const QString &path, const QString &reason)
     return QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QString reason;
-    if (model::writeFileAtomically(path, bytes, &reason))
-        return true;
-    if (error)
-        *error = failedMessage(path, reason);
-    return false;
-}
-
 } // namespace
 
 QByteArray csvField(QStringView text)
@@ -118,7 +110,9 @@ QByteArray recordsCsvRow(const RecordRow &row)
     return line;
 }
 
-QByteArray summaryCsv(const std::vector<PersonSummary> &people)
+namespace {
+
+QByteArray summaryCsvHeader()
 {
     QByteArray out = ByteOrderMark.toByteArray();
     out.append(csvField(u"Оцениваемый"));
@@ -126,33 +120,55 @@ QByteArray summaryCsv(const std::vector<PersonSummary> &people)
              u"Среднее", u"Минимум", u"Максимум" })
         appendField(out, title);
     out.append(LineEnd);
+    return out;
+}
 
-    for (const PersonSummary &person : people) {
-        const QByteArray name = csvField(person.subjectName);
-        const QByteArray job = csvField(person.subjectJob);
-        for (int g = 0; g < RaterGroupCount; ++g) {
-            const auto group = RaterGroup(g);
-            const GroupFigures &figures = person.group(group);
-            if (!figures.shown())
-                continue;
-            const QByteArray groupName = csvField(raterGroupName(group));
-            for (int c = 0; c < model::CompetencyCount; ++c) {
-                const CompetencyFigures &f = figures.competencies[std::size_t(c)];
-                out.append(name).append(',').append(job).append(',').append(groupName).append(',');
-                out.append(QByteArray::number(c + 1)).append(',').append(csvField(competencyTitle(c)));
-                out.append(',').append(QByteArray::number(f.count)).append(',');
-                // A competency nobody in the group rated has a count and no figures.
-                if (f.count > 0) {
-                    out.append(decimal(f.mean)).append(',');
-                    out.append(QByteArray::number(f.minimum)).append(',');
-                    out.append(QByteArray::number(f.maximum));
-                } else {
-                    out.append(",,");
-                }
-                out.append(LineEnd);
+// ",<number>,<name>," of each competency, made once: they repeat in every row.
+const std::array<QByteArray, model::CompetencyCount> &competencyFields()
+{
+    static const std::array<QByteArray, model::CompetencyCount> fields = [] {
+        std::array<QByteArray, model::CompetencyCount> f;
+        for (int c = 0; c < model::CompetencyCount; ++c)
+            f[std::size_t(c)] = ',' + QByteArray::number(c + 1) + ',' + csvField(competencyTitle(c)) + ',';
+        return f;
+    }();
+    return fields;
+}
+
+// The rows of one person.
+void appendSummaryRows(QByteArray &out, const PersonSummary &person)
+{
+    const QByteArray start = csvField(person.subjectName) + ',' + csvField(person.subjectJob) + ',';
+    for (int g = 0; g < RaterGroupCount; ++g) {
+        const auto group = RaterGroup(g);
+        const GroupFigures &figures = person.group(group);
+        if (!figures.shown())
+            continue;
+        const QByteArray groupName = csvField(raterGroupName(group));
+        for (int c = 0; c < model::CompetencyCount; ++c) {
+            const CompetencyFigures &f = figures.competencies[std::size_t(c)];
+            out.append(start).append(groupName).append(competencyFields()[std::size_t(c)]);
+            out.append(QByteArray::number(f.count)).append(',');
+            // A competency nobody in the group rated has a count and no figures.
+            if (f.count > 0) {
+                out.append(decimal(f.mean)).append(',');
+                out.append(QByteArray::number(f.minimum)).append(',');
+                out.append(QByteArray::number(f.maximum));
+            } else {
+                out.append(",,");
             }
+            out.append(LineEnd);
         }
     }
+}
+
+} // namespace
+
+QByteArray summaryCsv(const std::vector<PersonSummary> &people)
+{
+    QByteArray out = summaryCsvHeader();
+    for (const PersonSummary &person : people)
+        appendSummaryRows(out, person);
     return out;
 }
 
@@ -199,7 +215,21 @@ bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QS
 
 bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error)
 {
-    return writeWhole(path, summaryCsv(people), error);
+    // Person by person: the table of tens of thousands of people is never
+    // held whole.
+    model::AtomicFileWriter writer(path);
+    bool ok = writer.open() && writer.write(summaryCsvHeader());
+    QByteArray rows;
+    for (std::size_t i = 0; ok && i < people.size(); ++i) {
+        rows.clear();
+        appendSummaryRows(rows, people[i]);
+        ok = writer.write(rows);
+    }
+    if (ok && writer.commit())
+        return true;
+    if (error)
+        *error = failedMessage(path, writer.errorString());
+    return false;
 }
 
 } // namespace korvel::summary

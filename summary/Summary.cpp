@@ -4,7 +4,6 @@
 #include "session/AssessmentSession.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -12,6 +11,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <semaphore>
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int FormGroupCount = session::FormKindCount;
 
-// How often the reading reports the files done.
-constexpr qsizetype ProgressStep = 256;
 
 // How often the walk through the folders reports the files found so far.
 constexpr qsizetype WalkProgressStep = 1024;
@@ -33,14 +32,17 @@ bool isCancelled(const ReadCallbacks &callbacks)
 }
 
 // Ratings 1..13 of one competency in one group.
+// Twelve bytes: a person keeps 80 of them (5 forms by 16 competencies), and
+// there may be tens of thousands of people. The sum of a person's ratings of
+// one competency stays far below 2^32.
 struct Tally
 {
-    int count = 0;
-    qint64 sum = 0;
-    int minimum = 0;
-    int maximum = 0;
+    qint32 count = 0;
+    quint32 sum = 0;
+    quint8 minimum = 0;
+    quint8 maximum = 0;
 
-    void add(int score)
+    void add(quint8 score)
     {
         if (count == 0 || score < minimum)
             minimum = score;
@@ -79,41 +81,63 @@ using Tallies = std::array<Tally, model::CompetencyCount>;
 // fractions, and a rounded mean must not decide a tie or a threshold.
 int compareMeans(const Tally &a, const Tally &b)
 {
-    const qint64 left = a.sum * b.count;
-    const qint64 right = b.sum * a.count;
+    const qint64 left = qint64(a.sum) * b.count;
+    const qint64 right = qint64(b.sum) * a.count;
     return left < right ? -1 : (left > right ? 1 : 0);
 }
 
-// Spellings of one text of a person, with how often each came and which came
-// first, so that a tie goes to the earliest record in path order.
+// Spellings of one text of a person, with how often each came and the place
+// in path order of its first record: a tie goes to the earliest. A person
+// has few spellings, and the one seen last is as a rule the next one too.
 class Spellings
 {
 public:
-    void add(const QString &spelling)
+    void add(const QString &spelling, qsizetype order, int count = 1)
     {
-        auto it = m_counts.find(spelling);
-        if (it == m_counts.end())
-            it = m_counts.insert(spelling, { 0, int(m_counts.size()) });
-        ++it->first;
+        if (m_last < m_spellings.size() && m_spellings[m_last].text == spelling) {
+            m_spellings[m_last].add(order, count);
+            return;
+        }
+        for (std::size_t i = 0; i < m_spellings.size(); ++i) {
+            if (m_spellings[i].text == spelling) {
+                m_spellings[i].add(order, count);
+                m_last = i;
+                return;
+            }
+        }
+        m_last = m_spellings.size();
+        m_spellings.push_back({ spelling, count, order });
+    }
+    void add(const Spellings &other)
+    {
+        for (const Spelling &s : other.m_spellings)
+            add(s.text, s.first, s.count);
     }
     QString mostFrequent() const
     {
-        QString best;
-        int bestCount = 0;
-        int bestOrder = 0;
-        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
-            const auto [count, order] = it.value();
-            if (count > bestCount || (count == bestCount && order < bestOrder)) {
-                best = it.key();
-                bestCount = count;
-                bestOrder = order;
-            }
+        const Spelling *best = nullptr;
+        for (const Spelling &s : m_spellings) {
+            if (!best || s.count > best->count || (s.count == best->count && s.first < best->first))
+                best = &s;
         }
-        return best;
+        return best ? best->text : QString();
     }
 
 private:
-    QHash<QString, std::pair<int, int>> m_counts; // spelling -> (count, first seen)
+    struct Spelling
+    {
+        QString text;
+        int count = 0;
+        qsizetype first = 0;
+
+        void add(qsizetype order, int n)
+        {
+            count += n;
+            first = std::min(first, order);
+        }
+    };
+    std::vector<Spelling> m_spellings;
+    std::size_t m_last = 0;
 };
 
 struct PersonData
@@ -124,7 +148,9 @@ struct PersonData
     QString sortJob;
     QString key;
     std::array<int, FormGroupCount> records {};
-    std::array<Tallies, FormGroupCount> tallies {};
+    // On the heap, so that a person's figures can be let go one by one when
+    // the summaries are made.
+    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies = std::make_unique<std::array<Tallies, FormGroupCount>>();
     int noFormRecords = 0;
 };
 
@@ -183,12 +209,29 @@ QString gapMarkText(GapMark mark)
     return {};
 }
 
+namespace {
+
+// Blanks are made one before folding, and the line break that joins the two
+// parts cannot survive simplified() inside either of them.
+QString keyOf(const QString &name, const QString &job)
+{
+    return name.toCaseFolded() + QLatin1Char('\n') + job.toCaseFolded();
+}
+
+} // namespace
+
 QString personKey(QStringView subjectName, QStringView subjectJob)
 {
-    // Blanks are made one before folding, and the line break that joins the
-    // two parts cannot survive simplified() inside either of them.
-    return blanksMadeOne(subjectName).toCaseFolded() + QLatin1Char('\n')
-        + blanksMadeOne(subjectJob).toCaseFolded();
+    return keyOf(blanksMadeOne(subjectName), blanksMadeOne(subjectJob));
+}
+
+PersonSpelling PersonSpelling::of(const records::LoadedRecord &record)
+{
+    PersonSpelling p;
+    p.name = blanksMadeOne(record.subjectName);
+    p.job = blanksMadeOne(record.subjectJob);
+    p.key = keyOf(p.name, p.job);
+    return p;
 }
 
 struct SummaryBuilder::Data
@@ -196,6 +239,22 @@ struct SummaryBuilder::Data
     SummaryOptions options;
     QHash<QString, qsizetype> index; // person key -> place in people
     std::vector<PersonData> people;
+    qsizetype added = 0; // the order of the next record added without one
+
+    PersonData &person(const QString &key)
+    {
+        auto found = index.constFind(key);
+        if (found == index.cend()) {
+            found = index.insert(key, qsizetype(people.size()));
+            PersonData person;
+            person.key = key;
+            const qsizetype cut = key.indexOf(QLatin1Char('\n'));
+            person.sortName = sortText(key.left(cut));
+            person.sortJob = sortText(key.mid(cut + 1));
+            people.push_back(std::move(person));
+        }
+        return people[std::size_t(*found)];
+    }
 };
 
 SummaryBuilder::SummaryBuilder(SummaryOptions options)
@@ -210,24 +269,20 @@ SummaryBuilder &SummaryBuilder::operator=(SummaryBuilder &&) noexcept = default;
 
 void SummaryBuilder::add(const records::LoadedRecord &record)
 {
-    add(record, personKey(record.subjectName, record.subjectJob));
+    add(record, PersonSpelling::of(record));
 }
 
-void SummaryBuilder::add(const records::LoadedRecord &record, const QString &key)
+void SummaryBuilder::add(const records::LoadedRecord &record, const PersonSpelling &spelling)
 {
-    auto found = d->index.constFind(key);
-    if (found == d->index.cend()) {
-        found = d->index.insert(key, qsizetype(d->people.size()));
-        PersonData person;
-        person.key = key;
-        const qsizetype cut = key.indexOf(QLatin1Char('\n'));
-        person.sortName = sortText(key.left(cut));
-        person.sortJob = sortText(key.mid(cut + 1));
-        d->people.push_back(std::move(person));
-    }
-    PersonData &person = d->people[std::size_t(*found)];
-    person.names.add(blanksMadeOne(record.subjectName));
-    person.jobs.add(blanksMadeOne(record.subjectJob));
+    add(record, spelling, d->added);
+}
+
+void SummaryBuilder::add(const records::LoadedRecord &record, const PersonSpelling &spelling, qsizetype order)
+{
+    d->added = std::max(d->added, order + 1);
+    PersonData &person = d->person(spelling.key);
+    person.names.add(spelling.name, order);
+    person.jobs.add(spelling.job, order);
 
     if (!session::isFormKind(record.formKind)) {
         ++person.noFormRecords;
@@ -235,11 +290,34 @@ void SummaryBuilder::add(const records::LoadedRecord &record, const QString &key
     }
     const auto form = std::size_t(record.formKind);
     ++person.records[form];
-    Tallies &tallies = person.tallies[form];
+    Tallies &tallies = (*person.tallies)[form];
     for (std::size_t c = 0; c < record.scores.size(); ++c) {
         if (record.scores[c] != 0)
             tallies[c].add(record.scores[c]);
     }
+}
+
+void SummaryBuilder::merge(SummaryBuilder &&other)
+{
+    for (PersonData &theirs : other.d->people) {
+        if (!d->index.contains(theirs.key)) {
+            d->index.insert(theirs.key, qsizetype(d->people.size()));
+            d->people.push_back(std::move(theirs));
+            continue;
+        }
+        PersonData &mine = d->person(theirs.key);
+        mine.names.add(theirs.names);
+        mine.jobs.add(theirs.jobs);
+        mine.noFormRecords += theirs.noFormRecords;
+        for (std::size_t form = 0; form < mine.records.size(); ++form) {
+            mine.records[form] += theirs.records[form];
+            for (std::size_t c = 0; c < model::CompetencyCount; ++c)
+                (*mine.tallies)[form][c].add((*theirs.tallies)[form][c]);
+        }
+    }
+    d->added = std::max(d->added, other.d->added);
+    other.d->people.clear();
+    other.d->index.clear();
 }
 
 namespace {
@@ -266,7 +344,7 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
             person.hiddenRecordCount += group.recordCount;
             continue; // its ratings enter nothing, the other raters included
         }
-        const Tallies &tallies = data.tallies[std::size_t(form)];
+        const Tallies &tallies = (*data.tallies)[std::size_t(form)];
         for (std::size_t c = 0; c < tallies.size(); ++c)
             group.competencies[c] = tallies[c].figures();
         if (form != session::SelfAssessment && group.recordCount > 0) {
@@ -280,7 +358,7 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
     for (std::size_t c = 0; c < others.size(); ++c)
         all.competencies[c] = others[c].figures();
 
-    const Tallies &self = data.tallies[std::size_t(session::SelfAssessment)];
+    const Tallies &self = (*data.tallies)[std::size_t(session::SelfAssessment)];
     for (std::size_t c = 0; c < others.size(); ++c) {
         if (self[c].count == 0 || others[c].count == 0)
             continue;
@@ -290,7 +368,8 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
         gap.others = others[c].figures().mean;
         gap.gap = gap.self - gap.others;
         // |self - others| >= threshold, on whole numbers.
-        const qint64 difference = self[c].sum * others[c].count - others[c].sum * self[c].count;
+        const qint64 difference
+            = qint64(self[c].sum) * others[c].count - qint64(others[c].sum) * self[c].count;
         const qint64 limit = qint64(options.gapThreshold) * self[c].count * others[c].count;
         if (difference >= limit)
             gap.mark = GapMark::BlindSpot;
@@ -317,11 +396,13 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
 
 } // namespace
 
-std::vector<PersonSummary> SummaryBuilder::people() const
+namespace {
+
+std::vector<PersonData *> inOrderOfPeople(std::vector<PersonData> &people)
 {
-    std::vector<const PersonData *> sorted;
-    sorted.reserve(d->people.size());
-    for (const PersonData &p : d->people)
+    std::vector<PersonData *> sorted;
+    sorted.reserve(people.size());
+    for (PersonData &p : people)
         sorted.push_back(&p);
     std::sort(sorted.begin(), sorted.end(), [](const PersonData *a, const PersonData *b) {
         if (const int c = a->sortName.compare(b->sortName); c != 0)
@@ -330,116 +411,276 @@ std::vector<PersonSummary> SummaryBuilder::people() const
             return c < 0;
         return a->key < b->key;
     });
+    return sorted;
+}
+
+} // namespace
+
+std::vector<PersonSummary> SummaryBuilder::people() const
+{
     std::vector<PersonSummary> result;
-    result.reserve(sorted.size());
-    for (const PersonData *p : sorted)
+    result.reserve(d->people.size());
+    for (const PersonData *p : inOrderOfPeople(d->people))
         result.push_back(summarize(*p, d->options));
+    return result;
+}
+
+std::vector<PersonSummary> SummaryBuilder::takePeople()
+{
+    std::vector<PersonSummary> result;
+    result.reserve(d->people.size());
+    d->index.clear();
+    for (PersonData *p : inOrderOfPeople(d->people)) {
+        result.push_back(summarize(*p, d->options));
+        *p = PersonData(); // what it held goes at once, not after the last person
+        p->tallies.reset();
+    }
+    d->people.clear();
+    d->people.shrink_to_fit();
+    d->added = 0;
     return result;
 }
 
 namespace {
 
+using NativeString = std::filesystem::path::string_type;
+using NativeChar = NativeString::value_type;
+
+QString textOf(const NativeString &native)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(native);
+#else
+    return QString::fromLocal8Bit(QByteArrayView(native.data(), qsizetype(native.size())));
+#endif
+}
+
 struct FoundFile
 {
-    QString path;
-    QString relativePath;
+    NativeString relativePath; // with '/'; made text by the worker that reads it
+    int folder = 0; // index into FoundFiles::bases
 };
+
+struct FoundFiles
+{
+    QStringList bases; // absolute and clean: no trailing '/' unless the root
+    std::vector<FoundFile> files;
+
+    QString path(int folder, const QString &relative) const
+    {
+        const QString &base = bases[folder];
+        return base.endsWith(QLatin1Char('/')) ? base + relative : base + QLatin1Char('/') + relative;
+    }
+    QString path(const FoundFile &file) const { return path(file.folder, textOf(file.relativePath)); }
+};
+
+bool hasRecordExtension(const NativeString &name)
+{
+    constexpr std::string_view extension = ".cry";
+    if (name.size() < extension.size())
+        return false;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        NativeChar c = name[name.size() - extension.size() + i];
+        if (c >= NativeChar('A') && c <= NativeChar('Z'))
+            c = NativeChar(c - NativeChar('A') + NativeChar('a'));
+        if (c != NativeChar(extension[i]))
+            return false;
+    }
+    return true;
+}
 
 // Every ".cry" file under the folders, each folder's files by relative path,
 // the folders in the order given; a file reached through two folders counts
 // once. The extension is matched in any case: records come from Windows,
-// where "X.CRY" and "x.cry" name the same kind of file.
-std::vector<FoundFile> findRecordFiles(const QStringList &folders, std::vector<UnreadableFile> &unreadable,
-    const ReadCallbacks &callbacks, bool &cancelled)
+// where "X.CRY" and "x.cry" name the same kind of file. Hidden files count;
+// linked folders are not followed, so that a link cannot lead round in a
+// circle. The walk runs before any file is read, so it stays lean: the kinds
+// of the entries come from the folder listing, each folder's entries are
+// sorted on their own (a folder's name with its '/' sorts as the paths
+// under it would), and the names stay the system's own until a worker reads
+// the file.
+class RecordFileFinder
 {
-    std::vector<FoundFile> found;
-    QSet<QString> seen;
-    for (const QString &folder : folders) {
+public:
+    RecordFileFinder(FoundFiles &found, std::vector<UnreadableFile> &unreadable, const ReadCallbacks &callbacks)
+        : m_found(found)
+        , m_unreadable(unreadable)
+        , m_callbacks(callbacks)
+    {
+    }
+
+    // False when cancelled.
+    bool addFolder(const QString &folder)
+    {
         const QFileInfo info(folder);
         const QString shown = QDir::toNativeSeparators(folder);
         if (!info.exists()) {
-            unreadable.push_back({ shown, QStringLiteral("Папка %1 не найдена.").arg(shown) });
-            continue;
+            m_unreadable.push_back({ shown, QStringLiteral("Папка %1 не найдена.").arg(shown) });
+            return true;
         }
         if (!info.isDir()) {
-            unreadable.push_back({ shown, QStringLiteral("%1 не является папкой.").arg(shown) });
-            continue;
+            m_unreadable.push_back({ shown, QStringLiteral("%1 не является папкой.").arg(shown) });
+            return true;
         }
-        const QString base = QDir::cleanPath(info.absoluteFilePath());
-        const qsizetype baseLength = base.endsWith(QLatin1Char('/')) ? base.size() : base.size() + 1;
-        const std::size_t first = found.size();
-        QDirIterator it(base, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!path.endsWith(QLatin1StringView(records::RecordFileExtension), Qt::CaseInsensitive))
+        m_folder = int(m_found.bases.size());
+        m_found.bases << QDir::cleanPath(info.absoluteFilePath());
+        const std::size_t first = m_found.files.size();
+#ifdef Q_OS_WIN
+        const std::filesystem::path root(m_found.bases.back().toStdWString());
+#else
+        const std::filesystem::path root(QFile::encodeName(m_found.bases.back()).toStdString());
+#endif
+        if (!walk(root, NativeString()))
+            return false;
+        if (m_found.bases.size() > 1)
+            dropRepeated(first);
+        return true;
+    }
+
+private:
+    struct Entry
+    {
+        NativeString name; // a folder's with its '/'
+        bool folder = false;
+    };
+
+    void cannotList(const NativeString &relative, const std::error_code &error)
+    {
+        const QString shown = QDir::toNativeSeparators(m_found.path(m_folder, textOf(relative)));
+        m_unreadable.push_back({ shown,
+            QStringLiteral("Папку %1 не удалось прочитать: %2")
+                .arg(shown, QString::fromLocal8Bit(error.message().c_str())) });
+    }
+
+    bool walk(const std::filesystem::path &folder, const NativeString &relative)
+    {
+        std::error_code error;
+        std::vector<Entry> entries;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            NativeString name = it->path().filename().native();
+            std::error_code kindError;
+            if (!it->is_symlink(kindError) && it->is_directory(kindError))
+                entries.push_back({ std::move(name) + NativeChar('/'), true });
+            else if (hasRecordExtension(name) && it->is_regular_file(kindError))
+                entries.push_back({ std::move(name), false });
+        }
+        if (error)
+            cannotList(relative, error); // what was listed before still counts
+
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+        for (Entry &entry : entries) {
+            if (entry.folder) {
+                NativeString name = entry.name.substr(0, entry.name.size() - 1);
+                if (!walk(folder / name, relative + entry.name))
+                    return false;
                 continue;
-            if (seen.contains(path))
-                continue;
-            seen.insert(path);
-            found.push_back({ path, path.mid(baseLength) });
-            if (found.size() % WalkProgressStep == 0) {
-                if (callbacks.progress)
-                    callbacks.progress(0, qsizetype(found.size()));
-                if (isCancelled(callbacks)) {
-                    cancelled = true;
-                    return found;
-                }
+            }
+            m_found.files.push_back({ relative + entry.name, m_folder });
+            if (m_found.files.size() % WalkProgressStep == 0) {
+                if (m_callbacks.progress)
+                    m_callbacks.progress(0, qsizetype(m_found.files.size()));
+                if (isCancelled(m_callbacks))
+                    return false;
             }
         }
-        std::sort(found.begin() + std::ptrdiff_t(first), found.end(),
-            [](const FoundFile &a, const FoundFile &b) { return a.relativePath < b.relativePath; });
+        return true;
     }
-    return found;
-}
 
-struct FileResult
-{
-    const FoundFile *file = nullptr;
-    std::optional<records::LoadedRecord> record;
-    QString error;
-    QString key;
+    // The files of the folder just added that an earlier folder held too.
+    void dropRepeated(std::size_t first)
+    {
+        QSet<QString> earlier;
+        for (std::size_t i = 0; i < first; ++i)
+            earlier.insert(m_found.path(m_found.files[i]));
+        const auto end = std::remove_if(m_found.files.begin() + std::ptrdiff_t(first), m_found.files.end(),
+            [&](const FoundFile &f) { return earlier.contains(m_found.path(f)); });
+        m_found.files.erase(end, m_found.files.end());
+    }
+
+    FoundFiles &m_found;
+    std::vector<UnreadableFile> &m_unreadable;
+    const ReadCallbacks &m_callbacks;
+    int m_folder = 0;
 };
 
-// The files are read by worker threads in any order and summed by the
-// calling thread in path order. A worker claims a file only while fewer than
-// Window files wait to be summed, so memory stays bounded however many
-// records there are.
+// What the calling thread learns of one file. The worker keeps every text it
+// needs only for itself: a string freed on another thread than the one that
+// made it costs a lock of the allocator that the workers then wait for.
+struct FileResult
+{
+    const FoundFile *file = nullptr; // null: left unread after a cancel
+    bool readable = false;
+    QString relativePath; // only for the record callback
+    std::optional<records::LoadedRecord> record; // only for the record callback
+    QString path; // native; only when unreadable
+    QString error;
+};
+
+// The files are read by worker threads in blocks, in any order; the workers
+// sum what they read themselves, so that the calling thread, which sees the files in path order
+// for the unreadable list and the record callback, has little to do. A
+// worker claims a block only while fewer than BlockCount blocks wait for the
+// calling thread, so memory stays bounded however many records there are.
+// Handing over a block at a time keeps the threads from waking each other
+// for every file.
 class ParallelReader
 {
 public:
-    ParallelReader(const std::vector<FoundFile> &files, QByteArrayView key, int threads,
-        const std::atomic<bool> *cancel)
-        : m_files(files)
+    static constexpr std::size_t BlockSize = 64;
+
+    ParallelReader(const FoundFiles &found, QByteArrayView key, int threads, const SummaryOptions &options,
+        bool keepRecords, const std::atomic<bool> *cancel)
+        : m_found(found)
+        , m_files(found.files)
         , m_key(key.toByteArray())
+        , m_keepRecords(keepRecords)
         , m_cancel(cancel)
-        , m_slots(std::size_t(std::min<qsizetype>(Window, qsizetype(files.size()))))
-        , m_ready(m_slots.size())
-        , m_free(std::ptrdiff_t(m_slots.size()))
+        , m_blockCount(std::min(BlockCount, (m_files.size() + BlockSize - 1) / BlockSize))
+        , m_results(m_blockCount * BlockSize)
+        , m_ready(m_blockCount)
+        , m_free(std::ptrdiff_t(m_blockCount))
     {
         if (m_files.empty())
             return;
         m_pool.setMaxThreadCount(threads);
-        const int workers = int(std::min<qsizetype>(threads, qsizetype(m_files.size())));
+        const int workers = int(std::min<std::size_t>(std::size_t(threads), m_files.size() / BlockSize + 1));
+        for (std::size_t i = 0; i < ShardCount; ++i)
+            m_shards.emplace_back(options);
         for (int i = 0; i < workers; ++i)
             m_pool.start([this] { work(); });
     }
 
+    // Waits for the workers and hands over what they summed.
+    void finish(SummaryBuilder &into)
+    {
+        stop();
+        for (SummaryBuilder &shard : m_shards)
+            into.merge(std::move(shard));
+    }
+
     ~ParallelReader() { stop(); }
 
-    // The result of file i, i = 0, 1, 2, ... in turn; nullptr once cancelled.
-    FileResult *take(std::size_t i)
+    // The results of block b = 0, 1, 2, ... in turn: BlockSize of them, fewer
+    // in the last block; a result without a file was left unread after a cancel.
+    FileResult *take(std::size_t block)
     {
-        const std::size_t slot = i % m_slots.size();
-        m_ready[slot].wait(false, std::memory_order_acquire);
-        FileResult *result = &m_slots[slot];
-        return result->file ? result : nullptr;
+        std::atomic<bool> &ready = m_ready[block % m_blockCount];
+        // Sequentially consistent on both sides: either the worker sees the
+        // consumer waiting and wakes it, or the consumer sees the block ready.
+        if (!ready.load()) {
+            m_consumerWaiting.store(true);
+            ready.wait(false);
+            m_consumerWaiting.store(false);
+        }
+        return &m_results[(block % m_blockCount) * BlockSize];
     }
-    // The result of file i was summed; its slot may be reused.
-    void release(std::size_t i)
+    // Block b was summed; its place may be reused.
+    void release(std::size_t block)
     {
-        const std::size_t slot = i % m_slots.size();
-        m_slots[slot] = FileResult();
-        m_ready[slot].store(false, std::memory_order_relaxed);
+        FileResult *results = &m_results[(block % m_blockCount) * BlockSize];
+        for (std::size_t i = 0; i < BlockSize; ++i)
+            results[i] = FileResult();
+        m_ready[block % m_blockCount].store(false, std::memory_order_relaxed);
         m_free.release();
     }
 
@@ -451,7 +692,8 @@ public:
     }
 
 private:
-    static constexpr qsizetype Window = 8192;
+    static constexpr std::size_t BlockCount = 64;
+    static constexpr std::size_t ShardCount = 64;
 
     bool stopping() const
     {
@@ -465,34 +707,58 @@ private:
             m_free.acquire();
             if (m_stopped.load())
                 return;
-            const std::size_t i = m_next.fetch_add(1);
-            if (i >= m_files.size())
+            const std::size_t block = m_next.fetch_add(1);
+            const std::size_t first = block * BlockSize;
+            if (first >= m_files.size())
                 return;
-            const std::size_t slot = i % m_slots.size();
-            FileResult &result = m_slots[slot];
-            if (!stopping()) {
+            const std::size_t end = std::min(first + BlockSize, m_files.size());
+            FileResult *results = &m_results[(block % m_blockCount) * BlockSize];
+            for (std::size_t i = first; i < end && !stopping(); ++i) {
+                FileResult &result = results[i - first];
                 result.file = &m_files[i];
-                records::RecordOpenResult read = records::readRecordFile(result.file->path, m_key, session::NoForm);
+                QString relativePath = textOf(m_files[i].relativePath);
+                QString path = m_found.path(m_files[i].folder, relativePath);
+                records::RecordOpenResult read = records::readRecordFile(path, m_key, session::NoForm);
                 if (read.record) {
-                    result.key = personKey(read.record->subjectName, read.record->subjectJob);
-                    result.record = std::move(read.record);
+                    result.readable = true;
+                    const PersonSpelling person = PersonSpelling::of(*read.record);
+                    const std::size_t shard = qHash(person.key) % ShardCount;
+                    {
+                        const std::lock_guard lock(m_shardLocks[shard]);
+                        m_shards[shard].add(*read.record, person, qsizetype(i));
+                    }
+                    if (m_keepRecords) {
+                        result.relativePath = std::move(relativePath);
+                        result.record = std::move(read.record);
+                    }
                 } else {
+                    result.path = QDir::toNativeSeparators(path);
                     result.error = std::move(read.error);
                 }
             }
-            m_ready[slot].store(true, std::memory_order_release);
-            m_ready[slot].notify_one();
+            std::atomic<bool> &ready = m_ready[block % m_blockCount];
+            ready.store(true);
+            if (m_consumerWaiting.load())
+                ready.notify_one();
         }
     }
 
+    const FoundFiles &m_found;
     const std::vector<FoundFile> &m_files;
     const QByteArray m_key;
+    const bool m_keepRecords;
     const std::atomic<bool> *m_cancel;
-    std::vector<FileResult> m_slots;
+    const std::size_t m_blockCount;
+    std::vector<FileResult> m_results;
     std::vector<std::atomic<bool>> m_ready;
     std::counting_semaphore<> m_free;
     std::atomic<std::size_t> m_next { 0 };
     std::atomic<bool> m_stopped { false };
+    std::atomic<bool> m_consumerWaiting { false };
+    // The people, each in the shard of its key: one copy of each person
+    // however many workers, and a worker seldom waits for another.
+    std::vector<SummaryBuilder> m_shards;
+    std::array<std::mutex, ShardCount> m_shardLocks;
     QThreadPool m_pool; // last: its threads end before the members they use
 };
 
@@ -502,7 +768,15 @@ FolderSummary summarizeFolders(
     const QStringList &folders, QByteArrayView key, const SummaryOptions &options, const ReadCallbacks &callbacks)
 {
     FolderSummary summary;
-    const std::vector<FoundFile> files = findRecordFiles(folders, summary.unreadable, callbacks, summary.cancelled);
+    FoundFiles found;
+    RecordFileFinder finder(found, summary.unreadable, callbacks);
+    for (const QString &folder : folders) {
+        if (!finder.addFolder(folder)) {
+            summary.cancelled = true;
+            break;
+        }
+    }
+    const std::vector<FoundFile> &files = found.files;
     summary.filesFound = qsizetype(files.size());
     if (callbacks.progress)
         callbacks.progress(0, summary.filesFound);
@@ -510,37 +784,36 @@ FolderSummary summarizeFolders(
     SummaryBuilder builder(options);
     if (!summary.cancelled && !files.empty()) {
         const int threads = options.readerThreads > 0 ? options.readerThreads : std::max(1, QThread::idealThreadCount());
-        ParallelReader reader(files, key, threads, callbacks.cancel);
+        ParallelReader reader(found, key, threads, options, bool(callbacks.record), callbacks.cancel);
         qsizetype done = 0;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (isCancelled(callbacks)) {
-                summary.cancelled = true;
-                break;
+        const std::size_t blocks = (files.size() + ParallelReader::BlockSize - 1) / ParallelReader::BlockSize;
+        for (std::size_t block = 0; block < blocks && !summary.cancelled; ++block) {
+            FileResult *results = reader.take(block);
+            const std::size_t inBlock = std::min(ParallelReader::BlockSize, files.size() - block * ParallelReader::BlockSize);
+            for (std::size_t i = 0; i < inBlock; ++i) {
+                FileResult &result = results[i];
+                if (!result.file || isCancelled(callbacks)) {
+                    summary.cancelled = true;
+                    break;
+                }
+                if (result.readable) {
+                    ++summary.recordsRead;
+                    if (callbacks.record)
+                        callbacks.record(RecordRow { result.relativePath, std::move(*result.record) });
+                } else {
+                    summary.unreadable.push_back({ std::move(result.path), std::move(result.error) });
+                }
+                ++done;
             }
-            FileResult *result = reader.take(i);
-            if (!result) {
-                summary.cancelled = true;
-                break;
-            }
-            if (result->record) {
-                ++summary.recordsRead;
-                RecordRow row { result->file->relativePath, std::move(*result->record) };
-                if (callbacks.record)
-                    callbacks.record(row);
-                builder.add(row.record, result->key);
-            } else {
-                summary.unreadable.push_back({ QDir::toNativeSeparators(result->file->path), result->error });
-            }
-            reader.release(i);
-            ++done;
-            if (done % ProgressStep == 0 || done == summary.filesFound) {
-                if (callbacks.progress)
-                    callbacks.progress(done, summary.filesFound);
-            }
+            reader.release(block);
+            if (callbacks.progress && !summary.cancelled)
+                callbacks.progress(done, summary.filesFound);
         }
+        reader.finish(builder);
     }
 
-    summary.people = builder.people();
+    found = FoundFiles();
+    summary.people = builder.takePeople();
     return summary;
 }
 

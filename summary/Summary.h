@@ -104,6 +104,17 @@ struct PersonSummary
 // blanks made one, letter case folded (Cyrillic too).
 QString personKey(QStringView subjectName, QStringView subjectJob);
 
+// The person a record names: the grouping key, and the name and job with
+// blanks at both ends removed and inner runs made one (case kept).
+struct PersonSpelling
+{
+    QString key; // personKey(subjectName, subjectJob)
+    QString name;
+    QString job;
+
+    static PersonSpelling of(const records::LoadedRecord &record);
+};
+
 // One readable record, for the records table.
 struct RecordRow
 {
@@ -148,10 +159,19 @@ public:
     SummaryBuilder &operator=(SummaryBuilder &&) noexcept;
 
     void add(const records::LoadedRecord &record);
-    // The same, with key = personKey(record.subjectName, record.subjectJob)
-    // already worked out (the folder reader does that on its worker threads).
-    void add(const records::LoadedRecord &record, const QString &key);
+    // The same, with the record's person already worked out (the folder
+    // reader does that on its worker threads).
+    void add(const records::LoadedRecord &record, const struct PersonSpelling &person);
+    // With the record's place in path order given, for builders filled side
+    // by side and merged: where two spellings of a person are equally
+    // frequent, the one of the earliest record is shown.
+    void add(const records::LoadedRecord &record, const PersonSpelling &person, qsizetype order);
+    // Takes over the other's people; other is left empty.
+    void merge(SummaryBuilder &&other);
     std::vector<PersonSummary> people() const;
+    // The same, letting go of each person's tallies as it goes, so that the
+    // two are never held whole side by side; the builder is empty after.
+    std::vector<PersonSummary> takePeople();
 
 private:
     struct Data;

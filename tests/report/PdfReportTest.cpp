@@ -130,6 +130,19 @@ TEST_F(PdfText, EachPersonStartsOnANewPageAndNamesStayPlainText)
     EXPECT_TRUE(begins->contains(u"только самооценку"_s)) << begins->toStdString();
 }
 
+TEST_F(PdfText, TextLongerThanAPageGoesOnOverTheNextOne)
+{
+    summary::PersonSummary person = test::samplePerson();
+    person.subjectJob = u"слово "_s.repeated(2500) + u"КОНЕЦ"_s;
+    const QStringList read = pages(pdfReport({ person }, {}));
+    ASSERT_GE(read.size(), 3);
+    EXPECT_FALSE(read[0].contains(u"КОНЕЦ"_s));
+    const QString text = read.join(u' ');
+    EXPECT_GE(text.count(u"слово"_s), 2500) << "the chart header adds a few, cut short";
+    EXPECT_TRUE(text.contains(u"КОНЕЦ"_s));
+    EXPECT_TRUE(text.contains(model::competencyNames[15].trimmed()));
+}
+
 records::LoadedRecord loaded(int form, int score, int firstScore)
 {
     records::LoadedRecord r;
@@ -165,6 +178,21 @@ TEST_F(PdfText, FiguresOfARealSummary)
     EXPECT_TRUE(text.contains(
         u"Слепая зона: 1. Широта зрения — самооценка 13,0, все оценивающие 7,2, разница +5,8"_s))
         << text.toStdString();
+}
+
+TEST_F(PdfText, PersonWithOnlyHiddenRecordsLearnsWhy)
+{
+    summary::PersonSummary person;
+    person.subjectName = u"Белов А.А."_s;
+    at(person, RaterGroup::Subordinates).recordCount = 2;
+    at(person, RaterGroup::Subordinates).hidden = true;
+    person.hiddenRecordCount = 2;
+    const QStringList read = pages(pdfReport({ person }, {}));
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_TRUE(read[0].contains(u"Белов А.А."_s));
+    EXPECT_TRUE(read[0].contains(u"Без учета оставлено: 2 записи"_s));
+    EXPECT_TRUE(read[0].contains(u"Ни одна группа не показана"_s)) << read[0].toStdString();
+    EXPECT_FALSE(read[0].contains(u"только самооценку"_s));
 }
 
 TEST_F(PdfText, NoPeopleGiveOnePageSayingSo)
