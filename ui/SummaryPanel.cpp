@@ -143,26 +143,62 @@ QString oneLine(QString text)
     return text;
 }
 
-// Runs work off the interface thread while the window keeps painting and
-// takes no input; a busy dialog appears once it takes longer than
-// ProgressDelayMs.
+struct WorkProgress
+{
+    std::atomic<qsizetype> done { 0 };
+    std::atomic<qsizetype> total { 0 };
+    std::atomic<bool> cancel { false };
+};
+
+// Runs work off the interface thread. The window keeps painting but takes no
+// input; once the work takes longer than ProgressDelayMs a window-modal
+// dialog says how far it got ("%1 of %2" in countText) and, when the work
+// watches progress->cancel, offers Cancel.
 template <typename Result>
-Result runKeepingWindowAlive(QWidget *parent, const QString &text, std::function<Result()> work)
+Result runInBackground(QWidget *parent, const QString &text, const QString &countText, WorkProgress *progress,
+    std::function<Result()> work)
 {
     QFutureWatcher<Result> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    QProgressDialog busy(text, QString(), 0, 0, parent);
-    busy.setWindowTitle(u"Сводка"_s);
-    busy.setWindowModality(Qt::WindowModal);
-    busy.setMinimumDuration(ProgressDelayMs);
-    busy.setAutoClose(false);
-    busy.setAutoReset(false);
-    busy.setValue(0);
     watcher.setFuture(QtConcurrent::run(std::move(work)));
-    if (!watcher.isFinished())
+    if (!watcher.isFinished()) {
+        QTimer::singleShot(ProgressDelayMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    busy.hide();
+    }
+    if (!watcher.isFinished()) {
+        QProgressDialog dialog(text, progress ? u"Отмена"_s : QString(), 0, 0, parent);
+        dialog.setWindowTitle(u"Сводка"_s);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        dialog.setMinimumDuration(0);
+        QTimer tick;
+        tick.setInterval(100);
+        if (progress) {
+            QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [progress, &dialog, &tick] {
+                progress->cancel = true;
+                tick.stop();
+                dialog.setLabelText(u"Работа прерывается…"_s);
+            });
+            QObject::connect(&tick, &QTimer::timeout, &dialog, [progress, &dialog, countText] {
+                const qsizetype total = progress->total;
+                if (total <= 0 || progress->cancel)
+                    return;
+                const qsizetype done = std::min<qsizetype>(progress->done, total);
+                dialog.setLabelText(countText.arg(done).arg(total));
+                dialog.setMaximum(
+                    static_cast<int>(std::min<qsizetype>(total, std::numeric_limits<int>::max())));
+                dialog.setValue(static_cast<int>(std::min<qsizetype>(done, dialog.maximum())));
+            });
+            tick.start();
+        }
+        dialog.show();
+        if (!watcher.isFinished())
+            loop.exec();
+        tick.stop();
+        dialog.hide();
+    }
     return watcher.future().takeResult();
 }
 
@@ -203,7 +239,12 @@ void SummaryPanel::setFolderReader(FolderReader reader)
 
 SummaryPanel::FolderReader SummaryPanel::defaultFolderReader() const
 {
-    return [key = m_setup.recordKey, options = m_setup.options](
+    return defaultFolderReader(m_setup.options);
+}
+
+SummaryPanel::FolderReader SummaryPanel::defaultFolderReader(const summary::SummaryOptions &options) const
+{
+    return [key = m_setup.recordKey, options](
                const QStringList &folders, const summary::ReadCallbacks &callbacks) {
         return summary::summarizeFolders(folders, key, options, callbacks);
     };
@@ -505,7 +546,7 @@ void SummaryPanel::readFolder(const QString &folder)
     m_progressState = state;
     m_folderBeingRead = folder;
     m_optionsBeingRead = m_setup.options;
-    const FolderReader reader = m_reader ? m_reader : defaultFolderReader();
+    const FolderReader reader = m_reader ? m_reader : defaultFolderReader(m_optionsBeingRead);
 
     m_progress = new QProgressDialog(window());
     m_progress->setObjectName(u"summaryProgress"_s);
@@ -541,7 +582,6 @@ void SummaryPanel::readFolder(const QString &folder)
             state->done = done;
             state->total = total;
         };
-        callbacks.record = [&outcome](const summary::RecordRow &row) { outcome.rows.push_back(row); };
         callbacks.cancel = &state->cancel;
         outcome.summary = reader(QStringList { folder }, callbacks);
         return outcome;
@@ -623,7 +663,7 @@ void SummaryPanel::takeSummary(
     m_folder = folder;
     m_options = options;
     m_unreadable = std::move(outcome.summary.unreadable);
-    m_records = std::move(outcome.rows);
+    m_recordsRead = outcome.summary.recordsRead;
     m_filesFound = outcome.summary.filesFound;
     const qsizetype recordsRead = outcome.summary.recordsRead;
     const std::size_t peopleCount = outcome.summary.people.size();
@@ -858,8 +898,8 @@ void SummaryPanel::saveReport()
     else
         chosen.push_back(*person);
     const summary::SummaryOptions options = m_options;
-    const auto [written, error] = runKeepingWindowAlive<std::pair<bool, QString>>(
-        window(), u"Запись отчёта…"_s, [path, chosen = std::move(chosen), options] {
+    const auto [written, error] = runInBackground<std::pair<bool, QString>>(
+        window(), u"Запись отчёта…"_s, {}, nullptr, [path, chosen = std::move(chosen), options] {
             QString message;
             const bool ok = report::writePdfReport(path, chosen, options, &message);
             return std::make_pair(ok, message);
@@ -895,17 +935,66 @@ void SummaryPanel::exportCsv()
         return;
     }
 
-    const std::vector<summary::RecordRow> *rows = &m_records;
-    const std::vector<summary::PersonSummary> *everyone = &people();
-    const QString error = runKeepingWindowAlive<QString>(
-        window(), u"Запись таблиц…"_s, [recordsPath, summaryPath, rows, everyone] {
-            QString message;
-            if (!summary::writeRecordsCsv(recordsPath, *rows, &message))
-                return message;
-            if (!summary::writeSummaryCsv(summaryPath, *everyone, &message))
-                return message;
-            return QString();
+    // The records are read once more and written as they come, so that the
+    // window never holds the whole folder; both tables then show the folder
+    // as it is now.
+    struct Outcome
+    {
+        bool cancelled = false;
+        QString error;
+        qsizetype records = 0;
+        std::size_t people = 0;
+    };
+    const FolderReader reader = m_reader ? m_reader : defaultFolderReader(m_options);
+    WorkProgress progress;
+    const QString folder = m_folder;
+    const Outcome outcome = runInBackground<Outcome>(window(), u"Запись таблиц…"_s,
+        u"Записано записей: %1 из %2"_s, &progress, [&progress, reader, folder, recordsPath, summaryPath] {
+            Outcome result;
+            summary::RecordsCsvWriter records(recordsPath);
+            if (!records.open()) {
+                result.error = records.errorString();
+                return result;
+            }
+            bool writing = true;
+            summary::ReadCallbacks callbacks;
+            callbacks.cancel = &progress.cancel;
+            callbacks.progress = [&progress](qsizetype done, qsizetype total) {
+                progress.done = done;
+                progress.total = total;
+            };
+            callbacks.record = [&](const summary::RecordRow &row) {
+                if (writing)
+                    writing = records.add(row);
+            };
+            const summary::FolderSummary fresh = reader(QStringList { folder }, callbacks);
+            if (progress.cancel || fresh.cancelled) {
+                result.cancelled = true;
+                return result;
+            }
+            result.records = fresh.recordsRead;
+            result.people = fresh.people.size();
+            // The summary first: a records table is committed only beside it.
+            if (!writing || !summary::writeSummaryCsv(summaryPath, fresh.people, &result.error)) {
+                if (!writing)
+                    result.error = records.errorString();
+                return result;
+            }
+            if (!records.commit())
+                result.error = records.errorString();
+            return result;
         });
+    QString error = outcome.error;
+    if (!outcome.cancelled && error.isEmpty()
+        && (outcome.records != m_recordsRead || outcome.people != people().size())) {
+        error
+            = u"Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново."_s
+                  .arg(QDir::toNativeSeparators(folder))
+                  .arg(outcome.records)
+                  .arg(outcome.people)
+                  .arg(m_recordsRead)
+                  .arg(people().size());
+    }
     if (!error.isEmpty())
         m_dialogs.showError(window(), error);
 }

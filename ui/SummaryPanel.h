@@ -62,6 +62,7 @@ public:
     void setSetup(const Setup &setup);
     const Setup &setup() const { return m_setup; }
     void setFolderReader(FolderReader reader);
+    // summary::summarizeFolders with the record key and options of the setup.
     FolderReader defaultFolderReader() const;
 
     // Asks for a folder and starts reading it; the panel changes only once
@@ -76,7 +77,6 @@ public:
     const QString &folderRead() const { return m_folder; }
     const std::vector<summary::PersonSummary> &people() const;
     const std::vector<summary::UnreadableFile> &unreadableFiles() const { return m_unreadable; }
-    const std::vector<summary::RecordRow> &records() const { return m_records; }
     // The person whose figures are shown, or nullptr.
     const summary::PersonSummary *selectedPerson() const;
     // Selects the row of the people table (after sorting and filtering).
@@ -127,7 +127,6 @@ private:
     struct ReadOutcome
     {
         summary::FolderSummary summary;
-        std::vector<summary::RecordRow> rows;
     };
     struct ReadProgress
     {
@@ -136,6 +135,7 @@ private:
         std::atomic<bool> cancel { false };
     };
 
+    FolderReader defaultFolderReader(const summary::SummaryOptions &options) const;
     void buildPanel();
     void arrangeSides();
     QWidget *buildPeopleSide();
@@ -166,7 +166,7 @@ private:
     QString m_folder;
     summary::SummaryOptions m_options;
     std::vector<summary::UnreadableFile> m_unreadable;
-    std::vector<summary::RecordRow> m_records;
+    qsizetype m_recordsRead = 0;
     qsizetype m_filesFound = 0;
     int m_selected = -1;
 

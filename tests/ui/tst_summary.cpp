@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void itemOnlyOnTheViewersRoad();
     void leavingTheSummary();
     void savingErrorsAreShown();
+    void exportReadsTheFolderAsItIsNow();
 };
 
 void SummaryTest::viewerReadsAFolderAndSavesTheReport()
@@ -453,7 +455,8 @@ void SummaryTest::cancelDuringReadingChangesNothing()
             for (int i = 0; i < 2000 && !callbacks.cancel->load(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             sawCancel = callbacks.cancel->load();
-            callbacks.record(row);
+            if (callbacks.record)
+                callbacks.record(row);
         };
         return real(folders, held);
     });
@@ -688,6 +691,68 @@ void SummaryTest::savingErrorsAreShown()
     QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
     QCOMPARE(p.dialogs.errors.size(), 3);
     QCOMPARE(road::screenOf(*p.window), Screen::Summary);
+}
+
+void SummaryTest::exportReadsTheFolderAsItIsNow()
+{
+    SummaryProgram p;
+    std::vector<Record> records = circleOfRaters();
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+
+    // A record added after reading is in both tables, and the user is told.
+    const Record late { u"late/petrov-sub.cry"_s, 2, Petrov, PetrovJob, scores(3) };
+    QVERIFY(writeRecord(p.records.path(), late, p.settings.recordKey));
+    const QString recordsCsv = p.path(u"записи.csv"_s);
+    const QString summaryCsv = p.path(u"сводка.csv"_s);
+    p.dialogs.filesToSave = { recordsCsv, summaryCsv };
+    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY2(p.dialogs.errors.front().contains(u"изменилась"_s), qPrintable(p.dialogs.errors.front()));
+    QFile table(recordsCsv);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray text = table.readAll();
+    QCOMPARE(text.count("\r\n"), qsizetype(records.size() + 2));
+    QVERIFY(text.contains("late/petrov-sub.cry"));
+    QVERIFY(QFileInfo::exists(summaryCsv));
+    QCOMPARE(panel.people().size(), std::size_t(2));
+
+    // Cancelled while reading, neither table is written.
+    const SummaryPanel::FolderReader real = panel.defaultFolderReader();
+    panel.setFolderReader([&](const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
+        korvel::summary::ReadCallbacks held = callbacks;
+        held.record = [&](const korvel::summary::RecordRow &row) {
+            for (int i = 0; i < 2000 && !callbacks.cancel->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (callbacks.record)
+                callbacks.record(row);
+        };
+        return real(folders, held);
+    });
+    bool cancelShown = false;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (auto *dialog : p.window->findChildren<QProgressDialog *>()) {
+            auto *cancel = dialog->findChild<QPushButton *>();
+            if (dialog->isVisible() && cancel && cancel->isVisible()) {
+                cancelShown = true;
+                poll.stop();
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        }
+    });
+    poll.start();
+    const QString otherRecords = p.path(u"записи2.csv"_s);
+    const QString otherSummary = p.path(u"сводка2.csv"_s);
+    p.dialogs.filesToSave = { otherRecords, otherSummary };
+    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(cancelShown);
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY(!QFileInfo::exists(otherRecords));
+    QVERIFY(!QFileInfo::exists(otherSummary));
 }
 
 QTEST_MAIN(SummaryTest)
