@@ -597,6 +597,11 @@ void SummaryPanel::updateProgress()
     // Before the dialog is due its own estimate could bring it up early.
     if (total <= 0 || m_readingClock.elapsed() < ProgressDelayMs)
         return;
+    // While the folders are searched only the files found so far are known.
+    if (done == 0) {
+        m_progress->setLabelText(u"Найдено файлов записей: %1"_s.arg(total));
+        return;
+    }
     m_progress->setLabelText(u"Прочитано файлов: %1 из %2"_s.arg(done).arg(total));
     m_progress->setMaximum(static_cast<int>(std::min<qsizetype>(total, std::numeric_limits<int>::max())));
     // Last: on a shown modal dialog it runs the event loop.
