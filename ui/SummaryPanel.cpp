@@ -780,15 +780,21 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
         notes.append(u"Всего не учтено записей: %1."_s.arg(person->hiddenRecordCount));
     if (person->selfOnly())
         notes.append(u"Нет ни одной показанной группы оценивающих: показана только самооценка."_s);
+    else if (person->group(summary::RaterGroup::Self).recordCount == 0)
+        notes.append(u"Самооценки нет: разрывы восприятия не считаются."_s);
     laPersonHidden->setText(notes.join(u'\n'));
     laPersonHidden->setVisible(!notes.isEmpty());
 
     m_figuresModel->setPerson(person, report::chartedGroups(*person));
-    laFiguresNote->setText(
-        u"В ячейке — среднее и в скобках число оценок (n); «—» — никто не оценил. Разрыв — самооценка минус все оценивающие; от %1 позиций он отмечен цветом и словами: «%2» — самооценка выше, «%3» — ниже."_s
-            .arg(m_options.gapThreshold)
-            .arg(summary::gapMarkText(summary::GapMark::BlindSpot),
-                summary::gapMarkText(summary::GapMark::HiddenStrength)));
+    QString note = u"В ячейке — среднее и в скобках число оценок (n); «—» — никто не оценил."_s;
+    if (m_figuresModel->hasGapColumn()) {
+        note
+            += u" Разрыв — самооценка минус все оценивающие; от %1 позиций он отмечен цветом и словами: «%2» — самооценка выше, «%3» — ниже."_s
+                   .arg(m_options.gapThreshold)
+                   .arg(summary::gapMarkText(summary::GapMark::BlindSpot),
+                       summary::gapMarkText(summary::GapMark::HiddenStrength));
+    }
+    laFiguresNote->setText(note);
     fillLegend(*person);
     fillLists(*person);
 }
