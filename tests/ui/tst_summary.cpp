@@ -31,6 +31,8 @@ using road::Program;
 using road::Screen;
 using namespace summarydata;
 
+Q_DECLARE_METATYPE(std::vector<Record>)
+
 namespace {
 
 // The summary item's state beside the six single-record items.
@@ -101,6 +103,8 @@ private Q_SLOTS:
 
     void viewerReadsAFolderAndSavesTheReport();
     void personWithHiddenGroups();
+    void peopleWithoutOneSide_data();
+    void peopleWithoutOneSide();
     void peopleTableSortsAndFilters();
     void unreadableFilesAreListed();
     void cancelDuringReadingChangesNothing();
@@ -334,6 +338,49 @@ void SummaryTest::personWithHiddenGroups()
     }
     QCOMPARE(panel.legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(), 3);
     QVERIFY(!panel.legend->findChild<QLabel *>(u"legendText3"_s));
+}
+
+void SummaryTest::peopleWithoutOneSide_data()
+{
+    QTest::addColumn<std::vector<Record>>("records");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("gaps");
+    const QString name = u"Соловьев С.С."_s;
+    QTest::newRow("self and a hidden colleague")
+        << std::vector<Record> { { u"s.cry"_s, 0, name, u"Технолог"_s, scores(4) },
+               { u"c.cry"_s, 3, name, u"Технолог"_s, scores(5) } }
+        << u"показана только самооценка"_s << QStringList { u"Самооценка"_s } << u"Разрывы не считаются"_s;
+    QTest::newRow("a manager, no self-assessment")
+        << std::vector<Record> { { u"m.cry"_s, 1, name, u"Технолог"_s, scores(6) } } << u"Самооценки нет"_s
+        << QStringList { u"Руководитель"_s, u"Все оценивающие"_s } << u"Разрывы не считаются"_s;
+}
+
+void SummaryTest::peopleWithoutOneSide()
+{
+    QFETCH(std::vector<Record>, records);
+    QFETCH(QString, note);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, gaps);
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+
+    QVERIFY2(panel.laPersonHidden->text().contains(note), qPrintable(panel.laPersonHidden->text()));
+    const QAbstractItemModel *figures = panel.tvFigures->model();
+    QStringList headers;
+    for (int c = 1; c < figures->columnCount(); ++c)
+        headers.append(
+            figures->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString().section(u':', 0, 0));
+    QCOMPARE(headers, columns);
+    QCOMPARE(panel.lwGaps->count(), 1);
+    QVERIFY(panel.lwGaps->item(0)->text().startsWith(gaps));
+    const bool others = columns.contains(u"Все оценивающие"_s);
+    QCOMPARE(panel.lwTop->count(), others ? 3 : 1);
+    QCOMPARE(panel.legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(),
+        int(columns.size()));
 }
 
 void SummaryTest::peopleTableSortsAndFilters()
