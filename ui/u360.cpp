@@ -307,8 +307,6 @@ void TForm1::buildWindow()
     buildRegistrationPanel();
     buildRatingPanel();
     paComp->raise();
-    paSummary = new SummaryPanel(m_dialogs, centralArea);
-    connect(paSummary, &SummaryPanel::summaryShown, this, &TForm1::showSummaryScreen);
     buildMenu();
 
     OpenDialog.filter = QString::fromLatin1(records::RecordFileFilter);
@@ -540,8 +538,6 @@ void TForm1::FormCreate()
     m_programFolder = m_givenProgramFolder;
     if (!m_programFolder.endsWith(u'/'))
         m_programFolder.append(u'/');
-    paSummary->setSetup({ records::recordFolder(m_programFolder), chart::pictureFolder(m_programFolder),
-        m_settings.recordKey, summary::summaryOptions(m_settings) });
     paSelfAsses->raise();
     for (QAction *item : menuItems())
         item->setVisible(false);
@@ -693,11 +689,12 @@ void TForm1::showAboutBox()
 
 void TForm1::aboutOkFinished()
 {
-    if (m_session.viewerMode) {
+    if (m_session.viewerMode)
         mmOpen->setVisible(true);
-        mmSummary->setVisible(true);
-    } else
+    else
         gbForm->show();
+    if (m_session.viewerMode)
+        mmSummary->setVisible(true);
 }
 
 // --- registration -----------------------------------------------------------
@@ -879,7 +876,8 @@ void TForm1::mmNewClick()
     }
     for (QAction *item : menuItems())
         item->setVisible(false);
-    paSummary->hide();
+    if (paSummary)
+        paSummary->hide();
     session::prepareNewSubject(m_session);
     edSubjectName->clear();
     edSubjectJob->clear();
@@ -947,7 +945,8 @@ bool TForm1::openRecord()
     mmData->setEnabled(false);
     mmChart->setEnabled(true);
     paSelfAsses->raise();
-    paSummary->hide();
+    if (paSummary)
+        paSummary->hide();
     return true;
 }
 
@@ -996,7 +995,8 @@ void TForm1::cbCompChange(int index)
 
 void TForm1::mmDataClick()
 {
-    paSummary->hide();
+    if (paSummary)
+        paSummary->hide();
     paSelfAsses->raise();
     paSelfAsses->show();
     mmSaveChart->setEnabled(false);
@@ -1009,7 +1009,8 @@ void TForm1::mmChartClick()
     mmSaveChart->setEnabled(true);
     mmData->setEnabled(true);
     mmChart->setEnabled(false);
-    paSummary->hide();
+    if (paSummary)
+        paSummary->hide();
     paChart->raise();
     paComp->raise();
 }
@@ -1038,7 +1039,19 @@ void TForm1::exportChartPicture()
 
 void TForm1::mmSummaryClick()
 {
-    paSummary->chooseAndReadFolder();
+    summaryPanel()->chooseAndReadFolder();
+}
+
+SummaryPanel *TForm1::summaryPanel()
+{
+    // Made on first use: the start screen and the single record never need it.
+    if (!paSummary) {
+        paSummary = new SummaryPanel(m_dialogs, centralArea);
+        paSummary->setSetup({ records::recordFolder(m_programFolder), chart::pictureFolder(m_programFolder),
+            m_settings.recordKey, summary::summaryOptions(m_settings) });
+        connect(paSummary, &SummaryPanel::summaryShown, this, &TForm1::showSummaryScreen);
+    }
+    return paSummary;
 }
 
 void TForm1::showSummaryScreen()

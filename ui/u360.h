@@ -161,7 +161,7 @@ public:
     QAction *mmSaveChart = nullptr;
     QAction *mmSummary = nullptr;
 
-    SummaryPanel *paSummary = nullptr;
+    SummaryPanel *paSummary = nullptr; // made by the first "Сводка"
 
     FileDialogRequest OpenDialog;
     FileDialogRequest SaveDialog;
@@ -214,6 +214,7 @@ private:
     void showAboutBox();
     void aboutOkFinished();
     void showSummaryScreen();
+    SummaryPanel *summaryPanel();
 
     // The screen operations (showCompetency, clearScaleButtons,
     // pressScaleButtonForScore) run in the core; these show their state.
