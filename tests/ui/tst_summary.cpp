@@ -569,8 +569,9 @@ void SummaryTest::foldersWithoutRecordsChangeNothing()
     }
     const Screen screen = road::screenOf(w);
     const QString menus = road::menuState(w);
-    const std::size_t people = p.panel().people().size();
-    const QString source = p.panel().laSource->text();
+    // Made by the first "Сводка": before it there is nothing to change.
+    const std::size_t people = w.paSummary ? w.paSummary->people().size() : 0;
+    const QString source = w.paSummary ? w.paSummary->laSource->text() : QString();
 
     QVERIFY(p.readSummary(kind == u"cancel" ? QString() : folder.path()));
 
