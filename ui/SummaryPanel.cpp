@@ -873,10 +873,19 @@ QString SummaryPanel::proposedPath(const QString &base, const QString &extension
     return QDir(m_setup.pictureFolder).filePath(name + extension);
 }
 
+bool SummaryPanel::preparePictureFolder()
+{
+    QString error;
+    if (!m_setup.preparePictureFolder || m_setup.preparePictureFolder(&error))
+        return true;
+    m_dialogs.showError(window(), error);
+    return false;
+}
+
 void SummaryPanel::saveReport()
 {
     // A reading that ends meanwhile would replace what is being written.
-    if (!hasSummary() || isReading())
+    if (!hasSummary() || isReading() || !preparePictureFolder())
         return;
     const summary::PersonSummary *person = selectedPerson();
     bool everyone = person == nullptr;
@@ -922,6 +931,8 @@ void SummaryPanel::saveReport()
 void SummaryPanel::exportCsv()
 {
     if (!hasSummary() || isReading())
+        return;
+    if (!preparePictureFolder())
         return;
     const QString folderName = QFileInfo(m_folder).fileName();
     FileDialogRequest request;

@@ -49,6 +49,9 @@ public:
         QString pictureFolder; // where the report and the tables are proposed
         QByteArray recordKey;
         summary::SummaryOptions options;
+        // Run before a save dialog proposes the picture folder, for a folder
+        // the program makes itself; false with *error stops the saving.
+        std::function<bool(QString *error)> preparePictureFolder;
     };
 
     // Reads folders the way summary::summarizeFolders does; called off the
@@ -148,6 +151,7 @@ private:
     void fillLists(const summary::PersonSummary &person);
     void currentPersonChanged();
     QString proposedPath(const QString &base, const QString &extension) const;
+    bool preparePictureFolder();
 
     UserDialogs &m_dialogs;
     Setup m_setup;

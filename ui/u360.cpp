@@ -1047,8 +1047,13 @@ SummaryPanel *TForm1::summaryPanel()
     // Made on first use: the start screen and the single record never need it.
     if (!paSummary) {
         paSummary = new SummaryPanel(m_dialogs, centralArea);
-        paSummary->setSetup({ records::recordFolder(m_programFolder), chart::pictureFolder(m_programFolder),
-            m_settings.recordKey, summary::summaryOptions(m_settings) });
+        SummaryPanel::Setup setup;
+        setup.recordFolder = records::recordFolder(m_programFolder);
+        // Like the chart pictures' folder, the owner's to make.
+        setup.pictureFolder = chart::pictureFolder(m_programFolder);
+        setup.recordKey = m_settings.recordKey;
+        setup.options = summary::summaryOptions(m_settings);
+        paSummary->setSetup(setup);
         connect(paSummary, &SummaryPanel::summaryShown, this, &TForm1::showSummaryScreen);
     }
     return paSummary;

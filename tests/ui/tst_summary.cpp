@@ -738,6 +738,20 @@ void SummaryTest::savingErrorsAreShown()
     p.dialogs.filesToSave = { csv, csv };
     QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
     QCOMPARE(p.dialogs.errors.size(), 3);
+
+    // A picture folder the program makes itself and cannot: no dialog at all.
+    SummaryPanel::Setup setup = panel.setup();
+    setup.preparePictureFolder = [](QString *error) {
+        *error = u"Не удалось создать папку"_s;
+        return false;
+    };
+    panel.setSetup(setup);
+    const std::size_t asked = p.dialogs.saveRequests.size();
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QCOMPARE(p.dialogs.errors.size(), 5);
+    QCOMPARE(p.dialogs.errors.back(), u"Не удалось создать папку"_s);
+    QCOMPARE(p.dialogs.saveRequests.size(), asked);
     QCOMPARE(road::screenOf(*p.window), Screen::Summary);
 }
 
