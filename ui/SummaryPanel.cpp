@@ -30,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTabWidget>
@@ -287,6 +288,9 @@ void SummaryPanel::arrangeSides()
 
 bool SummaryPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == chartView && event->type() == QEvent::Resize)
+        btnFullChart->setVisible(
+            chartView->imageRect().size() != QSize(chart::ChartWidth, chart::ChartHeight));
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QFrame::eventFilter(watched, event);
@@ -476,6 +480,14 @@ QWidget *SummaryPanel::buildPersonSide()
     legendRow->addStretch(1);
     legendRow->addWidget(legend);
     legendRow->addStretch(1);
+    btnFullChart = new QPushButton(u"Крупно…"_s, chartPage);
+    btnFullChart->setObjectName(u"btnFullChart"_s);
+    btnFullChart->setAccessibleName(u"Диаграмма в натуральную величину"_s);
+    btnFullChart->setToolTip(u"Диаграмма в натуральную величину"_s);
+    btnFullChart->setAutoDefault(false);
+    connect(btnFullChart, &QPushButton::clicked, this, &SummaryPanel::showFullChart);
+    chartView->installEventFilter(this);
+    legendRow->addWidget(btnFullChart, 0, Qt::AlignBottom);
     chartLayout->addLayout(legendRow);
     chartLayout->addStretch(0);
     tabsPerson->addTab(chartPage, u"Диаграмма"_s);
@@ -1019,6 +1031,39 @@ void SummaryPanel::exportCsv()
     }
     if (!error.isEmpty())
         m_dialogs.showError(window(), error);
+}
+
+// --- the chart at its own size -------------------------------------------------
+
+void SummaryPanel::showFullChart()
+{
+    if (chartView->image().isNull())
+        return;
+    auto *dialog = new QDialog(window());
+    dialog->setObjectName(u"dlgChart"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(laPersonName->text());
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto *picture = new QLabel(dialog);
+    picture->setObjectName(u"laFullChart"_s);
+    picture->setPixmap(QPixmap::fromImage(chartView->image()));
+    picture->setAccessibleName(chartView->accessibleName());
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidget(picture);
+    scroll->setAlignment(Qt::AlignCenter);
+    layout->addWidget(scroll, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    if (QPushButton *close = buttons->button(QDialogButtonBox::Close))
+        close->setText(u"Закрыть"_s);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    // As large as the chart, within the window.
+    const QSize wanted = chartView->image().size()
+        + QSize(
+            2 * scroll->frameWidth() + 8, 2 * scroll->frameWidth() + 8 + buttons->sizeHint().height() + 6);
+    dialog->resize(wanted.boundedTo(window()->size()));
+    dialog->open();
 }
 
 // --- files that could not be read -----------------------------------------------

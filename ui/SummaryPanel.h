@@ -88,6 +88,8 @@ public:
     void saveReport();
     void exportCsv();
     void showUnreadableFiles();
+    // The chart at its own size, for a screen where the panel shows it smaller.
+    void showFullChart();
     QDialog *unreadableFilesDialog() const { return m_unreadableDialog; }
 
     // Its controls, for the window's tests.
@@ -105,6 +107,7 @@ public:
     QTabWidget *tabsPerson = nullptr;
     OverlayChartView *chartView = nullptr;
     QWidget *legend = nullptr;
+    QPushButton *btnFullChart = nullptr;
     QTableView *tvFigures = nullptr;
     QLabel *laFiguresNote = nullptr;
     QListWidget *lwGaps = nullptr;

@@ -242,6 +242,14 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
         QVERIFY(sample->accessibleName().startsWith(korvel::summary::raterGroupName(group)));
     }
 
+    // On a screen smaller than the chart it is shown at its own size on request.
+    panel.showFullChart();
+    auto *full = w.findChild<QDialog *>(u"dlgChart"_s);
+    QVERIFY(full && full->isVisible());
+    auto *picture = full->findChild<QLabel *>(u"laFullChart"_s);
+    QVERIFY(picture && road::sameImage(picture->pixmap().toImage(), panel.chartView->image()));
+    full->reject();
+
     // A click on Петров shows his figures.
     clickRow(panel, rowOf(panel, Petrov));
     QCOMPARE(panel.laPersonName->text(), Petrov);
