@@ -74,6 +74,7 @@ private Q_SLOTS:
 
     void newSession_data();
     void newSession();
+    void ratingsAfterAnEarlySaveAreAskedFor();
     void yesWritesRecordThatReadsBack();
     void failedWriteKeepsSession_data();
     void failedWriteKeepsSession();
@@ -453,6 +454,40 @@ void AssessorRoadTest::newSession()
     QVERIFY(w.edSubjectName->text().isEmpty() && w.edSubjectJob->text().isEmpty());
     QVERIFY(w.session().subjectName.isEmpty() && w.session().subjectJob.isEmpty());
     QVERIFY(!w.gbForm->isHidden() && !w.gbSubject->isHidden() && !w.BtnEnter->isHidden());
+}
+
+void AssessorRoadTest::ratingsAfterAnEarlySaveAreAskedFor()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(0, Self);
+    p.rate(7);
+    const QString file = p.path(u"record.cry"_s);
+    p.dialogs.yesNoAnswers = { true }; // save although not all are rated
+    p.dialogs.filesToSave = { file };
+    w.mmSaveData->trigger();
+    QVERIFY(w.session().isSaved);
+
+    // Looking at competencies is no change.
+    p.clickName(9);
+    p.clickName(1);
+    QVERIFY(w.session().isSaved);
+
+    for (int c = 1; c < 16; ++c)
+        p.rate(c % 13 + 1);
+    QVERIFY(!w.session().isSaved);
+    const korvel::session::AssessmentSession rated = w.session();
+    p.dialogs.yesNoAnswers = { true };
+    p.dialogs.filesToSave = { file };
+    w.mmNew->trigger();
+
+    QCOMPARE(captionsAsked(p.dialogs), (QStringList { IncompleteQuestion, SaveQuestion }));
+    QVERIFY(p.dialogs.errors.isEmpty());
+    const korvel::records::RecordOpenResult read
+        = korvel::records::readRecordFile(file, p.settings.recordKey, korvel::session::NoForm);
+    QVERIFY2(read.record.has_value(), qPrintable(read.error));
+    QVERIFY(read.record->scores == rated.scores);
+    QCOMPARE(road::screenOf(w), Screen::Registration);
 }
 
 void AssessorRoadTest::yesWritesRecordThatReadsBack()
