@@ -10,6 +10,8 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace korvel::ui {
@@ -94,6 +96,11 @@ void DesktopShell::addAboutCommand(QMainWindow *window, std::function<void()> sh
 std::unique_ptr<Shell> createPlatformShell()
 {
     return std::make_unique<DesktopShell>();
+}
+
+void prepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace korvel::ui

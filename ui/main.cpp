@@ -32,6 +32,7 @@ static bool hasDisplay()
 
 int main(int argc, char *argv[])
 {
+    korvel::ui::prepareProcess();
     if (!hasDisplay()) {
         std::fputs("KORVEL.360 is a desktop program and needs a graphical display "
                    "(DISPLAY or WAYLAND_DISPLAY is not set).\n",

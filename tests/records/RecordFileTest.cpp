@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "model/Windows1251.h"
 #include "records/UnitPC1.h"
+#include "tests/FailingDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,26 @@ TEST_F(RecordFileTest, FailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(readAll(p), ColleagueRecordLetters);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("r.cry") })
         << "no temporary or truncated file is left";
+}
+
+TEST_F(RecordFileTest, FullDiskLeavesTheOldFileWhole)
+{
+    failing_disk::SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString p = disk.filePath(QStringLiteral("r.cry"));
+    ASSERT_TRUE(writeFile(p, ColleagueRecordLetters));
+    ASSERT_TRUE(disk.fill());
+    session::AssessmentSession s = selfSession();
+    s.isSaved = false;
+    QString error;
+    EXPECT_FALSE(saveRecordFile(p, s, DefaultKey, &error));
+    EXPECT_FALSE(s.isSaved);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сохранить запись в файл %1: ").arg(QDir::toNativeSeparators(p))))
+        << utf8(error);
+    EXPECT_EQ(readAll(p), ColleagueRecordLetters);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { QStringLiteral(".filler"), QStringLiteral("r.cry") }));
 }
 
 TEST_F(RecordFileTest, SessionThatCannotBeARecordIsRefusedBeforeTouchingTheFile)

@@ -6,6 +6,7 @@
 #include "model/Windows1251.h"
 #include "records/RecordFile.h"
 #include "records/UnitPC1.h"
+#include "tests/FailingDisk.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void secondRecordFromChartScreen();
     void firstCompetencyUnrated();
     void pictureIntoMissingFolder();
+    void pictureOnAFailingDisk_data();
+    void pictureOnAFailingDisk();
     void viewerModeOutlivesSessions();
 };
 
@@ -428,6 +431,49 @@ void ViewerRoadTest::pictureIntoMissingFolder()
     QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(picture)),
         qPrintable(p.dialogs.errors.front()));
     QVERIFY(!QFileInfo::exists(p.path(u"Результаты"_s)));
+    QCOMPARE(road::screenOf(w), Screen::Chart);
+    QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+}
+
+void ViewerRoadTest::pictureOnAFailingDisk_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void ViewerRoadTest::pictureOnAFailingDisk()
+{
+    QFETCH(bool, fullDisk);
+    Program p;
+    TForm1 &w = *p.window;
+    failing_disk::SmallTmpfs disk;
+    if (fullDisk && !disk.mounted())
+        QSKIP(disk.why().c_str());
+    p.aboutOk(u"vexa"_s);
+    openRecord(p, writeRecord(p, u"self.cry"_s, 0, Self, Varied));
+    w.mmChart->trigger();
+
+    const QString picture = (fullDisk ? disk.path() : p.folder.path()) + u"/Иванов И.И..gif"_s;
+    const QByteArray oldPicture = "GIF87a, the picture saved before";
+    writeLetters(picture, oldPicture);
+    if (fullDisk)
+        QVERIFY(disk.fill());
+    p.dialogs.filesToSave = { picture };
+    {
+        std::optional<failing_disk::FileSizeLimit> limit;
+        if (!fullDisk)
+            limit.emplace(4096);
+        w.mmSaveChart->trigger();
+    }
+
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    const QString error = p.dialogs.errors.front();
+    const QString named = u"Cannot write file "_s + QDir::toNativeSeparators(picture) + u": "_s;
+    QVERIFY2(error.startsWith(named) && error.size() > named.size(), qPrintable(error));
+    QFile kept(picture);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), oldPicture);
     QCOMPARE(road::screenOf(w), Screen::Chart);
     QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
 }
