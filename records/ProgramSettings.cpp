@@ -19,9 +19,9 @@ constexpr char DefaultRecordKey[] = "\x68\x36\x70\x31\x78\x39\x72\xe6\x35\xed\xf
 
 constexpr QStringView DefaultFooter = u"KORVEL.360 - Оценка эффективности деятельности менеджеров";
 
-// Settings files are a few lines; anything far larger is not one of ours and
-// is not scanned for the quoting check.
-constexpr qint64 MaxScannedSettingsFileSize = 1 << 20;
+// Settings files are a few lines. A larger file is not one of ours: it is
+// refused whole, never read, so that no value in it goes unchecked.
+constexpr qint64 MaxSettingsFileSize = 64 * 1024;
 
 struct SettingName
 {
@@ -206,12 +206,15 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
     if (iniPath.isEmpty() || !info.exists())
         return finish(); // no file: the defaults, and nothing to report
 
+    // A regular file only: a FIFO would block the start for good.
     QFile file(iniPath);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.size() > MaxSettingsFileSize || !file.open(QIODevice::ReadOnly)
+        || file.isSequential())
         return unreadable();
-    QByteArray raw;
-    if (file.size() <= MaxScannedSettingsFileSize)
-        raw = file.readAll();
+    // One byte more than allowed tells a file that grew since.
+    const QByteArray raw = file.read(MaxSettingsFileSize + 1);
+    if (raw.size() > MaxSettingsFileSize || file.error() != QFileDevice::NoError)
+        return unreadable();
     file.close();
 
     const QSettings settings(iniPath, QSettings::IniFormat);

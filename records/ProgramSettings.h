@@ -22,9 +22,11 @@
 // backslash is written \\ and a '"' inside quotes \"; any other backslash
 // escape would change the value, so such a value is refused.
 //
-// A missing file or a missing key means the default. A value that cannot be
-// used falls back to the default and is reported by a problem message that
-// names the setting, never its value. The key and the code are never logged
+// A missing file or a missing key means the default. A file larger than
+// 64 KiB, or anything but a regular file, is not read at all: the defaults
+// hold and the problem says that the file could not be read. A value that
+// cannot be used falls back to the default and is reported by a problem
+// message that names the setting, never its value. The key and the code are never logged
 // or shown.
 
 #include <QByteArray>

@@ -240,11 +240,14 @@ RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFo
 
 RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int sessionFormKind)
 {
+    // A regular file only: a FIFO blocks on open until a writer comes, a
+    // device may never end; either would freeze the window for good. Checked
+    // before opening and again on what was opened.
     const QFileInfo info(path);
-    if (path.isEmpty() || info.isDir())
+    if (path.isEmpty() || !info.isFile())
         return { std::nullopt, cannotOpenMessage(nativePath(path)) };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return { std::nullopt, cannotOpenMessage(nativePath(path)) };
     return readRecordFrom(file, key, sessionFormKind, nativePath(path));
 }

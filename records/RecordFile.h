@@ -61,6 +61,8 @@ struct RecordOpenResult
 // decodes Windows-1251, parses and checks it. The device is opened for
 // reading when it is not open yet.
 RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFormKind);
+// Anything but a regular file (a folder, a FIFO, a device) is refused with
+// "Cannot open file <path>" without being opened for reading.
 RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int sessionFormKind);
 
 // All or nothing: the session changes only when the record was read and

@@ -18,7 +18,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -563,6 +566,40 @@ TEST_F(RecordFileTest, FolderIsCannotOpen)
     EXPECT_FALSE(openRecordFile(dir.path(), s, DefaultKey, &error));
     EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(dir.path())));
     EXPECT_TRUE(sameSession(s, busySession()));
+}
+
+TEST_F(RecordFileTest, OnlyRegularFilesAreOpened)
+{
+    const QString fifo = path(QStringLiteral("fifo.cry"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = path(QStringLiteral("link.cry"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    QStringList special { fifo, linkToFifo };
+    for (const char *device : { "/dev/null", "/dev/zero" }) {
+        if (QFileInfo::exists(QLatin1StringView(device)))
+            special << QLatin1StringView(device);
+    }
+
+    for (const QString &p : special) {
+        SCOPED_TRACE(utf8(p));
+        session::AssessmentSession s = busySession();
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        auto opened = std::async(std::launch::async, [&] { return openRecordFile(p, s, DefaultKey, &error); });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Blocked on the FIFO: a writer lets it go, and the test fails.
+            QFile writer(fifo);
+            (void)writer.open(QIODevice::WriteOnly);
+            writer.close();
+            opened.wait();
+            FAIL() << "opening blocked";
+        }
+        EXPECT_FALSE(opened.get());
+        EXPECT_LT(timer.elapsed(), 1000) << "never waits on a read";
+        EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(p)));
+        EXPECT_TRUE(sameSession(s, busySession()));
+    }
 }
 
 TEST_F(RecordFileTest, EveryWindows1251CharacterSurvivesSaveAndOpen)
