@@ -27,7 +27,7 @@ public:
     {
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
         m_ok = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
-        struct rlimit small = m_old;
+        rlimit small = m_old;
         small.rlim_cur = bytes;
         m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &small) == 0;
     }
@@ -42,7 +42,7 @@ public:
     bool active() const { return m_ok; }
 
 private:
-    struct rlimit m_old {};
+    rlimit m_old = {};
     void (*m_handler)(int) = SIG_DFL;
     bool m_ok = false;
 };

@@ -85,6 +85,7 @@ void DesktopShell::addAboutCommand(QMainWindow *window, std::function<void()> sh
     // registration's messages: show it at the right end of the menu bar.
     auto *caption = new QLabel(window->windowTitle(), bar);
     caption->setObjectName(u"captionLabel"_s);
+    caption->setTextFormat(Qt::PlainText);
     caption->setContentsMargins(8, 0, 8, 0);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QObject::connect(window, &QWidget::windowTitleChanged, caption, &QLabel::setText);

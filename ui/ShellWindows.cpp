@@ -132,7 +132,8 @@ std::unique_ptr<Shell> createPlatformShell()
 }
 
 // Windows has no signal for a file size limit.
-void prepareProcess() { }
+void prepareProcess()
+{ }
 
 } // namespace korvel::ui
 

@@ -37,6 +37,18 @@ QString runFileDialog(QWidget *parent, const FileDialogRequest &request, QFileDi
     return accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
+// Messages carry file names and texts from records: never read as markup.
+QMessageBox::StandardButton runMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+    const QString &text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    handBackKeyboard(parent);
+    return answer;
+}
+
 } // namespace
 
 void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request, QFileDialog::AcceptMode mode)
@@ -82,17 +94,15 @@ void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request, QF
 
 bool QtUserDialogs::askYesNo(QWidget *parent, const QString &caption, const QString &text)
 {
-    const bool yes
-        = QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return runMessageBox(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::Yes)
         == QMessageBox::Yes;
-    handBackKeyboard(parent);
-    return yes;
 }
 
 void QtUserDialogs::showError(QWidget *parent, const QString &text)
 {
-    QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
-    handBackKeyboard(parent);
+    runMessageBox(parent, QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+        QMessageBox::Ok);
 }
 
 QString QtUserDialogs::chooseFileToOpen(QWidget *parent, const FileDialogRequest &request)

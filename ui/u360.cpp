@@ -30,6 +30,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
 #include <QToolButton>
@@ -101,7 +102,9 @@ public:
         setText(text);
         setMaximumWidth(std::max(room, 0));
         adjustSize();
-        setToolTip(sizeHint().width() > width() ? text : QString());
+        // A tool tip that looks like markup would be shown as markup.
+        setToolTip(
+            sizeHint().width() > width() ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : QString());
     }
 
 protected:
@@ -122,6 +125,7 @@ QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent, QPo
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     label->move(at);
     return label;
 }
@@ -449,6 +453,8 @@ void TForm1::buildRatingPanel()
     auto headerLabel = [&](const QString &name, const QString &text, QPoint at, bool underline = false) {
         QLabel *label = new FittedLabel(text, paSelfAsses);
         label->setObjectName(name);
+        // Names, jobs and dates come from the user or from a record file.
+        label->setTextFormat(Qt::PlainText);
         label->move(at);
         label->setFont(styledFont(Serif, 17, false, underline));
         setTextColour(label, Maroon);
@@ -555,6 +561,7 @@ void TForm1::buildCompetencyLabels()
     for (int i = 0; i < model::CompetencyCount; ++i) {
         auto *label = new CompetencyLabel(i, paSelfAsses);
         label->setObjectName(u"competencyLabel%1"_s.arg(i));
+        label->setTextFormat(Qt::PlainText);
         label->setFont(designFont(Serif, 17));
         setTextColour(label, Qt::black);
         label->setText(model::competencyNames[static_cast<std::size_t>(i)].toString());

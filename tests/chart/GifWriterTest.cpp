@@ -1,6 +1,6 @@
 #include "chart/GifWriter.h"
-#include "tests/FailingDisk.h"
 #include "chart/RadarChart.h"
+#include "tests/FailingDisk.h"
 
 #include <gtest/gtest.h>
 

@@ -89,7 +89,8 @@ TEST(AtomicFile, WriteCutShortByAFileSizeLimitKeepsTheOldFile)
         EXPECT_FALSE(written);
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(contents(path), QByteArray("old contents"));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("a.txt") });
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("a.txt") });
     }
 }
 

@@ -303,13 +303,15 @@ TEST_F(SettingsTest, FilesThatAreNoSettingsFileAreNotRead)
             utf8(QStringLiteral("Файл настроек %1 не удалось прочитать; действуют настройки по умолчанию.")
                      .arg(QDir::toNativeSeparators(c.path))));
         EXPECT_TRUE(problem.contains(unreadableText));
-        EXPECT_FALSE(problem.contains(QStringLiteral("SECRET")) || problem.contains(QStringLiteral("secret")));
+        EXPECT_FALSE(
+            problem.contains(QStringLiteral("SECRET")) || problem.contains(QStringLiteral("secret")));
     }
 
     // 64 KiB exactly is still read and checked.
     const QByteArray head = "[records]\nkey=\"quoted;key\"\n; ";
     QString problem;
-    const ProgramSettings s = loadProgramSettings(ini(head + QByteArray(64 * 1024 - head.size() - 1, 'x') + "\n"), &problem);
+    const ProgramSettings s
+        = loadProgramSettings(ini(head + QByteArray(64 * 1024 - head.size() - 1, 'x') + "\n"), &problem);
     EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
     EXPECT_EQ(s.recordKey, QByteArray("quoted;key"));
 }

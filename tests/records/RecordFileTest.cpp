@@ -21,8 +21,8 @@
 #include <chrono>
 #include <csignal>
 #include <future>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace korvel;
@@ -211,7 +211,8 @@ TEST_F(RecordFileTest, FullDiskLeavesTheOldFileWhole)
     QString error;
     EXPECT_FALSE(saveRecordFile(p, s, DefaultKey, &error));
     EXPECT_FALSE(s.isSaved);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сохранить запись в файл %1: ").arg(QDir::toNativeSeparators(p))))
+    EXPECT_TRUE(error.startsWith(
+        QStringLiteral("Не удалось сохранить запись в файл %1: ").arg(QDir::toNativeSeparators(p))))
         << utf8(error);
     EXPECT_EQ(readAll(p), ColleagueRecordLetters);
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
@@ -586,7 +587,8 @@ TEST_F(RecordFileTest, OnlyRegularFilesAreOpened)
         QString error;
         QElapsedTimer timer;
         timer.start();
-        auto opened = std::async(std::launch::async, [&] { return openRecordFile(p, s, DefaultKey, &error); });
+        auto opened
+            = std::async(std::launch::async, [&] { return openRecordFile(p, s, DefaultKey, &error); });
         if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             // Blocked on the FIFO: a writer lets it go, and the test fails.
             QFile writer(fifo);

@@ -39,11 +39,11 @@ int saveInChildUnderFileSizeLimit(const QString &path, bool startedAsTheProgram)
     const pid_t child = fork();
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_DFL); // whatever the test runner left
-        const struct rlimit noCore {};
+        const rlimit noCore = {};
         setrlimit(RLIMIT_CORE, &noCore);
         if (startedAsTheProgram)
             korvel::ui::prepareProcess();
-        struct rlimit limit {};
+        rlimit limit = {};
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = 16;
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -51,9 +51,9 @@ int saveInChildUnderFileSizeLimit(const QString &path, bool startedAsTheProgram)
         QString error;
         const bool saved = korvel::records::saveRecordFile(
             path, s, korvel::records::defaultProgramSettings().recordKey, &error);
-        _exit(saved ? SaveSucceeded
-                    : error.contains(QDir::toNativeSeparators(path)) ? SaveFailedWithMessage
-                                                                      : MessageWithoutFile);
+        if (saved)
+            _exit(SaveSucceeded);
+        _exit(error.contains(QDir::toNativeSeparators(path)) ? SaveFailedWithMessage : MessageWithoutFile);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child)

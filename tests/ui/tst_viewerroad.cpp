@@ -1,4 +1,5 @@
 #include "RoadTestHelpers.h"
+#include "ShownText.h"
 
 #include "chart/DetailText.h"
 #include "chart/PictureName.h"
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void badFilesChangeNothing();
     void secondRecordFromChartScreen();
     void firstCompetencyUnrated();
+    void markupInARecordIsShownAsText();
     void pictureIntoMissingFolder();
     void pictureOnAFailingDisk_data();
     void pictureOnAFailingDisk();
@@ -412,6 +414,37 @@ void ViewerRoadTest::firstCompetencyUnrated()
     QCOMPARE(int(w.session().scores[0]), 5);
     QCOMPARE(road::highlightedLabel(w), 1);
     QCOMPARE(road::pressedPosition(w), int(scores[1]));
+}
+
+void ViewerRoadTest::markupInARecordIsShownAsText()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.aboutOk(u"vexa"_s);
+    const Program::People forged { u"<font color=red size=6>ПРОВЕРЕНО</font>"_s, u"<b>Директор</b>"_s,
+        u"<i>Сидоров</i>"_s,
+        u"<a href=\"http://example.org\">проверено отделом кадров, принято, подписано, утверждено</a>"_s };
+    openRecord(p, writeRecord(p, u"forged.cry"_s, 4, forged, Varied));
+    QVERIFY(p.dialogs.errors.isEmpty());
+
+    QCOMPARE(shownText(w.laSubjectName), forged.subjectName);
+    QCOMPARE(shownText(w.laSubjectJob), forged.subjectJob);
+    QCOMPARE(shownText(w.laAssessorName), forged.assessorName);
+    QCOMPARE(shownText(w.laAssessorJob), forged.assessorJob);
+    QCOMPARE(shownText(w.laDate), u"05.03.2004"_s);
+    // The job too long for its place is cut; its tool tip holds it whole.
+    QVERIFY(!w.laAssessorJob->toolTip().isEmpty());
+    QCOMPARE(shownToolTip(w.laAssessorJob), forged.assessorJob);
+
+    // A score line that is no number is quoted in the error, and must stay
+    // a quotation.
+    QStringList scores(16, u"5"_s);
+    scores[3] = u"<h1>Запись проверена и принята</h1>"_s;
+    openRecord(p, writeCraftedRecord(p, u"heading.cry"_s, scores));
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY2(p.dialogs.errors.front().startsWith(
+                 u"'<h1>Запись проверена и принята</h1>' is not a valid integer value"_s),
+        qPrintable(p.dialogs.errors.front()));
 }
 
 void ViewerRoadTest::pictureIntoMissingFolder()
