@@ -148,6 +148,36 @@ private Q_SLOTS:
         QCOMPARE(box->MaskEdit1->text(), u"abc"_s);
     }
 
+    // A selection would mark one cell per character typed.
+    void shownAgainWithoutSelection_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter in the field") << u"enter"_s;
+        QTest::newRow("OK clicked") << u"ok"_s;
+        QTest::newRow("closed") << u"close"_s;
+    }
+
+    void shownAgainWithoutSelection()
+    {
+        QFETCH(QString, how);
+        showAndActivate();
+        type(u"abcdef"_s);
+        QTest::keyClick(box->MaskEdit1, Qt::Key_Left);
+        if (how == u"enter")
+            QTest::keyClick(box->MaskEdit1, Qt::Key_Return);
+        else if (how == u"ok")
+            QTest::mouseClick(box->OKButton, Qt::LeftButton);
+        else
+            box->close();
+        QVERIFY(!box->isVisible());
+
+        showAndActivate();
+        QLineEdit *field = box->MaskEdit1;
+        QVERIFY2(!field->hasSelectedText(), qPrintable(QString::number(field->selectedText().size())));
+        QCOMPARE(field->cursorPosition(), 6);
+        QCOMPARE(field->text(), u"abcdef"_s);
+    }
+
     void codeFieldShowsNothingLegible()
     {
         QLineEdit *field = box->MaskEdit1;
