@@ -714,17 +714,23 @@ int TForm1::selectedFormKind() const
 void TForm1::cbFormChange()
 {
     m_session.formKind = selectedFormKind();
-    if (m_session.formKind == session::SelfAssessment) {
+    reflectFormGroups();
+    BtnEnter->show();
+    BtnExit->show();
+}
+
+void TForm1::reflectFormGroups()
+{
+    const int kind = selectedFormKind();
+    if (kind == session::SelfAssessment) {
         gbSubject->show();
         gbSubject->setTitle(u"Ваши данные"_s);
         gbAssessor->hide();
-    } else if (session::hasAssessor(m_session.formKind)) {
+    } else if (session::hasAssessor(kind)) {
         gbSubject->show();
         gbSubject->setTitle(u"Данные оцениваемого"_s);
         gbAssessor->show();
     }
-    BtnEnter->show();
-    BtnExit->show();
 }
 
 void TForm1::BtnEnterClick()
@@ -881,6 +887,9 @@ void TForm1::mmNewClick()
     session::prepareNewSubject(m_session);
     edSubjectName->clear();
     edSubjectJob->clear();
+    // A record opened since may have set the list to another form without
+    // the choice's own event.
+    reflectFormGroups();
     paRegistration->raise();
     paRegistration->show();
 }

@@ -217,6 +217,8 @@ private:
     void reflectRatedMarks();
     void reflectHeader();
     void reflectRegistration();
+    // The groups of the registration that the form shown in the list needs.
+    void reflectFormGroups();
 
     UserDialogs &m_dialogs;
     Shell &m_shell;

@@ -144,6 +144,7 @@ private Q_SLOTS:
     void pictureOnAFailingDisk_data();
     void pictureOnAFailingDisk();
     void viewerModeOutlivesSessions();
+    void registrationFollowsTheFormOfAnOpenedRecord();
 };
 
 void ViewerRoadTest::initTestCase()
@@ -557,6 +558,35 @@ void ViewerRoadTest::viewerModeOutlivesSessions()
     QCOMPARE(road::highlightedLabel(w), 0);
     QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*|Open"_s);
     QVERIFY(p.dialogs.questions.size() == 1 && p.dialogs.errors.isEmpty());
+}
+
+void ViewerRoadTest::registrationFollowsTheFormOfAnOpenedRecord()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(0, Self);
+    QVERIFY(w.gbAssessor->isHidden());
+    p.aboutOk(u"vexa"_s);
+    openRecord(p, writeRecord(p, u"manager.cry"_s, 1, Colleague, Varied));
+    QVERIFY(p.dialogs.errors.isEmpty());
+
+    p.dialogs.yesNoAnswers = { false };
+    w.mmNew->trigger();
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QCOMPARE(w.cbForm->currentText(), u"Оценка руководителя"_s);
+    QVERIFY(!w.gbSubject->isHidden());
+    QCOMPARE(w.gbSubject->title(), u"Данные оцениваемого"_s);
+    QVERIFY(!w.gbAssessor->isHidden());
+    QCOMPARE(w.edAssessorName->text(), Colleague.assessorName);
+
+    // The assessor's fields are there to be filled, and Enter starts.
+    Program::retype(w.edSubjectName, u"Кузнецов К.К."_s);
+    Program::retype(w.edSubjectJob, u"Технолог"_s);
+    Program::retype(w.edAssessorName, u"Орлов О.О."_s);
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(w.session().formKind, 1);
+    QCOMPARE(w.session().assessorName, u"Орлов О.О."_s);
 }
 
 QTEST_MAIN(ViewerRoadTest)
