@@ -33,6 +33,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -635,6 +636,22 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     FormClose();
     event->accept();
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // A kiosk has no taskbar to bring a minimised window back from, and a
+    // window manager may minimise it anyway (its own menu, or the About box's
+    // button taking its owner along): come back at once.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!isMinimized())
+                return;
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            activateWindow();
+        });
+    }
 }
 
 bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -176,6 +177,29 @@ private Q_SLOTS:
         QVERIFY2(!field->hasSelectedText(), qPrintable(QString::number(field->selectedText().size())));
         QCOMPARE(field->cursorPosition(), 6);
         QCOMPARE(field->text(), u"abcdef"_s);
+    }
+
+    // Minimised, the box would be gone in a kiosk: no taskbar brings it back.
+    void aDialogOfItsOwnerThatCannotBeMinimisedAway()
+    {
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        TAboutBox owned(u"vexa"_s, &owner);
+        owned.showAbout();
+        QVERIFY(QTest::qWaitForWindowExposed(&owned));
+
+        QCOMPARE(owned.windowType(), Qt::Dialog);
+        QVERIFY(owned.windowHandle());
+        QCOMPARE(owned.windowHandle()->transientParent(), owner.windowHandle());
+        const Qt::WindowFlags flags = owned.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(
+            !flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+        owned.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!owned.isMinimized());
+        QVERIFY(owned.isVisible());
     }
 
     void codeFieldShowsNothingLegible()

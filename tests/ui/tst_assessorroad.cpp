@@ -82,6 +82,7 @@ private Q_SLOTS:
 
     void editsRefuseWhatRecordsCannotHold_data();
     void editsRefuseWhatRecordsCannotHold();
+    void minimisedWindowComesBack();
     void closingRestoresScreen_data();
     void closingRestoresScreen();
 };
@@ -649,6 +650,18 @@ void AssessorRoadTest::editsRefuseWhatRecordsCannotHold()
         QCOMPARE(edit->text(), u"X"_s + kept);
         QCOMPARE(*field, edit->text());
     }
+}
+
+void AssessorRoadTest::minimisedWindowComesBack()
+{
+    // The full-screen window of a kiosk: no taskbar would bring it back.
+    Program p;
+    TForm1 &w = *p.window;
+    w.setWindowState(Qt::WindowFullScreen);
+    w.setWindowState(Qt::WindowMinimized | Qt::WindowFullScreen);
+    QTRY_VERIFY(!w.isMinimized());
+    QVERIFY(w.isFullScreen());
+    QVERIFY(w.isVisible());
 }
 
 void AssessorRoadTest::closingRestoresScreen_data()
