@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace korvel::ui {
 
@@ -20,6 +21,23 @@ QString startPath(const FileDialogRequest &request)
     return QDir(request.initialFolder).filePath(request.fileName);
 }
 
+// Qt's file dialog stores its history, last folder and layout whenever one
+// is destroyed, in QSettings(UserScope, "QtProject") of the native format:
+// QtProject.conf in the user's configuration folder, a file the program was
+// never asked to write. Its folder for such settings becomes one that cannot
+// hold a file, so the dialog starts afresh each time and stores nothing.
+// Settings opened by file name, as the program's own are, stay untouched.
+void keepDialogStateUnstored()
+{
+#ifndef Q_OS_WIN
+    static const bool redirected = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    Q_UNUSED(redirected);
+#endif
+}
+
 // With no window manager nobody hands the keyboard back once a dialog has
 // gone, and the window underneath would stay deaf to keys.
 void handBackKeyboard(QWidget *parent)
@@ -30,6 +48,7 @@ void handBackKeyboard(QWidget *parent)
 
 QString runFileDialog(QWidget *parent, const FileDialogRequest &request, QFileDialog::AcceptMode mode)
 {
+    keepDialogStateUnstored();
     QFileDialog dialog(parent);
     prepareFileDialog(dialog, request, mode);
     const bool accepted = dialog.exec() == QDialog::Accepted;
