@@ -14,7 +14,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -206,21 +205,6 @@ void TAboutBox::closeEvent(QCloseEvent *event)
     // The caption's close button only hides the box; QDialog would reject it
     // and report a result nobody asked for.
     event->accept();
-}
-
-void TAboutBox::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    // Some window managers give every dialog a minimise button whatever its
-    // hints say; minimised, the box would be gone for good in a kiosk.
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible() && isMinimized()) {
-                setWindowState(windowState() & ~Qt::WindowMinimized);
-                activateWindow();
-            }
-        });
-    }
 }
 
 void TAboutBox::hideEvent(QHideEvent *event)

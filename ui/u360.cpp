@@ -2,6 +2,7 @@
 
 #include "ui/About.h"
 #include "ui/Fonts.h"
+#include "ui/MinimiseGuard.h"
 #include "ui/Shell.h"
 
 #include "chart/DetailText.h"
@@ -13,6 +14,7 @@
 #include "session/Registration.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -33,7 +35,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -286,6 +287,8 @@ TForm1::TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSetting
 {
     m_checkedGlyph = QIcon(u":/CHECKBOX"_s);
     m_uncheckedGlyph = QIcon(u":/UNCHECKBOX"_s);
+    // Every window of the program, its dialogs too, stays on the screen.
+    qApp->installEventFilter(new MinimiseGuard(this));
     buildWindow();
     FormCreate();
 }
@@ -636,22 +639,6 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     FormClose();
     event->accept();
-}
-
-void TForm1::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    // A kiosk has no taskbar to bring a minimised window back from, and a
-    // window manager may minimise it anyway (its own menu, or the About box's
-    // button taking its owner along): come back at once.
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        QTimer::singleShot(0, this, [this] {
-            if (!isMinimized())
-                return;
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            activateWindow();
-        });
-    }
 }
 
 bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)

@@ -1,5 +1,6 @@
 #include "ui/About.h"
 #include "ui/Fonts.h"
+#include "ui/MinimiseGuard.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -197,6 +198,8 @@ private Q_SLOTS:
         QVERIFY(
             !flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
 
+        korvel::ui::MinimiseGuard guard;
+        qApp->installEventFilter(&guard);
         owned.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(!owned.isMinimized());
         QVERIFY(owned.isVisible());

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QtTest>
@@ -662,6 +663,18 @@ void AssessorRoadTest::minimisedWindowComesBack()
     QTRY_VERIFY(!w.isMinimized());
     QVERIFY(w.isFullScreen());
     QVERIFY(w.isVisible());
+
+    // A message box over it, minimised with its owner as a window manager
+    // does: both come back, the box keeps the keyboard.
+    QMessageBox box(QMessageBox::Critical, u"KORVEL.360"_s, u"Ошибка"_s, QMessageBox::Ok, &w);
+    box.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowMinimized | Qt::WindowFullScreen);
+    QTRY_VERIFY(!box.isMinimized() && !w.isMinimized());
+    QVERIFY(box.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
+    box.close();
 }
 
 void AssessorRoadTest::closingRestoresScreen_data()
