@@ -9,26 +9,31 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
+
+#ifdef Q_OS_LINUX
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#endif
 
 namespace failing_disk {
+
+#ifdef Q_OS_LINUX
 
 // While alive, no file of this process may grow beyond `bytes`; the write
 // that would fails with EFBIG instead of raising SIGXFSZ.
 class FileSizeLimit
 {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
+    explicit FileSizeLimit(long long bytes)
     {
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
         m_ok = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
         rlimit small = m_old;
-        small.rlim_cur = bytes;
+        small.rlim_cur = static_cast<rlim_t>(bytes);
         m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &small) == 0;
     }
     ~FileSizeLimit()
@@ -99,5 +104,31 @@ private:
     bool m_mounted = false;
     std::string m_why;
 };
+
+#else
+
+// Elsewhere neither can be had: tests that need them skip.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(long long) { }
+    bool active() const { return false; }
+};
+
+class SmallTmpfs
+{
+public:
+    explicit SmallTmpfs(int = 64) { }
+    bool mounted() const { return false; }
+    std::string why() const { return "no tmpfs on this system"; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    bool fill() { return false; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+#endif
 
 } // namespace failing_disk

@@ -377,8 +377,13 @@ TEST_F(GifFileTest, FailingDiskLeavesTheOldPictureWhole)
         bool written = true;
         {
             std::optional<failing_disk::FileSizeLimit> limit;
-            if (!fullDisk)
+            if (!fullDisk) {
                 limit.emplace(4096);
+                if (!limit->active()) {
+                    std::cout << "file size limit skipped: none on this system" << std::endl;
+                    continue;
+                }
+            }
             written = writeGifFile(file, m_picture, &error);
         }
         EXPECT_FALSE(written);

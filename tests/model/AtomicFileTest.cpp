@@ -83,7 +83,8 @@ TEST(AtomicFile, WriteCutShortByAFileSizeLimitKeepsTheOldFile)
         QString reason;
         {
             failing_disk::FileSizeLimit limit(4096);
-            ASSERT_TRUE(limit.active());
+            if (!limit.active())
+                GTEST_SKIP() << "no file size limit on this system";
             written = writeFileAtomically(path, QByteArray(size, 'n'), &reason);
         }
         EXPECT_FALSE(written);

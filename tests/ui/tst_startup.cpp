@@ -10,13 +10,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
+#ifdef Q_OS_UNIX
 namespace {
 
 korvel::session::AssessmentSession selfSession()
@@ -62,6 +65,7 @@ int saveInChildUnderFileSizeLimit(const QString &path, bool startedAsTheProgram)
 }
 
 } // namespace
+#endif
 
 class StartupTest : public QObject
 {
@@ -70,6 +74,9 @@ class StartupTest : public QObject
 private Q_SLOTS:
     void fileSizeLimitFailsTheSaveInsteadOfEndingTheProgram()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("file size limits and SIGXFSZ are POSIX");
+#else
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"Иванов И.И..cry"_s);
@@ -91,6 +98,7 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), old);
+#endif
     }
 };
 

@@ -496,8 +496,11 @@ void ViewerRoadTest::pictureOnAFailingDisk()
     p.dialogs.filesToSave = { picture };
     {
         std::optional<failing_disk::FileSizeLimit> limit;
-        if (!fullDisk)
+        if (!fullDisk) {
             limit.emplace(4096);
+            if (!limit->active())
+                QSKIP("no file size limit on this system");
+        }
         w.mmSaveChart->trigger();
     }
 
