@@ -17,9 +17,23 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stac
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 
-# -O1 keeps the reports' lines true and the run quick; Debug keeps Qt's and
-# our assertions on. Benchmarks measure nothing useful here.
+# This sanitizer runtime cannot place its shadow memory when the kernel
+# randomises mmap with more than 28 bits: processes crash at start.
+# Such a machine runs the suite without address randomisation.
+run=()
+if (($(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0) > 28)); then
+    if ! setarch "$(uname -m)" -R true 2>/dev/null; then
+        echo "test-sanitized: vm.mmap_rnd_bits is above 28 and address randomisation" \
+            "cannot be turned off here (setarch -R); lower it: sysctl vm.mmap_rnd_bits=28" >&2
+        exit 1
+    fi
+    run=(setarch "$(uname -m)" -R)
+fi
+
+# Unoptimised with line tables only: the quickest build here, and the reports
+# still name file and line. Debug keeps Qt's and our assertions on.
+# Benchmarks measure nothing useful here.
 cmake -S . -B "$build_dir" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-cmake --build "$build_dir" --parallel "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
+"${run[@]}" cmake --build "$build_dir" --parallel "$jobs"
+"${run[@]}" ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300
