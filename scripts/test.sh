@@ -10,3 +10,6 @@ jobs=$(nproc)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" --parallel "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300
+
+# The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+bash scripts/test-sanitized.sh
