@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of the program against a bare Qt Widgets window (bare_window.cpp),
 # side by side in one run on one virtual X display: the time from start to
-# the first window mapped, the peak resident memory up to that moment, and
-# the peak after the first paint. Interleaved runs, medians and ratios.
+# the first window mapped, the peak resident memory up to that moment, the
+# peak after the first paint, and the CPU time up to the map (steadier than
+# the wall time on a busy machine). Interleaved runs, medians and ratios.
 #
 #   bash bench/startup.sh [BUILD_DIR] [RUNS]      (defaults: build, 15)
 #
@@ -67,12 +68,12 @@ median() { # file column
     if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-awk -v n="$runs" \
+awk -v n="$runs" -v pc="$(median "$work/program" 4)" -v bc="$(median "$work/bare" 4)" \
   -v pt="$(median "$work/program" 1)" -v pm="$(median "$work/program" 2)" -v pp="$(median "$work/program" 3)" \
   -v bt="$(median "$work/bare" 1)" -v bm="$(median "$work/bare" 2)" -v bp="$(median "$work/bare" 3)" 'BEGIN {
   printf "start-up, medians of %d interleaved runs\n", n
-  printf "%-12s %13s %22s %24s\n", "", "first map ms", "peak RSS to map MiB", "peak RSS, painted MiB"
-  printf "%-12s %13.1f %22.1f %24.1f\n", "korvel360", pt / 1000, pm / 1024, pp / 1024
-  printf "%-12s %13.1f %22.1f %24.1f\n", "bare window", bt / 1000, bm / 1024, bp / 1024
-  printf "%-12s %13.2f %22.2f %24.2f\n", "ratio", pt / bt, pm / bm, pp / bp
+  printf "%-12s %13s %22s %24s %16s\n", "", "first map ms", "peak RSS to map MiB", "peak RSS, painted MiB", "CPU to map ms"
+  printf "%-12s %13.1f %22.1f %24.1f %16.1f\n", "korvel360", pt / 1000, pm / 1024, pp / 1024, pc / 1000
+  printf "%-12s %13.1f %22.1f %24.1f %16.1f\n", "bare window", bt / 1000, bm / 1024, bp / 1024, bc / 1000
+  printf "%-12s %13.2f %22.2f %24.2f %16.2f\n", "ratio", pt / bt, pm / bm, pp / bp, pc / bc
 }'

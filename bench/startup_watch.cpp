@@ -4,13 +4,16 @@
 //   startup_watch SETTLE_MS PROGRAM [ARGS...]
 //
 // Prints "<microseconds to the first map> <peak RSS up to the map, KiB>
-// <peak RSS after SETTLE_MS more, KiB>". The watcher listens on the root
+// <peak RSS after SETTLE_MS more, KiB> <CPU microseconds up to the map, all
+// threads>"; the CPU time holds still on a busy machine where the wall time
+// does not. The watcher listens on the root
 // window before the program starts, so the map cannot be missed. The first
 // peak is read from /proc the moment the map is seen; the second, which takes
 // in the first paint, from the kernel's accounting of the ended child.
 
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -67,6 +70,26 @@ long peakRssKiB(pid_t pid)
     return -1;
 }
 
+// On-CPU time of all threads of a running process in microseconds, or -1.
+long long cpuMicroseconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    long long total = 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        long long nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            total += nanoseconds;
+    }
+    closedir(dir);
+    return total / 1000;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -108,6 +131,7 @@ int main(int argc, char *argv[])
 
     const long long mapped = waitForFirstMap(connection, root, 20000);
     const long peakAtMap = peakRssKiB(child);
+    const long long cpuAtMap = cpuMicroseconds(child);
     if (mapped >= 0)
         usleep(static_cast<useconds_t>(settleMs) * 1000);
     kill(child, SIGTERM);
@@ -119,6 +143,6 @@ int main(int argc, char *argv[])
         std::fputs("startup_watch: no window was mapped\n", stderr);
         return 1;
     }
-    std::printf("%lld %ld %ld\n", mapped - start, peakAtMap, usage.ru_maxrss);
+    std::printf("%lld %ld %ld %lld\n", mapped - start, peakAtMap, usage.ru_maxrss, cpuAtMap);
     return 0;
 }

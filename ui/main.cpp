@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QTimer>
 #include <QTranslator>
 
@@ -43,7 +44,9 @@ int main(int argc, char *argv[])
     // would append that to every window caption.
     QCoreApplication::setApplicationName(u"KORVEL.360rer.ZeZ"_s);
     QCoreApplication::setOrganizationName(u"KORVEL"_s);
-    QApplication::setWindowIcon(QIcon(u":/MAINICON"_s));
+    // From a pixmap: an icon from a file name without suffix would load the
+    // MIME database to learn the picture's type.
+    QApplication::setWindowIcon(QIcon(QPixmap(u":/MAINICON"_s)));
 
     // The interface is Russian whatever the system's language: Qt's own
     // buttons and file dialogs too, where its translations are installed.

@@ -140,6 +140,14 @@ QGroupBox *makeGroup(const QString &name, const QString &title, QWidget *parent,
     return group;
 }
 
+// An icon from one of the program's pictures. From a pixmap, not from the
+// file name: the pictures carry no suffix, and QIcon would load the whole
+// MIME database at start to learn that they are PNG.
+QIcon pictureIcon(const QString &resource)
+{
+    return QIcon(QPixmap(resource));
+}
+
 // A button glyph holds its normal and its greyed image side by side.
 QIcon buttonGlyph(const QString &resource)
 {
@@ -279,8 +287,8 @@ TForm1::TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSetting
     , m_settings(settings)
     , m_givenProgramFolder(programFolder)
 {
-    m_checkedGlyph = QIcon(u":/CHECKBOX"_s);
-    m_uncheckedGlyph = QIcon(u":/UNCHECKBOX"_s);
+    m_checkedGlyph = pictureIcon(u":/CHECKBOX"_s);
+    m_uncheckedGlyph = pictureIcon(u":/UNCHECKBOX"_s);
     buildWindow();
     FormCreate();
 }
@@ -291,7 +299,7 @@ void TForm1::buildWindow()
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"_s);
-    setWindowIcon(QIcon(u":/MAINICON"_s));
+    setWindowIcon(pictureIcon(u":/MAINICON"_s));
     setFont(designFont(SansSerif, 11));
 
     centralArea = new QWidget(this);
@@ -506,7 +514,7 @@ void TForm1::buildMenu()
     menuStyle->setParent(MainMenu1);
     MainMenu1->setStyle(menuStyle);
     auto item = [&](const QString &name, const QString &caption, const QString &picture, auto handler) {
-        QAction *action = MainMenu1->addAction(QIcon(picture), caption);
+        QAction *action = MainMenu1->addAction(pictureIcon(picture), caption);
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, handler);
         return action;
