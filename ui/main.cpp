@@ -1,3 +1,4 @@
+#include "records/ProgramFolders.h"
 #include "records/ProgramSettings.h"
 #include "ui/About.h"
 #include "ui/Shell.h"
@@ -62,8 +63,15 @@ int main(int argc, char *argv[])
     korvel::ui::QtUserDialogs dialogs;
     const std::unique_ptr<korvel::ui::Shell> shell = korvel::ui::createPlatformShell();
     const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
+    // Beside the executable where it can be written (a kiosk, a portable
+    // copy), otherwise the user's own folders: an installed program lies
+    // where users cannot write.
+    const korvel::records::ProgramFolders folders
+        = korvel::records::chooseProgramFolders(programFolder, korvel::records::userDataFolder(), settings);
+    korvel::records::createFoldersAtStart(folders);
 
     korvel::ui::TForm1 form(dialogs, *shell, settings, programFolder);
+    form.setProgramFolders(folders);
     // A child of the main window, so it stays above the full-screen window and
     // never keeps the program alive once the main window has closed.
     korvel::ui::TAboutBox about(settings.viewerAccessCode, &form);

@@ -543,6 +543,7 @@ void TForm1::FormCreate()
     m_programFolder = m_givenProgramFolder;
     if (!m_programFolder.endsWith(u'/'))
         m_programFolder.append(u'/');
+    m_folders = records::foldersBesideProgram(m_programFolder);
     paSelfAsses->raise();
     for (QAction *item : menuItems())
         item->setVisible(false);
@@ -899,13 +900,13 @@ TForm1::SaveOutcome TForm1::saveRecord()
         return SaveOutcome::Declined;
 
     QString error;
-    if (!records::ensureRecordFolder(m_programFolder, &error)) {
+    if (!records::ensureFolder(m_folders.records, records::FolderUse::Records, &error)) {
         m_dialogs.showError(this, error);
         return SaveOutcome::Failed;
     }
     SaveDialog.title = u"Сохранение данных оценки деятельности"_s;
-    SaveDialog.initialFolder = records::recordFolder(m_programFolder);
-    SaveDialog.fileName = records::suggestedRecordFilePath(m_programFolder, m_session);
+    SaveDialog.initialFolder = m_folders.records;
+    SaveDialog.fileName = records::recordFilePathIn(m_folders.records, m_session);
     const QString path = m_dialogs.chooseFileToSave(this, SaveDialog);
     if (path.isEmpty())
         return SaveOutcome::Declined;
@@ -924,7 +925,7 @@ void TForm1::mmOpenClick()
 bool TForm1::openRecord()
 {
     OpenDialog.title = u"Загрузка данных оценки деятельности"_s;
-    OpenDialog.initialFolder = records::recordFolder(m_programFolder);
+    OpenDialog.initialFolder = m_folders.records;
     const QString path = m_dialogs.chooseFileToOpen(this, OpenDialog);
     if (path.isEmpty())
         return false;
@@ -1018,12 +1019,17 @@ void TForm1::mmSaveChart1Click()
 void TForm1::exportChartPicture()
 {
     SaveDialog.title = u"Запись графика результатов оценки в gif.файл"_s;
-    SaveDialog.initialFolder = chart::pictureFolder(m_programFolder);
-    SaveDialog.fileName = chart::suggestedPictureFilePath(m_programFolder, m_session);
+    QString error;
+    if (!m_folders.picturesBeside
+        && !records::ensureFolder(m_folders.pictures, records::FolderUse::Pictures, &error)) {
+        m_dialogs.showError(this, error);
+        return;
+    }
+    SaveDialog.initialFolder = m_folders.pictures;
+    SaveDialog.fileName = m_folders.pictures + chart::suggestedPictureFileName(m_session);
     const QString path = m_dialogs.chooseFileToSave(this, SaveDialog);
     if (path.isEmpty())
         return;
-    QString error;
     // The picture the image shows, pixel for pixel; a screen grab would take
     // whatever covers the chart at that moment.
     if (!chart::writeGifFile(path, Image360->image(), &error))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/ProgramFolders.h"
 #include "records/ProgramSettings.h"
 #include "session/AssessmentSession.h"
 #include "session/RatingScreen.h"
@@ -101,6 +102,10 @@ public:
     const session::RatingScreenState &ratingScreen() const { return m_screen; }
     // With its trailing separator.
     const QString &programFolder() const { return m_programFolder; }
+    // Where records and pictures go; beside the program folder until the
+    // start-up chooses others (records::chooseProgramFolders).
+    void setProgramFolders(const records::ProgramFolders &folders) { m_folders = folders; }
+    const records::ProgramFolders &programFolders() const { return m_folders; }
     // The panel the user sees: the topmost panel not hidden.
     QWidget *frontPanel() const;
 
@@ -223,6 +228,7 @@ private:
     records::ProgramSettings m_settings;
     QString m_givenProgramFolder;
     QString m_programFolder;
+    records::ProgramFolders m_folders;
     QPointer<TAboutBox> m_aboutBox;
     bool m_created = false;
 
