@@ -9,7 +9,13 @@ cd "$(dirname "$0")/.."
 
 build_dir=${1:-${KORVEL_BUILD_DIR:-build}}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+server=
+cleanup() {
+  if [[ -n $server ]]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; fi
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() {
   echo "package: FAIL: $*" >&2
@@ -54,4 +60,37 @@ desktop-file-validate "$share/applications/korvel360.desktop" || fail "desktop-f
 
 # The unpacked program, with the system's libraries only.
 bash tests/ui/smoke.sh "$root/usr/bin/korvel360" "$build_dir/tests/ui/x11window" || fail "the unpacked program"
+
+# Started by a user who cannot write where it lies, as from /usr/bin, it
+# makes its folders in the user's data folder. Root writes everywhere, so
+# root runs it as nobody.
+chmod -R a-w "$root/usr"
+home=$work/home
+mkdir -m 755 "$home"
+runner=()
+if [[ $(id -u) -eq 0 ]]; then
+  chmod 755 "$work"
+  chown 65534:65534 "$home"
+  runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+Xvfb -displayfd 3 -ac -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+server=$!
+for ((i = 0; i < 100; i++)); do
+  [[ -s $work/display ]] && break
+  sleep 0.05
+done
+[[ -s $work/display ]] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+data=$home/.local/share/KORVEL/KORVEL.360rer.ZeZ
+env -C "$home" -i PATH="$PATH" HOME="$home" DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb \
+  timeout 10 "${runner[@]}" "$root/usr/bin/korvel360" >"$work/user.log" 2>&1 &
+program=$!
+for ((i = 0; i < 100; i++)); do
+  [[ -d $data/Данные && -d $data/Результаты ]] && break
+  sleep 0.1
+done
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+[[ -d $data/Данные && -d $data/Результаты ]] || { cat "$work/user.log" >&2; fail "no user folders in $data"; }
+[[ ! -e $root/usr/bin/Данные ]] || fail "the program wrote beside itself"
+echo "package: a user's records and pictures go to ~/.local/share/KORVEL/KORVEL.360rer.ZeZ"
 echo "package: $deb passes"
