@@ -4,6 +4,9 @@
 # the first window mapped, the peak resident memory up to that moment, the
 # peak after the first paint, and the CPU time up to the map (steadier than
 # the wall time on a busy machine). Interleaved runs, medians and ratios.
+# The bare window keeps its natural size without a window manager; a second
+# one that covers the screen, as the program does, shows what the first
+# paint of a full screen costs.
 #
 #   bash bench/startup.sh [BUILD_DIR] [RUNS]      (defaults: build, 15)
 #
@@ -47,8 +50,8 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG
 export XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-measure() { # name program
-  "$watch" "$settle_ms" "$2" >>"$work/$1" 2>>"$work/log" || { cat "$work/log" >&2; exit 1; }
+measure() { # name program [argument]
+  "$watch" "$settle_ms" "${@:2}" >>"$work/$1" 2>>"$work/log" || { cat "$work/log" >&2; exit 1; }
 }
 
 # One unmeasured start of each, so both find the caches (fontconfig, the
@@ -57,9 +60,9 @@ measure warm "$bare"
 measure warm "$program"
 for ((i = 0; i < runs; i++)); do
   if ((i % 2)); then
-    measure bare "$bare"; measure program "$program"
+    measure bare "$bare"; measure program "$program"; measure cover "$bare" --cover
   else
-    measure program "$program"; measure bare "$bare"
+    measure program "$program"; measure bare "$bare"; measure cover "$bare" --cover
   fi
 done
 
@@ -69,6 +72,8 @@ median() { # file column
 }
 
 awk -v n="$runs" -v pc="$(median "$work/program" 4)" -v bc="$(median "$work/bare" 4)" \
+  -v ct="$(median "$work/cover" 1)" -v cm="$(median "$work/cover" 2)" -v cp="$(median "$work/cover" 3)" \
+  -v cc="$(median "$work/cover" 4)" \
   -v pt="$(median "$work/program" 1)" -v pm="$(median "$work/program" 2)" -v pp="$(median "$work/program" 3)" \
   -v bt="$(median "$work/bare" 1)" -v bm="$(median "$work/bare" 2)" -v bp="$(median "$work/bare" 3)" 'BEGIN {
   printf "start-up, medians of %d interleaved runs\n", n
@@ -76,4 +81,6 @@ awk -v n="$runs" -v pc="$(median "$work/program" 4)" -v bc="$(median "$work/bare
   printf "%-12s %13.1f %22.1f %24.1f %16.1f\n", "korvel360", pt / 1000, pm / 1024, pp / 1024, pc / 1000
   printf "%-12s %13.1f %22.1f %24.1f %16.1f\n", "bare window", bt / 1000, bm / 1024, bp / 1024, bc / 1000
   printf "%-12s %13.2f %22.2f %24.2f %16.2f\n", "ratio", pt / bt, pm / bm, pp / bp, pc / bc
+  printf "%-12s %13.1f %22.1f %24.1f %16.1f\n", "bare, cover", ct / 1000, cm / 1024, cp / 1024, cc / 1000
+  printf "%-12s %13.2f %22.2f %24.2f %16.2f\n", "ratio", pt / ct, pm / cm, pp / cp, pc / cc
 }'

@@ -100,8 +100,14 @@ int main(int argc, char *argv[])
     }
     const int settleMs = std::atoi(argv[1]);
 
+    // A display just started may refuse the first connections for a moment.
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    for (int attempt = 0; attempt < 40 && xcb_connection_has_error(connection); ++attempt) {
+        xcb_disconnect(connection);
+        usleep(50000);
+        connection = xcb_connect(nullptr, &screenNumber);
+    }
     if (xcb_connection_has_error(connection)) {
         std::fputs("startup_watch: cannot open the display\n", stderr);
         return 2;

@@ -32,6 +32,7 @@
 #include <QStyleOptionMenuItem>
 #include <QTextEdit>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -280,7 +281,7 @@ QValidator::State RecordableTextValidator::validate(QString &input, int &pos) co
 // --- creation ---------------------------------------------------------------
 
 TForm1::TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSettings &settings,
-    const QString &programFolder, QWidget *parent)
+    const QString &programFolder, QWidget *parent, Construction construction)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_shell(shell)
@@ -291,6 +292,10 @@ TForm1::TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSetting
     m_uncheckedGlyph = pictureIcon(u":/UNCHECKBOX"_s);
     buildWindow();
     FormCreate();
+    if (construction == Construction::Whole)
+        buildPanelContents();
+    else
+        paRegistration->installEventFilter(this); // for its first paint
 }
 
 TForm1::~TForm1() = default;
@@ -308,11 +313,7 @@ void TForm1::buildWindow()
     setCentralWidget(centralArea);
     centralArea->installEventFilter(this);
 
-    // Created back to front, as the panels stack at design time.
-    buildChartPanels();
-    buildRegistrationPanel();
-    buildRatingPanel();
-    paComp->raise();
+    buildPanels();
     buildMenu();
 
     OpenDialog.filter = QString::fromLatin1(records::RecordFileFilter);
@@ -322,8 +323,9 @@ void TForm1::buildWindow()
     resize(DesignedClientWidth, DesignedClientHeight + MainMenu1->sizeHint().height());
 }
 
-void TForm1::buildChartPanels()
+void TForm1::buildPanels()
 {
+    // Created back to front, as the panels stack at design time.
     paChart = new QFrame(centralArea);
     paChart->setObjectName(u"paChart"_s);
     paChart->setGeometry(0, 72, 1023, 657);
@@ -331,16 +333,60 @@ void TForm1::buildChartPanels()
     paChart->setLineWidth(1);
     paChart->setAutoFillBackground(true);
 
-    Image360 = new ChartImage(paChart);
-    Image360->setObjectName(u"Image360"_s);
-    Image360->setGeometry(1, 1, chart::ChartWidth, chart::ChartHeight);
-
     paComp = new QFrame(centralArea);
     paComp->setObjectName(u"paComp"_s);
     paComp->setGeometry(0, 0, 1022, 73);
     paComp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     paComp->setAutoFillBackground(true);
     paComp->hide();
+
+    paRegistration = new QFrame(centralArea);
+    paRegistration->setObjectName(u"paRegistration"_s);
+    paRegistration->setAutoFillBackground(true);
+
+    paSelfAsses = new QFrame(centralArea);
+    paSelfAsses->setObjectName(u"paSelfAsses"_s);
+    paSelfAsses->setAutoFillBackground(true);
+    paSelfAsses->setFont(designFont(SansSerif, 11));
+    paSelfAsses->installEventFilter(this);
+
+    paComp->raise();
+}
+
+void TForm1::buildPanelContents()
+{
+    if (m_contentsBuilt)
+        return;
+    m_contentsBuilt = true;
+
+    buildChartPanels();
+    buildRegistrationPanel();
+    buildRatingPanel();
+    buildCompetencyLabels();
+    buildRatedMarks();
+    buildStatementMemos();
+    gbAnswer->setTitle(model::competencyHeadlines[m_session.currentCompetency].toString());
+    buildScaleButtons();
+    sbShotInstr->setGeometry(0, paSelfAsses->height() - StatusBarHeight, paSelfAsses->width(), StatusBarHeight);
+
+    // Controls made inside a panel already on screen stay hidden until shown:
+    // show those that showing the window would have shown, the ones not hidden
+    // on purpose. Each shows its own children in turn.
+    if (isVisible()) {
+        for (QWidget *panel : { paChart, paComp, paRegistration, paSelfAsses }) {
+            for (QWidget *child : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    child->show();
+            }
+        }
+    }
+}
+
+void TForm1::buildChartPanels()
+{
+    Image360 = new ChartImage(paChart);
+    Image360->setObjectName(u"Image360"_s);
+    Image360->setGeometry(1, 1, chart::ChartWidth, chart::ChartHeight);
 
     Label10 = makeLabel(u"Label10"_s, u"Уровень"_s, paComp, { 40, 8 });
     Label10->setFont(styledFont(SansSerif, 15, true));
@@ -365,10 +411,6 @@ void TForm1::buildChartPanels()
 
 void TForm1::buildRegistrationPanel()
 {
-    paRegistration = new QFrame(centralArea);
-    paRegistration->setObjectName(u"paRegistration"_s);
-    paRegistration->setAutoFillBackground(true);
-
     const QFont groupFont = designFont(SansSerif, 16);
     const QFont editFont = designFont(SansSerif, 16);
     auto styleGroup = [&](QGroupBox *group) {
@@ -448,12 +490,6 @@ void TForm1::buildRegistrationPanel()
 
 void TForm1::buildRatingPanel()
 {
-    paSelfAsses = new QFrame(centralArea);
-    paSelfAsses->setObjectName(u"paSelfAsses"_s);
-    paSelfAsses->setAutoFillBackground(true);
-    paSelfAsses->setFont(designFont(SansSerif, 11));
-    paSelfAsses->installEventFilter(this);
-
     auto headerLabel = [&](const QString &name, const QString &text, QPoint at, bool underline = false) {
         QLabel *label = new FittedLabel(text, paSelfAsses);
         label->setObjectName(name);
@@ -547,12 +583,6 @@ void TForm1::FormCreate()
     paSelfAsses->raise();
     for (QAction *item : menuItems())
         item->setVisible(false);
-
-    buildCompetencyLabels();
-    buildRatedMarks();
-    buildStatementMemos();
-    gbAnswer->setTitle(model::competencyHeadlines[m_session.currentCompetency].toString());
-    buildScaleButtons();
 
     m_shell.addAboutCommand(this, [this] { showAboutBox(); });
     m_shell.takeOverScreen();
@@ -648,13 +678,18 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && watched == paRegistration && !m_contentsBuilt && !m_contentsQueued) {
+        // The start screen is being drawn; the rest follows once it is out.
+        m_contentsQueued = true;
+        QTimer::singleShot(0, this, &TForm1::buildPanelContents);
+    }
     if (event->type() == QEvent::Resize) {
         // The two full panels follow the client area, the status bar the
         // bottom of its panel; everything else keeps its designed place.
         if (watched == centralArea) {
             paRegistration->setGeometry(centralArea->rect());
             paSelfAsses->setGeometry(centralArea->rect());
-        } else if (watched == paSelfAsses) {
+        } else if (watched == paSelfAsses && sbShotInstr) {
             sbShotInstr->setGeometry(
                 0, paSelfAsses->height() - StatusBarHeight, paSelfAsses->width(), StatusBarHeight);
         }
@@ -689,12 +724,14 @@ void TForm1::setAboutBox(TAboutBox *box)
 
 void TForm1::showAboutBox()
 {
+    buildPanelContents(); // both roads lead on from the About box
     if (m_aboutBox)
         m_aboutBox->showAbout();
 }
 
 void TForm1::aboutOkFinished()
 {
+    buildPanelContents();
     if (m_session.viewerMode)
         mmOpen->setVisible(true);
     else

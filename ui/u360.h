@@ -88,10 +88,21 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
+    // Whole: every control exists when the constructor returns. StartScreenFirst
+    // (the program): the constructor makes what the start screen shows (the
+    // window, its menu, the empty panels); the controls inside the panels,
+    // which the start screen does not show, follow right after the window's
+    // first paint, and at the latest when the About box is asked for, the only
+    // way on from the start screen. The window looks the same either way.
+    enum class Construction { Whole, StartScreenFirst };
+
     // Runs FormCreate. programFolder is the folder of the executable; the
     // record and picture folders lie under it.
     TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSettings &settings,
-        const QString &programFolder, QWidget *parent = nullptr);
+        const QString &programFolder, QWidget *parent = nullptr, Construction construction = Construction::Whole);
+
+    // Builds the controls inside the panels, once; see Construction.
+    void buildPanelContents();
     ~TForm1() override;
 
     // The About box's OK decides the road: an accepted code switches the
@@ -199,6 +210,7 @@ protected:
 
 private:
     void buildWindow();
+    void buildPanels();
     void buildRegistrationPanel();
     void buildRatingPanel();
     void buildChartPanels();
@@ -231,6 +243,8 @@ private:
     records::ProgramFolders m_folders;
     QPointer<TAboutBox> m_aboutBox;
     bool m_created = false;
+    bool m_contentsBuilt = false;
+    bool m_contentsQueued = false;
 
     session::AssessmentSession m_session;
     session::RatingScreenState m_screen;
