@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -76,9 +77,14 @@ int main(int argc, char *argv[])
         dialogs, *shell, settings, programFolder, nullptr, korvel::ui::TForm1::Construction::StartScreenFirst);
     form.setProgramFolders(folders);
     // A child of the main window, so it stays above the full-screen window and
-    // never keeps the program alive once the main window has closed.
-    korvel::ui::TAboutBox about(settings.viewerAccessCode, &form);
-    form.setAboutBox(&about);
+    // never keeps the program alive once the main window has closed. Hidden
+    // until asked for, it is made with the rest the start screen does not
+    // show, before the system menu can ask for it.
+    std::optional<korvel::ui::TAboutBox> about;
+    QObject::connect(&form, &korvel::ui::TForm1::panelContentsBuilt, &form, [&] {
+        about.emplace(settings.viewerAccessCode, &form);
+        form.setAboutBox(&*about);
+    });
     shell->showMainWindow(&form);
 
     if (!settingsProblem.isEmpty()) {

@@ -380,6 +380,7 @@ void TForm1::buildPanelContents()
             }
         }
     }
+    Q_EMIT panelContentsBuilt();
 }
 
 void TForm1::buildChartPanels()

@@ -102,6 +102,7 @@ public:
         const QString &programFolder, QWidget *parent = nullptr, Construction construction = Construction::Whole);
 
     // Builds the controls inside the panels, once; see Construction.
+    // Emits panelContentsBuilt when done.
     void buildPanelContents();
     ~TForm1() override;
 
@@ -207,6 +208,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+Q_SIGNALS:
+    void panelContentsBuilt();
 
 private:
     void buildWindow();
