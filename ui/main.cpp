@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
 
     // The start screen first: what it does not show is built right after it
     // is on screen.
-    korvel::ui::TForm1 form(
-        dialogs, *shell, settings, programFolder, nullptr, korvel::ui::TForm1::Construction::StartScreenFirst);
+    korvel::ui::TForm1 form(dialogs, *shell, settings, programFolder, nullptr,
+        korvel::ui::TForm1::Construction::StartScreenFirst);
     form.setProgramFolders(folders);
     // A child of the main window, so it stays above the full-screen window and
     // never keeps the program alive once the main window has closed. Hidden

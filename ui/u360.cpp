@@ -367,7 +367,8 @@ void TForm1::buildPanelContents()
     buildStatementMemos();
     gbAnswer->setTitle(model::competencyHeadlines[m_session.currentCompetency].toString());
     buildScaleButtons();
-    sbShotInstr->setGeometry(0, paSelfAsses->height() - StatusBarHeight, paSelfAsses->width(), StatusBarHeight);
+    sbShotInstr->setGeometry(
+        0, paSelfAsses->height() - StatusBarHeight, paSelfAsses->width(), StatusBarHeight);
 
     // Controls made inside a panel already on screen stay hidden until shown:
     // show those that showing the window would have shown, the ones not hidden
@@ -679,7 +680,8 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && watched == paRegistration && !m_contentsBuilt && !m_contentsQueued) {
+    if (event->type() == QEvent::Paint && watched == paRegistration && !m_contentsBuilt
+        && !m_contentsQueued) {
         // The start screen is being drawn; the rest follows once it is out.
         m_contentsQueued = true;
         QTimer::singleShot(0, this, &TForm1::buildPanelContents);

@@ -99,7 +99,8 @@ public:
     // Runs FormCreate. programFolder is the folder of the executable; the
     // record and picture folders lie under it.
     TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSettings &settings,
-        const QString &programFolder, QWidget *parent = nullptr, Construction construction = Construction::Whole);
+        const QString &programFolder, QWidget *parent = nullptr,
+        Construction construction = Construction::Whole);
 
     // Builds the controls inside the panels, once; see Construction.
     // Emits panelContentsBuilt when done.

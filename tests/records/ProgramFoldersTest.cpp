@@ -136,7 +136,8 @@ TEST_F(FoldersTest, WriteProbeLeavesNothingBehind)
 {
     makeFolder(QStringLiteral("program"));
     EXPECT_TRUE(canWriteIn(programFolder()));
-    EXPECT_TRUE(QDir(programFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(
+        QDir(programFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_FALSE(canWriteIn(UnwritableFolder));
     EXPECT_FALSE(canWriteIn(path(QStringLiteral("missing/"))));
     makeFile(QStringLiteral("file"));
@@ -171,6 +172,7 @@ TEST(RecordFilePathIn, TheSuggestedNameInTheGivenFolder)
 
 TEST(FolderSettingPath, CleanWithATrailingSeparator)
 {
-    EXPECT_EQ(folderSettingPath(QStringLiteral("/srv//korvel/./Записи")), QStringLiteral("/srv/korvel/Записи/"));
+    EXPECT_EQ(
+        folderSettingPath(QStringLiteral("/srv//korvel/./Записи")), QStringLiteral("/srv/korvel/Записи/"));
     EXPECT_EQ(folderSettingPath(QStringLiteral("/srv/korvel/")), QStringLiteral("/srv/korvel/"));
 }

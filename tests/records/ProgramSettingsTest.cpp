@@ -215,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
         BadSetting { "FolderRelative", "[folders]\nrecords=Записи/тайна\n", "тайна", "[folders] records" },
         BadSetting { "FolderWithControlCharacter", "[folders]\npictures=\"/tmp/тайна\\tдва\"\n", "тайна",
             "[folders] pictures" },
-        BadSetting { "FolderIsAFile", "[folders]\npictures=/proc/self/status\n", "status", "[folders] pictures" },
+        BadSetting {
+            "FolderIsAFile", "[folders]\npictures=/proc/self/status\n", "status", "[folders] pictures" },
         // Nobody, root neither, makes files in /proc.
         BadSetting { "FolderNotWritable", "[folders]\nrecords=/proc/тайна\n", "тайна", "[folders] records" }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -227,7 +228,8 @@ TEST_F(SettingsTest, FolderOverridesAreKeptAsFolderPaths)
     const QString pictures = dir.path() + QStringLiteral("//Графики/./");
     QString problem;
     const ProgramSettings s = loadProgramSettings(
-        ini("[folders]\nrecords=" + records.toUtf8() + "\npictures=\"" + pictures.toUtf8() + "\"\n"), &problem);
+        ini("[folders]\nrecords=" + records.toUtf8() + "\npictures=\"" + pictures.toUtf8() + "\"\n"),
+        &problem);
     EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
     EXPECT_EQ(s.recordFolder, records + u'/');
     EXPECT_EQ(s.pictureFolder, dir.filePath(QStringLiteral("Графики/")));

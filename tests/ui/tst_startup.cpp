@@ -35,20 +35,22 @@ namespace {
 QStringList widgetTree(const QWidget *root)
 {
     QStringList lines;
-    const std::function<void(const QWidget *, const QString &)> walk = [&](const QWidget *w, const QString &at) {
-        int index = 0;
-        for (const QObject *child : w->children()) {
-            const auto *widget = qobject_cast<const QWidget *>(child);
-            if (!widget || widget->isWindow())
-                continue;
-            const QString path = at + u'/' + QString::number(index++);
-            const QRect g = widget->geometry();
-            lines << u"%1 %2 %3 %4,%5 %6x%7 %8"_s.arg(path, QString::fromLatin1(widget->metaObject()->className()),
-                widget->objectName(), QString::number(g.x()), QString::number(g.y()), QString::number(g.width()),
-                QString::number(g.height()), widget->isHidden() ? u"hidden"_s : u"shown"_s);
-            walk(widget, path);
-        }
-    };
+    const std::function<void(const QWidget *, const QString &)> walk
+        = [&](const QWidget *w, const QString &at) {
+              int index = 0;
+              for (const QObject *child : w->children()) {
+                  const auto *widget = qobject_cast<const QWidget *>(child);
+                  if (!widget || widget->isWindow())
+                      continue;
+                  const QString path = at + u'/' + QString::number(index++);
+                  const QRect g = widget->geometry();
+                  lines << u"%1 %2 %3 %4,%5 %6x%7 %8"_s.arg(path,
+                      QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                      QString::number(g.x()), QString::number(g.y()), QString::number(g.width()),
+                      QString::number(g.height()), widget->isHidden() ? u"hidden"_s : u"shown"_s);
+                  walk(widget, path);
+              }
+          };
     walk(root, {});
     return lines;
 }
