@@ -1,6 +1,7 @@
 #include "ProgramSettings.h"
 
 #include "model/Windows1251.h"
+#include "records/ProgramFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
+
+#include <initializer_list>
+#include <utility>
 
 namespace korvel::records {
 
@@ -33,6 +37,8 @@ struct SettingName
 constexpr SettingName KeyName { SettingRecordKey, u"records", u"key" };
 constexpr SettingName CodeName { SettingViewerAccessCode, u"viewer", u"accessCode" };
 constexpr SettingName FooterName { SettingChartFooter, u"chart", u"footer" };
+constexpr SettingName RecordFolderName { SettingRecordFolder, u"folders", u"records" };
+constexpr SettingName PictureFolderName { SettingPictureFolder, u"folders", u"pictures" };
 
 bool hasControlCharacter(QStringView text)
 {
@@ -252,6 +258,16 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
                 QStringLiteral("подпись должна состоять из знаков кодовой страницы Windows-1251"));
         else
             result.chartFooterText = *footer;
+    }
+
+    for (const auto &[name, folder] : { std::pair { &RecordFolderName, &result.recordFolder },
+             std::pair { &PictureFolderName, &result.pictureFolder } }) {
+        if (const auto value = settingText(settings, raw, iniPath, *name, problems)) {
+            if (const QString rule = folderSettingProblem(*value); !rule.isEmpty())
+                problems << unusableMessage(iniPath, *name, rule);
+            else
+                *folder = folderSettingPath(*value);
+        }
     }
 
     return finish();

@@ -49,6 +49,8 @@ void expectDefaults(const ProgramSettings &s)
     EXPECT_EQ(s.recordKey, d.recordKey);
     EXPECT_EQ(s.viewerAccessCode, d.viewerAccessCode);
     EXPECT_EQ(s.chartFooterText, d.chartFooterText);
+    EXPECT_EQ(s.recordFolder, QString());
+    EXPECT_EQ(s.pictureFolder, QString());
 }
 
 } // namespace
@@ -211,8 +213,30 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
         BadSetting { "KeyContinuedOnNextLine", "[records]\nkey=секрет\\\nдва\n", "секрет", "[records] key" },
         BadSetting { "FooterWithBackslash", "[chart]\nfooter=Отдел\\Цех\n", "Отдел", "[chart] footer" },
         BadSetting { "CodeAsByteArray", "[viewer]\naccessCode=@ByteArray(tajna)\n", "tajna",
-            "[viewer] accessCode" }),
+            "[viewer] accessCode" },
+        BadSetting { "FolderEmpty", "[folders]\nrecords=\n", "records=", "[folders] records" },
+        BadSetting { "FolderRelative", "[folders]\nrecords=Записи/тайна\n", "тайна", "[folders] records" },
+        BadSetting { "FolderWithControlCharacter", "[folders]\npictures=\"/tmp/тайна\\tдва\"\n", "тайна",
+            "[folders] pictures" },
+        BadSetting {
+            "FolderIsAFile", "[folders]\npictures=/proc/self/status\n", "status", "[folders] pictures" },
+        // Nobody, root neither, makes files in /proc.
+        BadSetting { "FolderNotWritable", "[folders]\nrecords=/proc/тайна\n", "тайна", "[folders] records" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, FolderOverridesAreKeptAsFolderPaths)
+{
+    // A missing folder under one that can be written is fine: it is made at start.
+    const QString records = dir.filePath(QStringLiteral("Записи"));
+    const QString pictures = dir.path() + QStringLiteral("//Графики/./");
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(
+        ini("[folders]\nrecords=" + records.toUtf8() + "\npictures=\"" + pictures.toUtf8() + "\"\n"),
+        &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordFolder, records + u'/');
+    EXPECT_EQ(s.pictureFolder, dir.filePath(QStringLiteral("Графики/")));
+}
 
 TEST_F(SettingsTest, WindowsEditorFileWithByteOrderMarkAndCrLf)
 {
