@@ -10,11 +10,13 @@
 
 #include "RecordGenerator.h"
 #include "records/ProgramSettings.h"
+#include "summary/Csv.h"
 #include "summary/Summary.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -131,6 +133,23 @@ void BM_SummarizeFolders(benchmark::State &state)
     state.counters["threads"] = options.readerThreads;
 }
 BENCHMARK(BM_SummarizeFolders)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The summary table of every person of the folder, written to a file.
+void BM_WriteSummaryCsv(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.ok)
+        return state.SkipWithError("no records");
+    const std::vector<summary::PersonSummary> people = summary::summarizeFolders({ f.folder }, key(), {}).people;
+    const QString path = f.dir.filePath(QStringLiteral("summary.csv"));
+    for (auto _ : state) {
+        if (!summary::writeSummaryCsv(path, people, nullptr))
+            state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(people.size()));
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_WriteSummaryCsv)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #ifdef KORVEL_REPORT_TOOL
 
