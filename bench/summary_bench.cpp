@@ -140,7 +140,8 @@ void BM_WriteSummaryCsv(benchmark::State &state)
     Fixture &f = fixture();
     if (!f.ok)
         return state.SkipWithError("no records");
-    const std::vector<summary::PersonSummary> people = summary::summarizeFolders({ f.folder }, key(), {}).people;
+    const std::vector<summary::PersonSummary> people
+        = summary::summarizeFolders({ f.folder }, key(), {}).people;
     const QString path = f.dir.filePath(QStringLiteral("summary.csv"));
     for (auto _ : state) {
         if (!summary::writeSummaryCsv(path, people, nullptr))
@@ -157,7 +158,8 @@ BENCHMARK(BM_WriteSummaryCsv)->UseRealTime()->Unit(benchmark::kMillisecond);
 // of the tool in KiB, or -1 when it failed. The size comes from time, a
 // small process of its own: a child spawned straight from this large one
 // would report this one's size (Linux carries it over the exec).
-long runTool(const std::vector<QByteArray> &arguments, const QByteArray &configHome, const QByteArray &sizeFile)
+long runTool(
+    const std::vector<QByteArray> &arguments, const QByteArray &configHome, const QByteArray &sizeFile)
 {
     const QByteArray time("/usr/bin/time");
     const QByteArray program(KORVEL_REPORT_TOOL);

@@ -287,7 +287,9 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
                 setting.value = *value;
             else
                 problems << unusableMessage(iniPath, setting.name,
-                    QStringLiteral("нужно целое число от %1 до %2").arg(setting.minimum).arg(setting.maximum));
+                    QStringLiteral("нужно целое число от %1 до %2")
+                        .arg(setting.minimum)
+                        .arg(setting.maximum));
         }
     }
 

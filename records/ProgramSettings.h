@@ -1,8 +1,9 @@
 #pragma once
 
 // The settings of the program: the record key, the viewer access code, the
-// chart footer and the two rules of the summary of many records. Each has a built-in default; an optional INI file overrides
-// them. Nothing writes the file; the program only reads it.
+// chart footer and the two rules of the summary of many records. Each has a
+// built-in default; an optional INI file overrides them. Nothing writes the
+// file; the program only reads it.
 //
 // File: QStandardPaths::GenericConfigLocation + "/KORVEL/korvel360.ini",
 //   Linux:   $XDG_CONFIG_HOME/KORVEL/korvel360.ini (default ~/.config/KORVEL/korvel360.ini)

@@ -44,8 +44,7 @@ void appendField(QByteArray &line, QStringView text, bool first = false)
 
 // Never looks at the locale; a double comes as the shortest text that reads
 // back as the same number.
-template<typename Number>
-void appendNumber(QByteArray &out, Number value)
+template <typename Number> void appendNumber(QByteArray &out, Number value)
 {
     char text[32];
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
@@ -82,8 +81,8 @@ QByteArray recordsCsvHeader()
 {
     QByteArray line = ByteOrderMark.toByteArray();
     line.append(csvField(u"Файл"));
-    for (QStringView title :
-        { u"Дата", u"Оцениваемый", u"Должность оцениваемого", u"Форма", u"Оценивающий", u"Должность оценивающего" })
+    for (QStringView title : { u"Дата", u"Оцениваемый", u"Должность оцениваемого", u"Форма", u"Оценивающий",
+             u"Должность оценивающего" })
         appendField(line, title);
     for (int c = 0; c < model::CompetencyCount; ++c)
         appendField(line, competencyTitle(c));
@@ -179,8 +178,7 @@ QByteArray summaryCsv(const std::vector<PersonSummary> &people)
 RecordsCsvWriter::RecordsCsvWriter(const QString &path)
     : m_path(path)
     , m_writer(std::make_unique<model::AtomicFileWriter>(path))
-{
-}
+{ }
 
 RecordsCsvWriter::~RecordsCsvWriter() = default;
 

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int FormGroupCount = session::FormKindCount;
 
-
 // How often the walk through the folders reports the files found so far.
 constexpr qsizetype WalkProgressStep = 1024;
 
@@ -150,7 +149,8 @@ struct PersonData
     std::array<int, FormGroupCount> records {};
     // On the heap, so that a person's figures can be let go one by one when
     // the summaries are made.
-    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies = std::make_unique<std::array<Tallies, FormGroupCount>>();
+    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies
+        = std::make_unique<std::array<Tallies, FormGroupCount>>();
     int noFormRecords = 0;
 };
 
@@ -339,7 +339,8 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
     for (int form = 0; form < FormGroupCount; ++form) {
         GroupFigures &group = person.groups[std::size_t(form)];
         group.recordCount = data.records[std::size_t(form)];
-        group.hidden = mayBeHidden(form) && group.recordCount > 0 && group.recordCount < options.minimumRaters;
+        group.hidden
+            = mayBeHidden(form) && group.recordCount > 0 && group.recordCount < options.minimumRaters;
         if (group.hidden) {
             person.hiddenRecordCount += group.recordCount;
             continue; // its ratings enter nothing, the other raters included
@@ -502,12 +503,12 @@ bool hasRecordExtension(const NativeString &name)
 class RecordFileFinder
 {
 public:
-    RecordFileFinder(FoundFiles &found, std::vector<UnreadableFile> &unreadable, const ReadCallbacks &callbacks)
+    RecordFileFinder(
+        FoundFiles &found, std::vector<UnreadableFile> &unreadable, const ReadCallbacks &callbacks)
         : m_found(found)
         , m_unreadable(unreadable)
         , m_callbacks(callbacks)
-    {
-    }
+    { }
 
     // False when cancelled.
     bool addFolder(const QString &folder)
@@ -556,7 +557,8 @@ private:
     {
         std::error_code error;
         std::vector<Entry> entries;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
             NativeString name = it->path().filename().native();
             std::error_code kindError;
             if (!it->is_symlink(kindError) && it->is_directory(kindError))
@@ -567,7 +569,8 @@ private:
         if (error)
             cannotList(relative, error); // what was listed before still counts
 
-        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+        std::sort(
+            entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
         for (Entry &entry : entries) {
             if (entry.folder) {
                 NativeString name = entry.name.substr(0, entry.name.size() - 1);
@@ -764,8 +767,8 @@ private:
 
 } // namespace
 
-FolderSummary summarizeFolders(
-    const QStringList &folders, QByteArrayView key, const SummaryOptions &options, const ReadCallbacks &callbacks)
+FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, const SummaryOptions &options,
+    const ReadCallbacks &callbacks)
 {
     FolderSummary summary;
     FoundFiles found;
@@ -783,13 +786,15 @@ FolderSummary summarizeFolders(
 
     SummaryBuilder builder(options);
     if (!summary.cancelled && !files.empty()) {
-        const int threads = options.readerThreads > 0 ? options.readerThreads : std::max(1, QThread::idealThreadCount());
+        const int threads
+            = options.readerThreads > 0 ? options.readerThreads : std::max(1, QThread::idealThreadCount());
         ParallelReader reader(found, key, threads, options, bool(callbacks.record), callbacks.cancel);
         qsizetype done = 0;
         const std::size_t blocks = (files.size() + ParallelReader::BlockSize - 1) / ParallelReader::BlockSize;
         for (std::size_t block = 0; block < blocks && !summary.cancelled; ++block) {
             FileResult *results = reader.take(block);
-            const std::size_t inBlock = std::min(ParallelReader::BlockSize, files.size() - block * ParallelReader::BlockSize);
+            const std::size_t inBlock
+                = std::min(ParallelReader::BlockSize, files.size() - block * ParallelReader::BlockSize);
             for (std::size_t i = 0; i < inBlock; ++i) {
                 FileResult &result = results[i];
                 if (!result.file || isCancelled(callbacks)) {

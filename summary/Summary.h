@@ -180,7 +180,7 @@ private:
 
 // Reads every ".cry" file in the folders and their subfolders in parallel,
 // each as a session without a form would open it (line 3 decides the layout).
-FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key,
-    const SummaryOptions &options, const ReadCallbacks &callbacks = {});
+FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, const SummaryOptions &options,
+    const ReadCallbacks &callbacks = {});
 
 } // namespace korvel::summary

@@ -205,18 +205,18 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
         BadSetting { "FooterTwoLines", "[chart]\nfooter=\"Подвал\\nвторая\"\n", "Подвал", "[chart] footer" },
         // What QSettings would change silently: a ';' after unquoted text, and
         // every backslash escape but \\ and \".
-        BadSetting { "KeyPartlyQuotedWithSemicolon", "[records]\nkey=\"секрет\"два;851\n", "секрет",
-            "[records] key" },
+        BadSetting {
+            "KeyPartlyQuotedWithSemicolon", "[records]\nkey=\"секрет\"два;851\n", "секрет", "[records] key" },
         BadSetting { "KeyWithUnknownEscape", "[records]\nkey=секрет\\qдва\n", "секрет", "[records] key" },
         BadSetting { "KeyWithHexEscape", "[records]\nkey=\"секрет\\x41\"\n", "секрет", "[records] key" },
         BadSetting { "KeyContinuedOnNextLine", "[records]\nkey=секрет\\\nдва\n", "секрет", "[records] key" },
         BadSetting { "FooterWithBackslash", "[chart]\nfooter=Отдел\\Цех\n", "Отдел", "[chart] footer" },
-        BadSetting { "CodeAsByteArray", "[viewer]\naccessCode=@ByteArray(tajna)\n", "tajna",
-            "[viewer] accessCode" },
-        BadSetting { "MinimumRatersInWords", "[summary]\nminimumRaters=семь\n", "семь",
-            "[summary] minimumRaters" },
-        BadSetting { "GapThresholdTooLarge", "[summary]\ngapThreshold=12345\n", "12345",
-            "[summary] gapThreshold" }),
+        BadSetting {
+            "CodeAsByteArray", "[viewer]\naccessCode=@ByteArray(tajna)\n", "tajna", "[viewer] accessCode" },
+        BadSetting {
+            "MinimumRatersInWords", "[summary]\nminimumRaters=семь\n", "семь", "[summary] minimumRaters" },
+        BadSetting {
+            "GapThresholdTooLarge", "[summary]\ngapThreshold=12345\n", "12345", "[summary] gapThreshold" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, WindowsEditorFileWithByteOrderMarkAndCrLf)
@@ -306,18 +306,22 @@ TEST_P(SummarySettings, AreWholeNumbersWithinTheirRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SummarySettings,
-    ::testing::Values(IntegerSettingCase { "Lowest", "[summary]\nminimumRaters=1\ngapThreshold=1\n", 1, 1, nullptr },
+    ::testing::Values(
+        IntegerSettingCase { "Lowest", "[summary]\nminimumRaters=1\ngapThreshold=1\n", 1, 1, nullptr },
         IntegerSettingCase { "Highest", "[summary]\nminimumRaters=99\ngapThreshold=12\n", 99, 12, nullptr },
         IntegerSettingCase { "QuotedAndLeadingZero", "[summary]\nminimumRaters=\"05\"\n", 5, 4, nullptr },
         IntegerSettingCase { "RatersZero", "[summary]\nminimumRaters=0\n", 3, 4, "[summary] minimumRaters" },
-        IntegerSettingCase { "RatersAboveRange", "[summary]\nminimumRaters=100\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase {
+            "RatersAboveRange", "[summary]\nminimumRaters=100\n", 3, 4, "[summary] minimumRaters" },
         IntegerSettingCase { "GapZero", "[summary]\ngapThreshold=0\n", 3, 4, "[summary] gapThreshold" },
-        IntegerSettingCase { "GapAboveRange", "[summary]\ngapThreshold=13\n", 3, 4, "[summary] gapThreshold" },
+        IntegerSettingCase {
+            "GapAboveRange", "[summary]\ngapThreshold=13\n", 3, 4, "[summary] gapThreshold" },
         IntegerSettingCase { "Signed", "[summary]\nminimumRaters=+5\n", 3, 4, "[summary] minimumRaters" },
         IntegerSettingCase { "Negative", "[summary]\ngapThreshold=-2\n", 3, 4, "[summary] gapThreshold" },
         IntegerSettingCase { "Fraction", "[summary]\ngapThreshold=2.5\n", 3, 4, "[summary] gapThreshold" },
         IntegerSettingCase { "Empty", "[summary]\nminimumRaters=\n", 3, 4, "[summary] minimumRaters" },
-        IntegerSettingCase { "InnerBlank", "[summary]\nminimumRaters=\"1 0\"\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase {
+            "InnerBlank", "[summary]\nminimumRaters=\"1 0\"\n", 3, 4, "[summary] minimumRaters" },
         IntegerSettingCase { "OneBadOneGood", "[summary]\nminimumRaters=x\ngapThreshold=6\n", 3, 6,
             "[summary] minimumRaters" }),
     [](const auto &info) { return std::string(info.param.name); });
