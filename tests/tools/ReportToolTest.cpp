@@ -170,6 +170,7 @@ TEST_F(ReportTool, TablesHoldTheFiguresOfTheFolder)
     const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"),
         QStringLiteral("--records-csv"), QStringLiteral("r.csv"), at(QStringLiteral("good")) });
     ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Чтение"))) << "progress while standard error is no terminal";
 
     QString error;
     const QByteArray records = readAll(at(QStringLiteral("r.csv")));
@@ -235,6 +236,29 @@ TEST_F(ReportTool, UsesTheRecordKeyOfTheSettings)
     r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("keyed")) });
     EXPECT_EQ(r.exitCode, 0) << utf8(r.err);
     EXPECT_TRUE(readAll(at(QStringLiteral("s.csv"))).contains("Сидоров С.С."));
+}
+
+TEST_F(ReportTool, UsesTheMinimumOfRatersOfTheSettings)
+{
+    const QByteArray colleagues = "Иванов И.И.,Мастер,Коллеги,";
+    ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_FALSE(readAll(at(QStringLiteral("s.csv"))).contains(colleagues)); // two colleagues, fewer than 3
+
+    ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("config/KORVEL"))));
+    ASSERT_TRUE(
+        writeBytes(at(QStringLiteral("config/KORVEL/korvel360.ini")), "[summary]\nminimumRaters=2\n"));
+    r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_TRUE(readAll(at(QStringLiteral("s.csv"))).contains(colleagues));
+
+    // A value it cannot use is named on standard error and the default holds.
+    ASSERT_TRUE(
+        writeBytes(at(QStringLiteral("config/KORVEL/korvel360.ini")), "[summary]\nminimumRaters=0\n"));
+    r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) });
+    EXPECT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("[summary] minimumRaters"))) << utf8(r.err);
+    EXPECT_FALSE(readAll(at(QStringLiteral("s.csv"))).contains(colleagues));
 }
 
 TEST_F(ReportTool, FileSizeLimitGivesAWriteErrorAndLeavesNoFile)
