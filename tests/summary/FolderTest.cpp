@@ -93,10 +93,11 @@ TEST_F(FolderTest, MissingFolderIsListedAndAFileReachedTwiceCountsOnce)
         { dir.path(), at(QStringLiteral("a")), missing, dir.path() + QStringLiteral("/") }, DefaultKey, {});
     EXPECT_EQ(s.filesFound, 7);
     EXPECT_EQ(s.recordsRead, 4);
-    ASSERT_FALSE(s.unreadable.empty());
-    EXPECT_EQ(s.unreadable[0].path, QDir::toNativeSeparators(missing));
-    EXPECT_TRUE(s.unreadable[0].message.contains(QDir::toNativeSeparators(missing)))
-        << utf8(s.unreadable[0].message);
+    // In the order of the folders given: the missing one after the files of the first.
+    ASSERT_EQ(s.unreadable.size(), 4u);
+    EXPECT_EQ(s.unreadable.back().path, QDir::toNativeSeparators(missing));
+    EXPECT_TRUE(s.unreadable.back().message.contains(QDir::toNativeSeparators(missing)))
+        << utf8(s.unreadable.back().message);
 }
 
 TEST_F(FolderTest, ManyFilesGiveTheSameResultOnAnyNumberOfThreads)
