@@ -465,8 +465,15 @@ struct FoundFile
 };
 
 // The absolute, clean paths of the folders: no trailing '/' unless the root.
+// Made before any file is read and never changed while the workers read.
 struct FolderBases
 {
+    explicit FolderBases(const QStringList &folders)
+    {
+        for (const QString &folder : folders)
+            bases << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    }
+
     QStringList bases;
 
     QString path(int folder, const QString &relative) const
@@ -507,14 +514,14 @@ class RecordFileFinder
 public:
     using Found = std::function<bool(FoundFile &&)>; // false: stop (cancelled)
 
-    RecordFileFinder(FolderBases &bases, int folderCount, Found found)
+    RecordFileFinder(const FolderBases &bases, int folderCount, Found found)
         : m_bases(bases)
         , m_found(std::move(found))
         , m_checkRepeats(folderCount > 1)
     { }
 
-    // False when cancelled.
-    bool addFolder(const QString &folder)
+    // Folder i of the list the bases were made of; false when cancelled.
+    bool addFolder(int i, const QString &folder)
     {
         const QFileInfo info(folder);
         const QString shown = QDir::toNativeSeparators(folder);
@@ -522,12 +529,12 @@ public:
             return m_found(problem(shown, QStringLiteral("Папка %1 не найдена.").arg(shown)));
         if (!info.isDir())
             return m_found(problem(shown, QStringLiteral("%1 не является папкой.").arg(shown)));
-        m_folder = int(m_bases.bases.size());
-        m_bases.bases << QDir::cleanPath(info.absoluteFilePath());
+        m_folder = i;
+        const QString &base = m_bases.bases[i];
 #ifdef Q_OS_WIN
-        const std::filesystem::path root(m_bases.bases.back().toStdWString());
+        const std::filesystem::path root(base.toStdWString());
 #else
-        const std::filesystem::path root(QFile::encodeName(m_bases.bases.back()).toStdString());
+        const std::filesystem::path root(QFile::encodeName(base).toStdString());
 #endif
         return walk(root, NativeString());
     }
@@ -595,7 +602,7 @@ private:
         return true;
     }
 
-    FolderBases &m_bases;
+    const FolderBases &m_bases;
     Found m_found;
     const bool m_checkRepeats;
     QSet<QString> m_seen; // only with more than one folder
@@ -810,7 +817,7 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
 {
     FolderSummary summary;
     SummaryBuilder builder(options);
-    FolderBases bases;
+    const FolderBases bases(folders);
     const int threads
         = options.readerThreads > 0 ? options.readerThreads : std::max(1, QThread::idealThreadCount());
     ParallelReader reader(bases, key, threads, options, bool(callbacks.record), callbacks.cancel);
@@ -865,11 +872,10 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
         return block.size() < ParallelReader::BlockSize || addBlock();
     });
 
-    for (const QString &folder : folders) {
-        if (!finder.addFolder(folder)) {
+    summary.cancelled = isCancelled(callbacks);
+    for (int i = 0; i < folders.size() && !summary.cancelled; ++i) {
+        if (!finder.addFolder(i, folders[i]))
             summary.cancelled = true;
-            break;
-        }
     }
     if (!summary.cancelled && !block.empty() && !addBlock())
         summary.cancelled = true;
