@@ -2,14 +2,15 @@
 # The program from the Windows zip under Wine, driven by keys: it comes up
 # with its caption and hides the taskbar, "О программе" opens the About box,
 # the access code gives the viewer's "Open", a record written by the Linux
-# build opens from "Данные" and shows its subject; closing it brings the
-# taskbar back. Wine reports no error of the program.
+# build opens from "Данные" and its chart names its subject; closing the
+# program brings the taskbar back. Wine reports no error of the program.
 [[ -n ${KORVEL_IN_XVFB:-} ]] || KORVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 source "$(dirname "$0")/wine-common.sh"
 write_records=$1
 
 caption="KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"
 open_caption="Загрузка данных оценки деятельности"
+save_caption="Запись графика результатов оценки в gif.файл"
 subject="Петрова Анна Сергеевна"
 
 zips=("$windows_build"/korvel360-*-windows-x64.zip)
@@ -46,22 +47,46 @@ step "Alt+Space, the last item of the system menu: the About box"
 drive keys "$caption" alt+space sleep:500 up sleep:200 enter
 drive wait About 10 || fail "\"О программе\" did not open the About box"
 
-step "the access code gives the viewer's menu"
+# The menu bar's items by where they stand in the client area (Wine's
+# virtual desktop of 1024 x 768, the window maximised): Open, Data, Chart,
+# Save, each with its picture.
+menu_y=10
+open_x=30
+chart_x=160
+save_x=222
+
+step "the access code gives the viewer's menu: \"Open\" is its first item"
 drive keys About tab text:vexa enter
 drive gone About 10 || fail "the About box did not close on OK"
-drive names "$caption" >"$work/names-viewer.txt" || fail "UI Automation could not read the window"
-grep -qx 'Open' <(tr -d '\r' <"$work/names-viewer.txt") || fail "the viewer's menu shows no \"Open\""
+sleep 0.5
+drive click "$caption" $open_x $menu_y
+drive wait "$open_caption" 20 || fail "the viewer's \"Open\" showed no file dialog"
 
-step "Open, a record of the Linux build from \"Данные\""
-drive keys "$caption" alt sleep:300 enter
-drive wait "$open_caption" 20 || fail "\"Open\" showed no file dialog"
+step "a record of the Linux build, opened from \"Данные\""
 sleep 1
 drive keys "$open_caption" "text:$subject.cry" sleep:200 enter
 drive gone "$open_caption" 20 || fail "the file dialog did not close"
 sleep 1
-drive names "$caption" >"$work/names-record.txt" || fail "UI Automation could not read the window"
-grep -qx "$subject" <(tr -d '\r' <"$work/names-record.txt") ||
-  fail "the rating screen does not show \"$subject\" (it shows: $(tr '\r\n' '  ' <"$work/names-record.txt"))"
+others=$(drive list | tr -d '\r' | grep -vxF -e "$caption" -e "" || true)
+[[ -z $others ]] || fail "opening the record showed another window: $others"
+
+# The chart it then saves is the one drawn from the session that went into
+# the file: the name, the job, the date and every score read back exactly.
+# The picture's proposed name is the subject's.
+step "Chart, then Save: the picture of the record as it was written"
+drive click "$caption" $chart_x $menu_y
+sleep 1
+drive click "$caption" $save_x $menu_y
+drive wait "$save_caption" 20 || fail "\"Save\" of the chart showed no file dialog"
+sleep 1
+drive keys "$save_caption" enter
+drive gone "$save_caption" 20 || fail "the save dialog did not close"
+picture=$app/Результаты/$subject.gif
+for _ in $(seq 50); do [[ -s $picture ]] && break; sleep 0.2; done
+[[ -s $picture ]] || fail "no picture \"$subject.gif\" in \"Результаты\" (the subject's name did not come through)"
+(cd "$work" && wine "$windows_build/tests/wine/wine_chart_reference.exe" reference.gif) 2>>"$work/driver.log" ||
+  fail "the reference chart could not be drawn"
+cmp "$picture" "$work/reference.gif" || fail "the saved chart differs from the one drawn from the record's session"
 
 step "closing the program brings the taskbar back"
 drive close "$caption"

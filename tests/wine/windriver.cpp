@@ -1,13 +1,13 @@
 // Drives a program under Wine the way a user would, from outside: finds its
-// windows by caption, presses keys, reads what UI Automation shows of a
-// window. One command per run, so a shell script tells the story:
+// windows by caption and presses keys. One command per run, so that a shell
+// script tells the story:
 //   windriver wait CAPTION [SECONDS]      the window is up
 //   windriver gone CAPTION [SECONDS]      no such window any more
 //   windriver list                        the captions of visible windows
 //   windriver taskbar                     "shown", "hidden" or "missing"
 //   windriver keys CAPTION KEY...         KEY: alt+space, up, enter, f4,
 //                                         "text:..." (typed), "sleep:MS"
-//   windriver names CAPTION               every UI Automation name inside
+//   windriver click CAPTION X Y           a left click at X, Y of its client area
 //   windriver close CAPTION               asks the window to close
 // Exit status 0 when the command did what it says, 1 when not, 2 on misuse.
 
@@ -15,7 +15,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <oleauto.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -142,95 +141,27 @@ bool pressChord(const std::wstring &chord)
     return true;
 }
 
-// --- UI Automation through its flat API, which Wine implements -------------
-// (declared here: mingw-w64 ships neither the declarations nor an import
-// library for it).
-using HUIANODE = void *;
-struct UiaCondition
+void click(HWND window, int x, int y)
 {
-    int conditionType; // 0: true
-};
-struct UiaCacheRequest
-{
-    UiaCondition *viewCondition;
-    int scope; // TreeScope
-    int *properties;
-    int propertyCount;
-    int *patterns;
-    int patternCount;
-    int elementMode; // AutomationElementMode
-};
-struct UiaFindParams
-{
-    int maxDepth;
-    BOOL findFirst;
-    BOOL excludeRoot;
-    UiaCondition *findCondition;
-};
-using NodeFromHandle = HRESULT(WINAPI *)(HWND, HUIANODE *);
-using Find = HRESULT(WINAPI *)(HUIANODE, UiaFindParams *, UiaCacheRequest *, SAFEARRAY **, SAFEARRAY **, SAFEARRAY **);
-using NodeRelease = BOOL(WINAPI *)(HUIANODE);
-constexpr int NamePropertyId = 30005;
-
-template <typename Function>
-Function entryPoint(HMODULE module, const char *name)
-{
-    // Through the generic function pointer type, the cast GCC accepts.
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
-}
-
-int listNames(HWND window)
-{
-    HMODULE uia = LoadLibraryW(L"uiautomationcore.dll");
-    const auto nodeFromHandle = entryPoint<NodeFromHandle>(uia, "UiaNodeFromHandle");
-    const auto find = entryPoint<Find>(uia, "UiaFind");
-    const auto release = entryPoint<NodeRelease>(uia, "UiaNodeRelease");
-    if (!nodeFromHandle || !find || !release) {
-        std::fprintf(stderr, "windriver: no UI Automation\n");
-        return 1;
+    POINT at { x, y };
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    Sleep(50);
+    // Moved there first, as a hand on the mouse would: Qt picks the item
+    // under the pointer from the move.
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input[3] {};
+    for (int i = 0; i < 3; ++i) {
+        input[i].type = INPUT_MOUSE;
+        input[i].mi.dx = (at.x * 65535) / (width - 1);
+        input[i].mi.dy = (at.y * 65535) / (height - 1);
+        input[i].mi.dwFlags = MOUSEEVENTF_ABSOLUTE
+            | (i == 0 ? MOUSEEVENTF_MOVE : i == 1 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
     }
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    HUIANODE root = nullptr;
-    HRESULT hr = nodeFromHandle(window, &root);
-    if (FAILED(hr) || !root) {
-        std::fprintf(stderr, "windriver: UiaNodeFromHandle failed (%08lx)\n", static_cast<unsigned long>(hr));
-        return 1;
-    }
-    UiaCondition everything { 0 };
-    int properties[] = { NamePropertyId };
-    UiaCacheRequest request { &everything, 1 /* element */, properties, 1, nullptr, 0, 1 /* full */ };
-    UiaFindParams params { -1, FALSE, FALSE, &everything };
-    SAFEARRAY *data = nullptr, *offsets = nullptr, *trees = nullptr;
-    hr = find(root, &params, &request, &data, &offsets, &trees);
-    if (FAILED(hr) || !data) {
-        std::fprintf(stderr, "windriver: UiaFind failed (%08lx)\n", static_cast<unsigned long>(hr));
-        release(root);
-        return 1;
-    }
-    // Nodes and their names side by side; only the names are strings.
-    VARIANT *values = nullptr;
-    SafeArrayAccessData(data, reinterpret_cast<void **>(&values));
-    ULONG total = 1;
-    for (UINT d = 1; d <= SafeArrayGetDim(data); ++d) {
-        LONG lower = 0, upper = -1;
-        SafeArrayGetLBound(data, d, &lower);
-        SafeArrayGetUBound(data, d, &upper);
-        total *= static_cast<ULONG>(upper - lower + 1);
-    }
-    for (ULONG i = 0; i < total; ++i) {
-        if (values[i].vt == VT_BSTR && values[i].bstrVal)
-            printUtf8(values[i].bstrVal);
-        else if (values[i].vt == VT_UNKNOWN && values[i].punkVal)
-            release(values[i].punkVal);
-    }
-    SafeArrayUnaccessData(data);
-    SafeArrayDestroy(data);
-    if (offsets)
-        SafeArrayDestroy(offsets);
-    if (trees)
-        SafeArrayDestroy(trees);
-    release(root);
-    return 0;
+    SendInput(1, &input[0], sizeof input[0]);
+    Sleep(150);
+    SendInput(2, &input[1], sizeof input[0]);
+    Sleep(50);
 }
 
 double secondsArgument(int argc, wchar_t **argv, int at, double fallback)
@@ -276,8 +207,14 @@ int wmain(int argc, wchar_t **argv)
     }
     if (command == L"close")
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
-    if (command == L"names")
-        return listNames(window);
+    if (command == L"click") {
+        if (argc != 5)
+            return 2;
+        SetForegroundWindow(window);
+        Sleep(200);
+        click(window, std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10));
+        return 0;
+    }
     if (command == L"keys") {
         SetForegroundWindow(window);
         Sleep(200);

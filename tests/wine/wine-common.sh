@@ -26,7 +26,8 @@ export WINEPREFIX=$work/wineprefix
 export WINEARCH=win64
 # No Mono or Gecko installer asking for the network.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=${WINEDEBUG:--all}
+# Errors stay on: the tests look for them.
+export WINEDEBUG=fixme-all
 desktop_size=1024x768
 
 driver=$windows_build/tests/wine/windriver.exe
