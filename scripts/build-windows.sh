@@ -189,7 +189,7 @@ cmake -G Ninja -S "$root" -B "$build_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DKORVEL_WINDOWS_PREFIXES="$qt_prefix;$gif_prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s \
   -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCH=OFF \
   -DKORVEL_QT_LICENSES="$qt_prefix/licenses" -DKORVEL_GIF_LICENSES="$gif_prefix/licenses" \
   >"$build_dir/configure.log" 2>&1 ||
