@@ -1,8 +1,9 @@
 #include "GifWriter.h"
 
+#include "model/AtomicFile.h"
+
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 
 #include <gif_lib.h>
 
@@ -212,18 +213,8 @@ bool writeGifFile(const QString &path, const QImage &image, QString *error)
         return false;
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, u"Cannot create file %1: %2"_s.arg(nativePath, file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        setError(error, u"Cannot write file %1: %2"_s.arg(nativePath, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, u"Cannot write file %1: %2"_s.arg(nativePath, file.errorString()));
+    if (!model::writeFileAtomically(path, bytes, &reason)) {
+        setError(error, u"Cannot write file %1: %2"_s.arg(nativePath, reason));
         return false;
     }
     return true;

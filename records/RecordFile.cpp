@@ -1,5 +1,6 @@
 #include "RecordFile.h"
 
+#include "model/AtomicFile.h"
 #include "model/Windows1251.h"
 #include "records/UnitPC1.h"
 #include "session/SafeFileName.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace korvel::records {
 
@@ -224,28 +224,9 @@ bool saveRecordFile(const QString &path, session::AssessmentSession &s, QByteArr
         return false;
     }
 
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false); // never write over the old file in place
-    // Unbuffered: with Qt's write buffer a failure while the buffer is
-    // flushed inside commit() goes unnoticed (seen with Qt 6.4: a write cut
-    // short by a full disk or a file size limit, and commit() still renamed
-    // the short temporary file over the old record). Unbuffered, every write
-    // failure is seen here and makes commit() refuse as well.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        setError(error, saveFailedMessage(path, file.errorString()));
-        return false;
-    }
     QString reason;
-    if (!writeLetters(file, *letters, &reason) || file.error() != QFileDevice::NoError
-        || file.size() != letters->size()) {
-        if (reason.isEmpty())
-            reason = file.errorString();
-        file.cancelWriting();
+    if (!model::writeFileAtomically(path, *letters, &reason)) {
         setError(error, saveFailedMessage(path, reason));
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, saveFailedMessage(path, file.errorString()));
         return false;
     }
     s.isSaved = true;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSaveFile>
+#include <QString>
+
+namespace korvel::model {
+
+// The one way the program writes a file: the bytes go to a temporary file
+// beside the target, every write is checked, and only a file of the full
+// size replaces the target. On any failure the file that was there stays
+// whole and no partial file is left.
+//
+// Qt's buffered QSaveFile reports a write cut short by a full disk or a file
+// size limit only when its buffer is flushed inside commit(), and commit()
+// then renames the short file over the old one anyway (seen with Qt 6.4).
+// This writer opens the file unbuffered and keeps a buffer of its own, so
+// every failing write is seen before commit().
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter(const QString &path);
+    ~AtomicFileWriter(); // cancels an uncommitted write
+
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    bool open();
+    // After the first failure every further call fails too.
+    bool write(QByteArrayView bytes);
+    // Writes what is buffered, checks the size on disk and replaces the
+    // target. False leaves the old file as it was.
+    bool commit();
+    void cancel();
+
+    // The system's reason for the first failure, without the path.
+    QString errorString() const { return m_error; }
+    qint64 bytesWritten() const { return m_total; }
+
+private:
+    bool flushBuffer();
+    bool fail(const QString &reason);
+
+    QSaveFile m_file;
+    QByteArray m_buffer;
+    qint64 m_total = 0;
+    bool m_open = false;
+    bool m_failed = false;
+    QString m_error;
+};
+
+// Writes bytes to path through AtomicFileWriter. On failure *reason (when
+// given) holds the reason without the path; the caller names the file.
+bool writeFileAtomically(const QString &path, QByteArrayView bytes, QString *reason);
+
+} // namespace korvel::model

@@ -1,0 +1,43 @@
+#pragma once
+
+// The circle of raters on paper and in pictures: the overlay radar chart of
+// one person and the PDF report.
+
+#include "chart/Canvas.h"
+#include "summary/Summary.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+namespace korvel::report {
+
+// How a group's polygon is drawn, so that groups can be told apart in grey
+// print too; the screen's legend uses the same.
+struct SeriesStyle
+{
+    QColor color;
+    Qt::PenStyle penStyle = Qt::SolidLine;
+    int width = 1;
+};
+SeriesStyle seriesStyle(summary::RaterGroup group);
+
+// The groups drawn for a person: each shown group, then AllRaters.
+std::vector<summary::RaterGroup> chartedGroups(const summary::PersonSummary &person);
+
+// The single chart's geometry (rings, spokes, names), one polygon of means
+// per charted group, and a legend.
+void drawOverlayChart(chart::Canvas &canvas, int width, int height, const summary::PersonSummary &person);
+QImage renderOverlayChart(const summary::PersonSummary &person, QSize size = { 1021, 655 });
+bool writeOverlayPng(const QString &path, const summary::PersonSummary &person, QString *error);
+
+// A4 portrait, each person from a new page. Written atomically; *error
+// names the native path and the reason.
+QByteArray pdfReport(const std::vector<summary::PersonSummary> &people, const summary::SummaryOptions &options);
+bool writePdfReport(const QString &path, const std::vector<summary::PersonSummary> &people,
+    const summary::SummaryOptions &options, QString *error);
+
+} // namespace korvel::report
