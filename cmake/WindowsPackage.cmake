@@ -24,6 +24,9 @@ function(korvel_add_windows_package)
     set(programs korvel360)
     if(TARGET korvel360-report)
         list(APPEND programs korvel360-report)
+        # It draws on the offscreen platform; a static Qt links only the
+        # Windows one unless told.
+        qt_import_plugins(korvel360-report INCLUDE Qt6::QOffscreenIntegrationPlugin)
     endif()
     korvel_read_version("${KORVEL_QT_LICENSES}" qt_source)
     korvel_read_version("${KORVEL_GIF_LICENSES}" gif_source)

@@ -6,7 +6,7 @@
 # program brings the taskbar back. Wine reports no error of the program.
 [[ -n ${KORVEL_IN_XVFB:-} ]] || KORVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 source "$(dirname "$0")/wine-common.sh"
-write_records=$1
+write_records=$(realpath "$1")
 
 caption="KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"
 open_caption="Загрузка данных оценки деятельности"

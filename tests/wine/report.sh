@@ -4,8 +4,8 @@
 # korvel360-report.
 [[ -n ${KORVEL_IN_XVFB:-} ]] || KORVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 source "$(dirname "$0")/wine-common.sh"
-write_records=$1
-linux_report=$2
+write_records=$(realpath "$1")
+linux_report=$(realpath "$2")
 
 zips=("$windows_build"/korvel360-*-windows-x64.zip)
 [[ -f ${zips[0]} && ${#zips[@]} -eq 1 ]] || fail "expected one korvel360-*-windows-x64.zip in $windows_build"
