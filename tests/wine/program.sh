@@ -3,7 +3,8 @@
 # with its caption and hides the taskbar, "О программе" opens the About box,
 # the access code gives the viewer's "Open", a record written by the Linux
 # build opens from "Данные" and its chart names its subject; closing the
-# program brings the taskbar back. Wine reports no error of the program.
+# program brings the taskbar and the work area back. Wine reports no error
+# of the program.
 [[ -n ${KORVEL_IN_XVFB:-} ]] || KORVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 source "$(dirname "$0")/wine-common.sh"
 write_records=$(realpath "$1")
@@ -29,6 +30,12 @@ trap stop_wine EXIT
 prepare_prefix
 start_desktop
 
+work_area() { drive workarea | tr -d '\r'; }
+area_before=$(work_area)
+read -r _ _ _ _ screen_width screen_height <<<"$area_before"
+[[ $area_before != "0 0 $screen_width $screen_height $screen_width $screen_height" ]] ||
+  fail "the desktop's work area leaves no room for its taskbar to begin with"
+
 log=$work/program.log
 (cd "$app" && exec wine korvel360.exe) >"$log" 2>&1 &
 program=$!
@@ -42,6 +49,8 @@ step "the window comes up with its caption"
 drive wait "$caption" 60 || fail "no window \"$caption\""
 sleep 1
 [[ $(drive taskbar | tr -d '\r') == hidden ]] || fail "the taskbar is not hidden while the program runs"
+[[ $(work_area) == "0 0 $screen_width $screen_height $screen_width $screen_height" ]] ||
+  fail "the work area is not the whole screen while the program runs: $(work_area)"
 
 step "Alt+Space, the last item of the system menu: the About box"
 drive keys "$caption" alt+space sleep:500 up sleep:200 enter
@@ -99,6 +108,7 @@ status=0
 wait "$program" || status=$?
 [[ $status -eq 0 ]] || fail "the program ended with status $status"
 [[ $(drive taskbar | tr -d '\r') == shown ]] || fail "the taskbar stays hidden after the program ended"
+[[ $(work_area) == "$area_before" ]] || fail "the work area was not given back: $(work_area), was $area_before"
 
 if grep -E '^([0-9a-f]+:)?err:' "$log"; then
   fail "Wine reported errors of the program"

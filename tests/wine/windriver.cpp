@@ -5,6 +5,7 @@
 //   windriver gone CAPTION [SECONDS]      no such window any more
 //   windriver list                        the captions of visible windows
 //   windriver taskbar                     "shown", "hidden" or "missing"
+//   windriver workarea                    "LEFT TOP RIGHT BOTTOM SCREENWIDTH SCREENHEIGHT"
 //   windriver keys CAPTION KEY...         KEY: alt+space, up, enter, f4,
 //                                         "text:..." (typed), "sleep:MS"
 //   windriver click CAPTION X Y           a left click at X, Y of its client area
@@ -184,6 +185,13 @@ int wmain(int argc, wchar_t **argv)
     if (command == L"taskbar") {
         HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
         std::puts(!taskbar ? "missing" : IsWindowVisible(taskbar) ? "shown" : "hidden");
+        return 0;
+    }
+    if (command == L"workarea") {
+        RECT area {};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        std::printf("%ld %ld %ld %ld %d %d\n", area.left, area.top, area.right, area.bottom,
+            GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return 0;
     }
     if (argc < 3)
