@@ -40,6 +40,22 @@ log=$work/program.log
 (cd "$app" && exec wine korvel360.exe) >"$log" 2>&1 &
 program=$!
 step() { echo "-- $*"; }
+# Does something to the window until a window with the given caption is up:
+# a slow machine may still be busy when the first key or click arrives.
+until_window() {
+  local awaited=$1 attempt
+  shift
+  for attempt in 1 2 3 4 5; do
+    "$@"
+    drive wait "$awaited" 4 && return 0
+  done
+  return 1
+}
+open_chart_and_save() {
+  drive click "$caption" $chart_x $menu_y
+  sleep 0.5
+  drive click "$caption" $save_x $menu_y
+}
 on_failure() {
   echo "windows on the desktop:"; drive list || true
   echo "program output:"; cat "$log"
@@ -53,8 +69,8 @@ sleep 1
   fail "the work area is not the whole screen while the program runs: $(work_area)"
 
 step "Alt+Space, the last item of the system menu: the About box"
-drive keys "$caption" alt+space sleep:500 up sleep:200 enter
-drive wait About 10 || fail "\"О программе\" did not open the About box"
+until_window About drive keys "$caption" alt+space sleep:500 up sleep:200 enter ||
+  fail "\"О программе\" did not open the About box"
 
 # The menu bar's items by where they stand in the client area (Wine's
 # virtual desktop of 1024 x 768, the window maximised): Open, Data, Chart,
@@ -67,9 +83,8 @@ save_x=222
 step "the access code gives the viewer's menu: \"Open\" is its first item"
 drive keys About tab text:vexa enter
 drive gone About 10 || fail "the About box did not close on OK"
-sleep 0.5
-drive click "$caption" $open_x $menu_y
-drive wait "$open_caption" 20 || fail "the viewer's \"Open\" showed no file dialog"
+until_window "$open_caption" drive click "$caption" $open_x $menu_y ||
+  fail "the viewer's \"Open\" showed no file dialog"
 
 step "a record of the Linux build, opened from \"Данные\""
 sleep 1
@@ -83,10 +98,7 @@ others=$(drive list | tr -d '\r' | grep -vxF -e "$caption" -e "" || true)
 # the file: the name, the job, the date and every score read back exactly.
 # The picture's proposed name is the subject's.
 step "Chart, then Save: the picture of the record as it was written"
-drive click "$caption" $chart_x $menu_y
-sleep 1
-drive click "$caption" $save_x $menu_y
-drive wait "$save_caption" 20 || fail "\"Save\" of the chart showed no file dialog"
+until_window "$save_caption" open_chart_and_save || fail "\"Save\" of the chart showed no file dialog"
 sleep 1
 drive keys "$save_caption" enter
 drive gone "$save_caption" 20 || fail "the save dialog did not close"
