@@ -35,7 +35,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   cmake ninja-build zip unzip dpkg-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  wine wine64 xvfb xauth
+  libgif-dev wine wine64 xvfb xauth
 )
 check_packages() {
   local p
@@ -52,19 +52,20 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-updated=no
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -q || fail "apt-get update failed: no package archive reachable"
-  updated=yes
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
     fail "could not install ${missing[*]}"
 fi
 
-qt_deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+# The source version: a binary-only rebuild adds "+bN" to the binary's.
+source_version() { dpkg-query -W -f='${Version}' "$1" | sed -E 's/\+b[0-9]+$//'; }
+qt_deb_version=$(source_version qt6-base-dev-tools)
 qt_version=${qt_deb_version%%+*}
 qt_version=${qt_version%%-*}
-gif_deb_version=$(dpkg-query -W -f='${Version}' libgif-dev 2>/dev/null || true)
+# giflib's source of the version the Linux build links.
+gif_deb_version=$(source_version libgif-dev)
 
 # apt-get source needs a deb-src entry; give the archive this machine already
 # uses one (deb822 .sources files and one-line .list files alike).
@@ -147,9 +148,9 @@ if [[ ! -f $qt_prefix/.korvel-complete || $(cat "$qt_prefix/.korvel-complete") !
       fail "Qt build failed (log: $work/build.log)"; }
   cmake --install "$work/build" >"$work/install.log" 2>&1 || fail "Qt install failed"
   mkdir -p "$qt_prefix/licenses"
-  cp "$src"/LICENSES/LGPL-3.0-only.txt "$src"/LICENSES/GPL-3.0-only.txt "$qt_prefix/licenses/" 2>/dev/null ||
-    cp "$src"/LICENSES/* "$qt_prefix/licenses/"
-  cp "$src/debian/copyright" "$qt_prefix/licenses/debian-copyright"
+  cp "$src"/LICENSES/LGPL-3.0-only.txt "$src"/LICENSES/GPL-3.0-only.txt "$src/debian/copyright" \
+    "$qt_prefix/licenses/" || fail "Qt's licence texts are missing from its source"
+  mv "$qt_prefix/licenses/copyright" "$qt_prefix/licenses/debian-copyright"
   echo "$qt_deb_version" >"$qt_prefix/licenses/debian-version"
   printf '%s\n' "$qt_stamp_text" >"$qt_prefix/.korvel-complete"
   rm -rf "$work"
@@ -158,14 +159,13 @@ fi
 
 # --- giflib ---------------------------------------------------------------
 gif_version=${gif_deb_version%%-*}
-[[ -n $gif_version ]] || gif_version=5.2.1
 gif_prefix=$cache/giflib-$gif_version-mingw-x64
 if [[ ! -f $gif_prefix/.korvel-complete ]]; then
   echo "Building giflib $gif_version for Windows into $gif_prefix (once)"
   work=$cache/work-giflib
   rm -rf "$work" "$gif_prefix"
   mkdir -p "$work" "$gif_prefix/include" "$gif_prefix/lib" "$gif_prefix/licenses"
-  (cd "$work" && fetch_source "giflib${gif_deb_version:+=$gif_deb_version}")
+  (cd "$work" && fetch_source "giflib=$gif_deb_version")
   src=$(find "$work" -maxdepth 1 -type d -name 'giflib-*' | head -n1)
   [[ -n $src ]] || fail "the giflib source did not unpack"
   objects=()
