@@ -15,6 +15,11 @@
 //   accessCode=<lower-case Latin letters a..z only, at least one>
 //   [chart]
 //   footer=<one line, Windows-1251 encodable, no control characters; may be empty>
+//   [folders]
+//   records=<full path of the folder for records>
+//   pictures=<full path of the folder for chart pictures>
+//        (an existing folder that can be written, or a missing one under a
+//        folder that can; see records/ProgramFolders.h)
 // Write a value that holds ',' ';' '"' or leading/trailing blanks in double
 // quotes, e.g. footer="KORVEL.360, отдел кадров" (QSettings would otherwise
 // read a ',' as a list separator and an unquoted ';' as a comment); the
@@ -22,9 +27,11 @@
 // backslash is written \\ and a '"' inside quotes \"; any other backslash
 // escape would change the value, so such a value is refused.
 //
-// A missing file or a missing key means the default. A value that cannot be
-// used falls back to the default and is reported by a problem message that
-// names the setting, never its value. The key and the code are never logged
+// A missing file or a missing key means the default. A file larger than
+// 64 KiB, or anything but a regular file, is not read at all: the defaults
+// hold and the problem says that the file could not be read. A value that
+// cannot be used falls back to the default and is reported by a problem
+// message that names the setting, never its value. The key and the code are never logged
 // or shown.
 
 #include <QByteArray>
@@ -37,6 +44,11 @@ struct ProgramSettings
     QByteArray recordKey; // Windows-1251 bytes, as the cipher takes them
     QString viewerAccessCode; // lower-case Latin letters
     QString chartFooterText; // one line, Windows-1251 encodable
+    // [folders]: a folder of the user's choice for records and for pictures,
+    // with '/' separators and a trailing '/'; empty when not set (see
+    // records/ProgramFolders.h).
+    QString recordFolder;
+    QString pictureFolder;
 };
 
 // recordKey: the Windows-1251 bytes of "h6p1x9rж5нюu;851"
@@ -49,6 +61,8 @@ ProgramSettings defaultProgramSettings();
 inline constexpr const char *SettingRecordKey = "records/key";
 inline constexpr const char *SettingViewerAccessCode = "viewer/accessCode";
 inline constexpr const char *SettingChartFooter = "chart/footer";
+inline constexpr const char *SettingRecordFolder = "folders/records";
+inline constexpr const char *SettingPictureFolder = "folders/pictures";
 
 // GenericConfigLocation + "/KORVEL/korvel360.ini" (see above); independent of
 // the application and organisation names set on QCoreApplication.

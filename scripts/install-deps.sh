@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils libxcb1-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
+  dpkg-dev file lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -35,3 +35,9 @@ fi
 cmake -S . -B "$build_dir" >/dev/null
 cmake --build "$build_dir" --parallel "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300
+
+# The Debian package built from the same build, checked and started unpacked.
+bash scripts/test-package.sh "$build_dir"
+
+# The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+bash scripts/test-sanitized.sh

@@ -36,6 +36,10 @@ public:
 // of writing into whatever folder the dialog fell back to.
 void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request, QFileDialog::AcceptMode mode);
 
+// Qt's own dialogs. Their file dialog stores no history or state of its own:
+// from the first one on, the per-user settings of QSettings' native format
+// (Qt's own "QtProject" among them) have nowhere to go on Linux. Settings
+// opened by file name are not touched.
 class QtUserDialogs final : public UserDialogs
 {
 public:

@@ -7,7 +7,10 @@
 
 #include <ostream>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,6 +49,8 @@ void expectDefaults(const ProgramSettings &s)
     EXPECT_EQ(s.recordKey, d.recordKey);
     EXPECT_EQ(s.viewerAccessCode, d.viewerAccessCode);
     EXPECT_EQ(s.chartFooterText, d.chartFooterText);
+    EXPECT_EQ(s.recordFolder, QString());
+    EXPECT_EQ(s.pictureFolder, QString());
 }
 
 } // namespace
@@ -208,8 +213,30 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
         BadSetting { "KeyContinuedOnNextLine", "[records]\nkey=секрет\\\nдва\n", "секрет", "[records] key" },
         BadSetting { "FooterWithBackslash", "[chart]\nfooter=Отдел\\Цех\n", "Отдел", "[chart] footer" },
         BadSetting { "CodeAsByteArray", "[viewer]\naccessCode=@ByteArray(tajna)\n", "tajna",
-            "[viewer] accessCode" }),
+            "[viewer] accessCode" },
+        BadSetting { "FolderEmpty", "[folders]\nrecords=\n", "records=", "[folders] records" },
+        BadSetting { "FolderRelative", "[folders]\nrecords=Записи/тайна\n", "тайна", "[folders] records" },
+        BadSetting { "FolderWithControlCharacter", "[folders]\npictures=\"/tmp/тайна\\tдва\"\n", "тайна",
+            "[folders] pictures" },
+        BadSetting {
+            "FolderIsAFile", "[folders]\npictures=/proc/self/status\n", "status", "[folders] pictures" },
+        // Nobody, root neither, makes files in /proc.
+        BadSetting { "FolderNotWritable", "[folders]\nrecords=/proc/тайна\n", "тайна", "[folders] records" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, FolderOverridesAreKeptAsFolderPaths)
+{
+    // A missing folder under one that can be written is fine: it is made at start.
+    const QString records = dir.filePath(QStringLiteral("Записи"));
+    const QString pictures = dir.path() + QStringLiteral("//Графики/./");
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(
+        ini("[folders]\nrecords=" + records.toUtf8() + "\npictures=\"" + pictures.toUtf8() + "\"\n"),
+        &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordFolder, records + u'/');
+    EXPECT_EQ(s.pictureFolder, dir.filePath(QStringLiteral("Графики/")));
+}
 
 TEST_F(SettingsTest, WindowsEditorFileWithByteOrderMarkAndCrLf)
 {
@@ -256,4 +283,59 @@ TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndAProblem)
     QString problem;
     expectDefaults(loadProgramSettings(p, &problem));
     EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(p))) << utf8(problem);
+}
+
+// Files that must not be read: each gives the defaults and says the file
+// could not be read, naming the file and no value in it.
+TEST_F(SettingsTest, FilesThatAreNoSettingsFileAreNotRead)
+{
+    const QString unreadableText = QStringLiteral("не удалось прочитать");
+    const QByteArray secretLines = "[records]\nkey=abcSECRET;def\n[viewer]\naccessCode=secretcode\n";
+    struct Case
+    {
+        const char *name;
+        QString path;
+    };
+    std::vector<Case> cases;
+
+    // Over 64 KiB, the unquoted ';' in the key would be cut silently.
+    const QString big = ini(secretLines + "; " + QByteArray(64 * 1024, 'x') + "\n");
+    cases.push_back({ "larger than 64 KiB", big });
+
+    const QString sparse = dir.filePath(QStringLiteral("sparse.ini"));
+    {
+        QFile f(sparse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(secretLines), secretLines.size());
+        ASSERT_TRUE(f.resize(qint64(2) << 30)); // 2 GiB, almost all a hole
+    }
+    cases.push_back({ "2 GiB sparse", sparse });
+
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    cases.push_back({ "FIFO", fifo });
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString problem;
+        QElapsedTimer timer;
+        timer.start();
+        const ProgramSettings s = loadProgramSettings(c.path, &problem);
+        EXPECT_LT(timer.elapsed(), 1000);
+        expectDefaults(s);
+        EXPECT_EQ(utf8(problem),
+            utf8(QStringLiteral("Файл настроек %1 не удалось прочитать; действуют настройки по умолчанию.")
+                     .arg(QDir::toNativeSeparators(c.path))));
+        EXPECT_TRUE(problem.contains(unreadableText));
+        EXPECT_FALSE(
+            problem.contains(QStringLiteral("SECRET")) || problem.contains(QStringLiteral("secret")));
+    }
+
+    // 64 KiB exactly is still read and checked.
+    const QByteArray head = "[records]\nkey=\"quoted;key\"\n; ";
+    QString problem;
+    const ProgramSettings s
+        = loadProgramSettings(ini(head + QByteArray(64 * 1024 - head.size() - 1, 'x') + "\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordKey, QByteArray("quoted;key"));
 }
