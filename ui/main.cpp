@@ -52,10 +52,12 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QPixmap(u":/MAINICON"_s)));
 
     // The interface is Russian whatever the system's language: Qt's own
-    // buttons and file dialogs too, where its translations are installed.
+    // buttons and file dialogs too, where its translations are installed or
+    // built in (Windows).
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || qtTranslator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s, u":/translations"_s))
         QCoreApplication::installTranslator(&qtTranslator);
 
     QString settingsProblem;
