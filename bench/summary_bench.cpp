@@ -10,11 +10,13 @@
 
 #include "RecordGenerator.h"
 #include "records/ProgramSettings.h"
+#include "summary/Csv.h"
 #include "summary/Summary.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -132,13 +134,32 @@ void BM_SummarizeFolders(benchmark::State &state)
 }
 BENCHMARK(BM_SummarizeFolders)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The summary table of every person of the folder, written to a file.
+void BM_WriteSummaryCsv(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.ok)
+        return state.SkipWithError("no records");
+    const std::vector<summary::PersonSummary> people
+        = summary::summarizeFolders({ f.folder }, key(), {}).people;
+    const QString path = f.dir.filePath(QStringLiteral("summary.csv"));
+    for (auto _ : state) {
+        if (!summary::writeSummaryCsv(path, people, nullptr))
+            state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(people.size()));
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_WriteSummaryCsv)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 #ifdef KORVEL_REPORT_TOOL
 
 // Runs the tool under GNU time, output to /dev/null; the peak resident size
 // of the tool in KiB, or -1 when it failed. The size comes from time, a
 // small process of its own: a child spawned straight from this large one
 // would report this one's size (Linux carries it over the exec).
-long runTool(const std::vector<QByteArray> &arguments, const QByteArray &configHome, const QByteArray &sizeFile)
+long runTool(
+    const std::vector<QByteArray> &arguments, const QByteArray &configHome, const QByteArray &sizeFile)
 {
     const QByteArray time("/usr/bin/time");
     const QByteArray program(KORVEL_REPORT_TOOL);

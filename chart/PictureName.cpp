@@ -13,10 +13,15 @@ QString pictureFolder(const QString &programFolder)
 
 QString suggestedPictureFilePath(const QString &programFolder, const session::AssessmentSession &session)
 {
+    return pictureFolder(programFolder) + suggestedPictureFileName(session);
+}
+
+QString suggestedPictureFileName(const session::AssessmentSession &session)
+{
     QString name = session::safeFileName(session.subjectName);
     if (session.formKind > 0)
         name += u"-"_s + session::safeFileName(session.assessorName);
-    return pictureFolder(programFolder) + name + u".gif"_s;
+    return name + u".gif"_s;
 }
 
 } // namespace korvel::chart

@@ -15,5 +15,7 @@ QString pictureFolder(const QString &programFolder);
 // "Иванов И.И..gif"); only what cannot stand in a file name is replaced, so a
 // name can never lead out of the folder.
 QString suggestedPictureFilePath(const QString &programFolder, const session::AssessmentSession &session);
+// The same name without a folder, for a picture folder chosen elsewhere.
+QString suggestedPictureFileName(const session::AssessmentSession &session);
 
 } // namespace korvel::chart

@@ -3,6 +3,7 @@
 #include "chart/ImageCanvas.h"
 #include "model/UnitResorce.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -33,6 +34,24 @@ void setChartFont(Canvas &canvas, int points)
     canvas.setFontColor(Qt::black);
 }
 
+// The chart's face is fixed-pitch: at 10 points (13 pixels) every character
+// fills a cell 8 pixels wide, so a text's width is its length in cells.
+constexpr int HeaderCellWidth = 8;
+constexpr int HeaderRight = 1021;
+
+// The text written at x so that it ends before nextX, where the next text on
+// its line starts: a longer one is cut with "…" (a name typed in full would
+// otherwise run under its neighbour).
+QString fitted(const QString &text, int x, int nextX)
+{
+    const qsizetype cells = std::max(0, (nextX - x) / HeaderCellWidth);
+    if (text.size() <= cells)
+        return text;
+    if (cells == 0)
+        return {};
+    return text.left(cells - 1) + u'…';
+}
+
 void drawHeader(Canvas &canvas, const session::AssessmentSession &session, const QString &footerText)
 {
     canvas.setPenColor(Qt::black);
@@ -46,14 +65,14 @@ void drawHeader(Canvas &canvas, const session::AssessmentSession &session, const
     canvas.textOut(10, 10, u"   "_s);
     canvas.setBrushColor(Qt::white);
 
-    canvas.textOut(40, 10, session::formKindText(session.formKind));
+    canvas.textOut(40, 10, fitted(session::formKindText(session.formKind), 40, 420));
     if (session.formKind > 0) {
-        canvas.textOut(40, 30, u"Фамилия И.О. "_s + session.assessorName);
-        canvas.textOut(40, 50, u"Должность    "_s + session.assessorJob);
+        canvas.textOut(40, 30, fitted(u"Фамилия И.О. "_s + session.assessorName, 40, 420));
+        canvas.textOut(40, 50, fitted(u"Должность    "_s + session.assessorJob, 40, HeaderRight));
     }
-    canvas.textOut(420, 10, u"Фамилия И.О.  "_s + session.subjectName);
-    canvas.textOut(420, 30, u"Должность     "_s + session.subjectJob);
-    canvas.textOut(865, 10, u"Дата    "_s + session.dateText);
+    canvas.textOut(420, 10, fitted(u"Фамилия И.О.  "_s + session.subjectName, 420, 865));
+    canvas.textOut(420, 30, fitted(u"Должность     "_s + session.subjectJob, 420, HeaderRight));
+    canvas.textOut(865, 10, fitted(u"Дата    "_s + session.dateText, 865, HeaderRight));
 
     canvas.setFontSize(FooterPoints);
     canvas.textOut(10, 635, footerText);

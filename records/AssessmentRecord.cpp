@@ -189,7 +189,7 @@ RecordParse parseRecordText(QStringView plain, int sessionFormKind)
         const QStringView text = lineAt(lines, firstScoreLine + qsizetype(c));
         const std::optional<qint64> value = strictDecimal(text);
         if (!value)
-            return { std::nullopt, notAnIntegerMessage(text) };
+            return { std::nullopt, notAnIntegerMessage(text), true };
         if (*value < 0 || *value > MaxScore)
             return { std::nullopt,
                 QStringLiteral("Неверная оценка %1 компетенции %2 в записи: оценка должна "

@@ -48,6 +48,9 @@ struct RecordParse
 {
     std::optional<LoadedRecord> record;
     QString error; // empty when record holds a value
+    // A score line was no integer: what a wrong key, a foreign or a cut-short
+    // file gives.
+    bool notAnInteger = false;
 };
 
 // The toolkit's message for a score line that is no integer.

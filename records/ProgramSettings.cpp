@@ -1,6 +1,7 @@
 #include "ProgramSettings.h"
 
 #include "model/Windows1251.h"
+#include "records/ProgramFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <initializer_list>
+#include <utility>
 #include <optional>
 
 namespace korvel::records {
@@ -21,9 +24,9 @@ constexpr char DefaultRecordKey[] = "\x68\x36\x70\x31\x78\x39\x72\xe6\x35\xed\xf
 
 constexpr QStringView DefaultFooter = u"KORVEL.360 - Оценка эффективности деятельности менеджеров";
 
-// Settings files are a few lines; anything far larger is not one of ours and
-// is not scanned for the quoting check.
-constexpr qint64 MaxScannedSettingsFileSize = 1 << 20;
+// Settings files are a few lines. A larger file is not one of ours: it is
+// refused whole, never read, so that no value in it goes unchecked.
+constexpr qint64 MaxSettingsFileSize = 64 * 1024;
 
 struct SettingName
 {
@@ -35,6 +38,8 @@ struct SettingName
 constexpr SettingName KeyName { SettingRecordKey, u"records", u"key" };
 constexpr SettingName CodeName { SettingViewerAccessCode, u"viewer", u"accessCode" };
 constexpr SettingName FooterName { SettingChartFooter, u"chart", u"footer" };
+constexpr SettingName RecordFolderName { SettingRecordFolder, u"folders", u"records" };
+constexpr SettingName PictureFolderName { SettingPictureFolder, u"folders", u"pictures" };
 constexpr SettingName MinimumRatersName { SettingSummaryMinimumRaters, u"summary", u"minimumRaters" };
 constexpr SettingName GapThresholdName { SettingSummaryGapThreshold, u"summary", u"gapThreshold" };
 
@@ -226,12 +231,15 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
     if (iniPath.isEmpty() || !info.exists())
         return finish(); // no file: the defaults, and nothing to report
 
+    // A regular file only: a FIFO would block the start for good.
     QFile file(iniPath);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.size() > MaxSettingsFileSize || !file.open(QIODevice::ReadOnly)
+        || file.isSequential())
         return unreadable();
-    QByteArray raw;
-    if (file.size() <= MaxScannedSettingsFileSize)
-        raw = file.readAll();
+    // One byte more than allowed tells a file that grew since.
+    const QByteArray raw = file.read(MaxSettingsFileSize + 1);
+    if (raw.size() > MaxSettingsFileSize || file.error() != QFileDevice::NoError)
+        return unreadable();
     file.close();
 
     const QSettings settings(iniPath, QSettings::IniFormat);
@@ -271,6 +279,16 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
             result.chartFooterText = *footer;
     }
 
+    for (const auto &[name, folder] : { std::pair { &RecordFolderName, &result.recordFolder },
+             std::pair { &PictureFolderName, &result.pictureFolder } }) {
+        if (const auto value = settingText(settings, raw, iniPath, *name, problems)) {
+            if (const QString rule = folderSettingProblem(*value); !rule.isEmpty())
+                problems << unusableMessage(iniPath, *name, rule);
+            else
+                *folder = folderSettingPath(*value);
+        }
+    }
+
     struct IntegerSetting
     {
         const SettingName &name;
@@ -287,7 +305,9 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
                 setting.value = *value;
             else
                 problems << unusableMessage(iniPath, setting.name,
-                    QStringLiteral("нужно целое число от %1 до %2").arg(setting.minimum).arg(setting.maximum));
+                    QStringLiteral("нужно целое число от %1 до %2")
+                        .arg(setting.minimum)
+                        .arg(setting.maximum));
         }
     }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The settings of the program: the record key, the viewer access code, the
-// chart footer and the two rules of the summary of many records. Each has a built-in default; an optional INI file overrides
-// them. Nothing writes the file; the program only reads it.
+// chart footer and the two rules of the summary of many records. Each has a
+// built-in default; an optional INI file overrides them. Nothing writes the
+// file; the program only reads it.
 //
 // File: QStandardPaths::GenericConfigLocation + "/KORVEL/korvel360.ini",
 //   Linux:   $XDG_CONFIG_HOME/KORVEL/korvel360.ini (default ~/.config/KORVEL/korvel360.ini)
@@ -15,6 +16,11 @@
 //   accessCode=<lower-case Latin letters a..z only, at least one>
 //   [chart]
 //   footer=<one line, Windows-1251 encodable, no control characters; may be empty>
+//   [folders]
+//   records=<full path of the folder for records>
+//   pictures=<full path of the folder for chart pictures>
+//        (an existing folder that can be written, or a missing one under a
+//        folder that can; see records/ProgramFolders.h)
 //   [summary]
 //   minimumRaters=<decimal digits, 1..99: smaller groups of subordinates,
 //                  colleagues or clients stay out of every summary figure>
@@ -27,9 +33,11 @@
 // backslash is written \\ and a '"' inside quotes \"; any other backslash
 // escape would change the value, so such a value is refused.
 //
-// A missing file or a missing key means the default. A value that cannot be
-// used falls back to the default and is reported by a problem message that
-// names the setting, never its value. The key and the code are never logged
+// A missing file or a missing key means the default. A file larger than
+// 64 KiB, or anything but a regular file, is not read at all: the defaults
+// hold and the problem says that the file could not be read. A value that
+// cannot be used falls back to the default and is reported by a problem
+// message that names the setting, never its value. The key and the code are never logged
 // or shown.
 
 #include <QByteArray>
@@ -42,6 +50,11 @@ struct ProgramSettings
     QByteArray recordKey; // Windows-1251 bytes, as the cipher takes them
     QString viewerAccessCode; // lower-case Latin letters
     QString chartFooterText; // one line, Windows-1251 encodable
+    // [folders]: a folder of the user's choice for records and for pictures,
+    // with '/' separators and a trailing '/'; empty when not set (see
+    // records/ProgramFolders.h).
+    QString recordFolder;
+    QString pictureFolder;
     int summaryMinimumRaters = 3; // 1..99
     int summaryGapThreshold = 4; // 1..12
 };
@@ -56,6 +69,8 @@ ProgramSettings defaultProgramSettings();
 inline constexpr const char *SettingRecordKey = "records/key";
 inline constexpr const char *SettingViewerAccessCode = "viewer/accessCode";
 inline constexpr const char *SettingChartFooter = "chart/footer";
+inline constexpr const char *SettingRecordFolder = "folders/records";
+inline constexpr const char *SettingPictureFolder = "folders/pictures";
 inline constexpr const char *SettingSummaryMinimumRaters = "summary/minimumRaters";
 inline constexpr const char *SettingSummaryGapThreshold = "summary/gapThreshold";
 

@@ -44,6 +44,17 @@ QString tooLongMessage(const QString &shownName)
         .arg(what, QString::number(MaxLetterTextLength)); // one call: a '%' in the path stays as it is
 }
 
+// The toolkit's own words about a score line say nothing to a user; this
+// line says what they mean.
+QString notARecordLine(const QString &shownName)
+{
+    if (shownName.isEmpty())
+        return QStringLiteral(
+            "Данные не являются записью этой программы или записаны с другим ключом записей.");
+    return QStringLiteral("Файл %1 не является записью этой программы или записан с другим ключом записей.")
+        .arg(shownName);
+}
+
 QString saveFailedMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("Не удалось сохранить запись в файл %1: %2").arg(nativePath(path), reason);
@@ -100,6 +111,8 @@ RecordOpenResult readRecordFrom(
 
     const QString plain = model::decodeWindows1251(*plainBytes);
     RecordParse parsed = parseRecordText(plain, sessionFormKind);
+    if (parsed.notAnInteger)
+        parsed.error += u'\n' + notARecordLine(shownName);
     return { std::move(parsed.record), std::move(parsed.error) };
 }
 
@@ -133,17 +146,19 @@ QString recordFolder(const QString &programFolder)
 bool ensureRecordFolder(const QString &programFolder, QString *error)
 {
     const QString folder = recordFolder(programFolder);
-    const QFileInfo info(folder);
+    // Named without its trailing separator, which would run into the full stop.
+    const QString shown = nativePath(QDir::cleanPath(folder));
+    // Without the separator, so that a file in the folder's place is seen.
+    const QFileInfo info(QDir::cleanPath(folder));
     if (info.isDir())
         return true;
     if (info.exists()) {
         setError(error,
-            QStringLiteral("Не удалось создать папку для записей %1: на её месте есть файл.")
-                .arg(nativePath(folder)));
+            QStringLiteral("Не удалось создать папку для записей %1: на её месте есть файл.").arg(shown));
         return false;
     }
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        setError(error, QStringLiteral("Не удалось создать папку для записей %1.").arg(nativePath(folder)));
+        setError(error, QStringLiteral("Не удалось создать папку для записей %1.").arg(shown));
         return false;
     }
     return true;
@@ -240,11 +255,14 @@ RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFo
 
 RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int sessionFormKind)
 {
+    // A regular file only: a FIFO blocks on open until a writer comes, a
+    // device may never end; either would freeze the window for good. Checked
+    // before opening and again on what was opened.
     const QFileInfo info(path);
-    if (path.isEmpty() || info.isDir())
+    if (path.isEmpty() || !info.isFile())
         return { std::nullopt, cannotOpenMessage(nativePath(path)) };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return { std::nullopt, cannotOpenMessage(nativePath(path)) };
     return readRecordFrom(file, key, sessionFormKind, nativePath(path));
 }

@@ -58,9 +58,13 @@ struct RecordOpenResult
 
 // Reads a whole record: at most 65535 characters after its line breaks were
 // made CR LF (a longer text is refused without being read whole), deciphers,
-// decodes Windows-1251, parses and checks it. The device is opened for
+// decodes Windows-1251, parses and checks it. A score line that is no integer
+// gives "'<line>' is not a valid integer value" and, on a second line, that
+// the file is no record of this program or was written with another key. The device is opened for
 // reading when it is not open yet.
 RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFormKind);
+// Anything but a regular file (a folder, a FIFO, a device) is refused with
+// "Cannot open file <path>" without being opened for reading.
 RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int sessionFormKind);
 
 // All or nothing: the session changes only when the record was read and

@@ -398,6 +398,9 @@ def main():
     write_png("uncheckbox.png", check_box(False), "palette", 16)
     write_png("checkboxsmall.png", small_tick(), "palette", 256)
     write_png("korvel360.png", radar(32, background=(0, 0, 0)), "rgb")
+    # The same picture for the desktop's icon theme (hicolor 48x48, 256x256).
+    write_png("korvel360-48.png", radar(48, background=(0, 0, 0)), "rgb")
+    write_png("korvel360-256.png", radar(256, background=(0, 0, 0)), "rgb")
     write_png("btnexit.png", glyph_pair(exit_glyph()), "palette", 16)
     write_png("btnenter.png", glyph_pair(ok_glyph()), "palette", 16)
     write_png("mmnew.png", new_picture(), "palette", 256)

@@ -48,6 +48,9 @@ void rateCurrentCompetency(AssessmentSession &session, RatingScreenState &screen
         return;
     const int current = session.currentCompetency;
     session.scores[static_cast<std::size_t>(current)] = static_cast<Score>(position);
+    // "Сохранить данные" is offered from the first rating on: whatever is
+    // rated after a save is not in the file yet.
+    session.isSaved = false;
     screen.pressedPosition = position;
     screen.ratedMarks[static_cast<std::size_t>(current)] = true;
     if (current < CompetencyCount - 1)

@@ -33,7 +33,8 @@ void pressScaleButtonForScore(const AssessmentSession &session, RatingScreenStat
 void startSession(AssessmentSession &session, RatingScreenState &screen, const QString &dateText);
 
 // A click on scale position 1..13: stores the Score, shows the rated mark and
-// moves on, except from the last competency, which stays current.
+// moves on, except from the last competency, which stays current. The
+// session counts as unsaved again.
 void rateCurrentCompetency(AssessmentSession &session, RatingScreenState &screen, int position);
 
 // A click on a competency's name.

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <array>
+#include <charconv>
 
 namespace korvel::summary {
 
@@ -41,16 +42,13 @@ void appendField(QByteArray &line, QStringView text, bool first = false)
     line.append(csvField(text));
 }
 
-void appendNumber(QByteArray &line, qint64 value)
+// Never looks at the locale; a double comes as the shortest text that reads
+// back as the same number.
+template <typename Number> void appendNumber(QByteArray &out, Number value)
 {
-    line.append(',');
-    line.append(QByteArray::number(value));
-}
-
-// The shortest text that reads back as the same double, with a point.
-QByteArray decimal(double value)
-{
-    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    out.append(text, r.ptr - text);
 }
 
 // The competency's name without the blank that aligns 1..9 in the catalogue.
@@ -83,8 +81,8 @@ QByteArray recordsCsvHeader()
 {
     QByteArray line = ByteOrderMark.toByteArray();
     line.append(csvField(u"Файл"));
-    for (QStringView title :
-        { u"Дата", u"Оцениваемый", u"Должность оцениваемого", u"Форма", u"Оценивающий", u"Должность оценивающего" })
+    for (QStringView title : { u"Дата", u"Оцениваемый", u"Должность оцениваемого", u"Форма", u"Оценивающий",
+             u"Должность оценивающего" })
         appendField(line, title);
     for (int c = 0; c < model::CompetencyCount; ++c)
         appendField(line, competencyTitle(c));
@@ -104,8 +102,10 @@ QByteArray recordsCsvRow(const RecordRow &row)
     appendField(line, session::formKindText(r.formKind));
     appendField(line, r.assessorRead ? QStringView(r.assessorName) : QStringView());
     appendField(line, r.assessorRead ? QStringView(r.assessorJob) : QStringView());
-    for (session::Score score : r.scores)
-        appendNumber(line, score);
+    for (session::Score score : r.scores) {
+        line.append(',');
+        appendNumber(line, int(score));
+    }
     line.append(LineEnd);
     return line;
 }
@@ -148,14 +148,17 @@ void appendSummaryRows(QByteArray &out, const PersonSummary &person)
         for (int c = 0; c < model::CompetencyCount; ++c) {
             const CompetencyFigures &f = figures.competencies[std::size_t(c)];
             out.append(start).append(groupName).append(competencyFields()[std::size_t(c)]);
-            out.append(QByteArray::number(f.count)).append(',');
+            appendNumber(out, f.count);
             // A competency nobody in the group rated has a count and no figures.
             if (f.count > 0) {
-                out.append(decimal(f.mean)).append(',');
-                out.append(QByteArray::number(f.minimum)).append(',');
-                out.append(QByteArray::number(f.maximum));
+                out.append(',');
+                appendNumber(out, f.mean);
+                out.append(',');
+                appendNumber(out, f.minimum);
+                out.append(',');
+                appendNumber(out, f.maximum);
             } else {
-                out.append(",,");
+                out.append(",,,", 3);
             }
             out.append(LineEnd);
         }
@@ -175,8 +178,7 @@ QByteArray summaryCsv(const std::vector<PersonSummary> &people)
 RecordsCsvWriter::RecordsCsvWriter(const QString &path)
     : m_path(path)
     , m_writer(std::make_unique<model::AtomicFileWriter>(path))
-{
-}
+{ }
 
 RecordsCsvWriter::~RecordsCsvWriter() = default;
 
@@ -221,7 +223,7 @@ bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &peop
     bool ok = writer.open() && writer.write(summaryCsvHeader());
     QByteArray rows;
     for (std::size_t i = 0; ok && i < people.size(); ++i) {
-        rows.clear();
+        rows.truncate(0); // keeps the buffer
         appendSummaryRows(rows, people[i]);
         ok = writer.write(rows);
     }

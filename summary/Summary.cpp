@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -21,10 +22,6 @@ namespace korvel::summary {
 namespace {
 
 constexpr int FormGroupCount = session::FormKindCount;
-
-
-// How often the walk through the folders reports the files found so far.
-constexpr qsizetype WalkProgressStep = 1024;
 
 bool isCancelled(const ReadCallbacks &callbacks)
 {
@@ -150,7 +147,8 @@ struct PersonData
     std::array<int, FormGroupCount> records {};
     // On the heap, so that a person's figures can be let go one by one when
     // the summaries are made.
-    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies = std::make_unique<std::array<Tallies, FormGroupCount>>();
+    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies
+        = std::make_unique<std::array<Tallies, FormGroupCount>>();
     int noFormRecords = 0;
 };
 
@@ -339,7 +337,8 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
     for (int form = 0; form < FormGroupCount; ++form) {
         GroupFigures &group = person.groups[std::size_t(form)];
         group.recordCount = data.records[std::size_t(form)];
-        group.hidden = mayBeHidden(form) && group.recordCount > 0 && group.recordCount < options.minimumRaters;
+        group.hidden
+            = mayBeHidden(form) && group.recordCount > 0 && group.recordCount < options.minimumRaters;
         if (group.hidden) {
             person.hiddenRecordCount += group.recordCount;
             continue; // its ratings enter nothing, the other raters included
@@ -458,20 +457,30 @@ QString textOf(const NativeString &native)
 struct FoundFile
 {
     NativeString relativePath; // with '/'; made text by the worker that reads it
-    int folder = 0; // index into FoundFiles::bases
+    int folder = 0; // index into the folders' bases
+    // A folder that cannot be listed: it takes its place in path order
+    // among the files, unread, with this message and path.
+    QString problem;
+    QString problemPath;
 };
 
-struct FoundFiles
+// The absolute, clean paths of the folders: no trailing '/' unless the root.
+// Made before any file is read and never changed while the workers read.
+struct FolderBases
 {
-    QStringList bases; // absolute and clean: no trailing '/' unless the root
-    std::vector<FoundFile> files;
+    explicit FolderBases(const QStringList &folders)
+    {
+        for (const QString &folder : folders)
+            bases << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    }
+
+    QStringList bases;
 
     QString path(int folder, const QString &relative) const
     {
         const QString &base = bases[folder];
         return base.endsWith(QLatin1Char('/')) ? base + relative : base + QLatin1Char('/') + relative;
     }
-    QString path(const FoundFile &file) const { return path(file.folder, textOf(file.relativePath)); }
 };
 
 bool hasRecordExtension(const NativeString &name)
@@ -489,52 +498,45 @@ bool hasRecordExtension(const NativeString &name)
     return true;
 }
 
-// Every ".cry" file under the folders, each folder's files by relative path,
-// the folders in the order given; a file reached through two folders counts
-// once. The extension is matched in any case: records come from Windows,
-// where "X.CRY" and "x.cry" name the same kind of file. Hidden files count;
-// linked folders are not followed, so that a link cannot lead round in a
-// circle. The walk runs before any file is read, so it stays lean: the kinds
-// of the entries come from the folder listing, each folder's entries are
-// sorted on their own (a folder's name with its '/' sorts as the paths
-// under it would), and the names stay the system's own until a worker reads
-// the file.
+// Every ".cry" file under the folders, handed on one by one in path order:
+// each folder's files by relative path, the folders in the order given; a
+// file reached through two folders counts once. The extension is matched in
+// any case: records come from Windows, where "X.CRY" and "x.cry" name the
+// same kind of file. Hidden files count; linked folders are not followed, so
+// that a link cannot lead round in a circle. The files are read while the
+// walk goes on, so it comes out in order without sorting the whole list:
+// each folder's entries are sorted on their own (a folder's name with its
+// '/' sorts as the paths under it would). The kinds of the entries come
+// from the folder listing, and the names stay the system's own until a
+// worker reads the file.
 class RecordFileFinder
 {
 public:
-    RecordFileFinder(FoundFiles &found, std::vector<UnreadableFile> &unreadable, const ReadCallbacks &callbacks)
-        : m_found(found)
-        , m_unreadable(unreadable)
-        , m_callbacks(callbacks)
-    {
-    }
+    using Found = std::function<bool(FoundFile &&)>; // false: stop (cancelled)
 
-    // False when cancelled.
-    bool addFolder(const QString &folder)
+    RecordFileFinder(const FolderBases &bases, int folderCount, Found found)
+        : m_bases(bases)
+        , m_found(std::move(found))
+        , m_checkRepeats(folderCount > 1)
+    { }
+
+    // Folder i of the list the bases were made of; false when cancelled.
+    bool addFolder(int i, const QString &folder)
     {
         const QFileInfo info(folder);
         const QString shown = QDir::toNativeSeparators(folder);
-        if (!info.exists()) {
-            m_unreadable.push_back({ shown, QStringLiteral("Папка %1 не найдена.").arg(shown) });
-            return true;
-        }
-        if (!info.isDir()) {
-            m_unreadable.push_back({ shown, QStringLiteral("%1 не является папкой.").arg(shown) });
-            return true;
-        }
-        m_folder = int(m_found.bases.size());
-        m_found.bases << QDir::cleanPath(info.absoluteFilePath());
-        const std::size_t first = m_found.files.size();
+        if (!info.exists())
+            return m_found(problem(shown, QStringLiteral("Папка %1 не найдена.").arg(shown)));
+        if (!info.isDir())
+            return m_found(problem(shown, QStringLiteral("%1 не является папкой.").arg(shown)));
+        m_folder = i;
+        const QString &base = m_bases.bases[i];
 #ifdef Q_OS_WIN
-        const std::filesystem::path root(m_found.bases.back().toStdWString());
+        const std::filesystem::path root(base.toStdWString());
 #else
-        const std::filesystem::path root(QFile::encodeName(m_found.bases.back()).toStdString());
+        const std::filesystem::path root(QFile::encodeName(base).toStdString());
 #endif
-        if (!walk(root, NativeString()))
-            return false;
-        if (m_found.bases.size() > 1)
-            dropRepeated(first);
-        return true;
+        return walk(root, NativeString());
     }
 
 private:
@@ -544,19 +546,28 @@ private:
         bool folder = false;
     };
 
-    void cannotList(const NativeString &relative, const std::error_code &error)
+    static FoundFile problem(const QString &path, const QString &message)
     {
-        const QString shown = QDir::toNativeSeparators(m_found.path(m_folder, textOf(relative)));
-        m_unreadable.push_back({ shown,
+        FoundFile f;
+        f.problem = message;
+        f.problemPath = path;
+        return f;
+    }
+
+    bool cannotList(const NativeString &relative, const std::error_code &error)
+    {
+        const QString shown = QDir::toNativeSeparators(m_bases.path(m_folder, textOf(relative)));
+        return m_found(problem(shown,
             QStringLiteral("Папку %1 не удалось прочитать: %2")
-                .arg(shown, QString::fromLocal8Bit(error.message().c_str())) });
+                .arg(shown, QString::fromLocal8Bit(error.message().c_str()))));
     }
 
     bool walk(const std::filesystem::path &folder, const NativeString &relative)
     {
         std::error_code error;
         std::vector<Entry> entries;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
             NativeString name = it->path().filename().native();
             std::error_code kindError;
             if (!it->is_symlink(kindError) && it->is_directory(kindError))
@@ -564,10 +575,11 @@ private:
             else if (hasRecordExtension(name) && it->is_regular_file(kindError))
                 entries.push_back({ std::move(name), false });
         }
-        if (error)
-            cannotList(relative, error); // what was listed before still counts
+        if (error && !cannotList(relative, error)) // what was listed before still counts
+            return false;
 
-        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+        std::sort(
+            entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
         for (Entry &entry : entries) {
             if (entry.folder) {
                 NativeString name = entry.name.substr(0, entry.name.size() - 1);
@@ -575,31 +587,25 @@ private:
                     return false;
                 continue;
             }
-            m_found.files.push_back({ relative + entry.name, m_folder });
-            if (m_found.files.size() % WalkProgressStep == 0) {
-                if (m_callbacks.progress)
-                    m_callbacks.progress(0, qsizetype(m_found.files.size()));
-                if (isCancelled(m_callbacks))
-                    return false;
+            FoundFile file;
+            file.relativePath = relative + entry.name;
+            file.folder = m_folder;
+            if (m_checkRepeats) {
+                const QString path = m_bases.path(m_folder, textOf(file.relativePath));
+                if (m_seen.contains(path))
+                    continue;
+                m_seen.insert(path);
             }
+            if (!m_found(std::move(file)))
+                return false;
         }
         return true;
     }
 
-    // The files of the folder just added that an earlier folder held too.
-    void dropRepeated(std::size_t first)
-    {
-        QSet<QString> earlier;
-        for (std::size_t i = 0; i < first; ++i)
-            earlier.insert(m_found.path(m_found.files[i]));
-        const auto end = std::remove_if(m_found.files.begin() + std::ptrdiff_t(first), m_found.files.end(),
-            [&](const FoundFile &f) { return earlier.contains(m_found.path(f)); });
-        m_found.files.erase(end, m_found.files.end());
-    }
-
-    FoundFiles &m_found;
-    std::vector<UnreadableFile> &m_unreadable;
-    const ReadCallbacks &m_callbacks;
+    const FolderBases &m_bases;
+    Found m_found;
+    const bool m_checkRepeats;
+    QSet<QString> m_seen; // only with more than one folder
     int m_folder = 0;
 };
 
@@ -608,46 +614,90 @@ private:
 // made it costs a lock of the allocator that the workers then wait for.
 struct FileResult
 {
-    const FoundFile *file = nullptr; // null: left unread after a cancel
+    bool read = false; // false: left unread after a cancel
     bool readable = false;
+    bool file = true; // false: a folder that cannot be listed
     QString relativePath; // only for the record callback
     std::optional<records::LoadedRecord> record; // only for the record callback
     QString path; // native; only when unreadable
     QString error;
 };
 
-// The files are read by worker threads in blocks, in any order; the workers
-// sum what they read themselves, so that the calling thread, which sees the files in path order
-// for the unreadable list and the record callback, has little to do. A
-// worker claims a block only while fewer than BlockCount blocks wait for the
-// calling thread, so memory stays bounded however many records there are.
-// Handing over a block at a time keeps the threads from waking each other
-// for every file.
+// The files are read by worker threads in blocks while the calling thread
+// still walks the folders; the workers sum what they read themselves, so that
+// the calling thread, which sees the files in path order for the unreadable
+// list and the record callback, has little to do. At most BlockCount blocks
+// are on their way at once, so memory stays bounded however many records
+// there are. Handing over a block at a time keeps the threads from waking
+// each other for every file.
 class ParallelReader
 {
 public:
     static constexpr std::size_t BlockSize = 64;
+    static constexpr std::size_t BlockCount = 64;
 
-    ParallelReader(const FoundFiles &found, QByteArrayView key, int threads, const SummaryOptions &options,
+    ParallelReader(const FolderBases &bases, QByteArrayView key, int threads, const SummaryOptions &options,
         bool keepRecords, const std::atomic<bool> *cancel)
-        : m_found(found)
-        , m_files(found.files)
+        : m_bases(bases)
         , m_key(key.toByteArray())
         , m_keepRecords(keepRecords)
         , m_cancel(cancel)
-        , m_blockCount(std::min(BlockCount, (m_files.size() + BlockSize - 1) / BlockSize))
-        , m_results(m_blockCount * BlockSize)
-        , m_ready(m_blockCount)
-        , m_free(std::ptrdiff_t(m_blockCount))
+        , m_slots(BlockCount)
     {
-        if (m_files.empty())
-            return;
-        m_pool.setMaxThreadCount(threads);
-        const int workers = int(std::min<std::size_t>(std::size_t(threads), m_files.size() / BlockSize + 1));
         for (std::size_t i = 0; i < ShardCount; ++i)
             m_shards.emplace_back(options);
-        for (int i = 0; i < workers; ++i)
+        m_pool.setMaxThreadCount(threads);
+        for (int i = 0; i < threads; ++i)
             m_pool.start([this] { work(); });
+    }
+
+    ~ParallelReader() { stop(); }
+
+    std::size_t added() const { return m_added; } // only for the calling thread
+    // The calling thread hands on block added(); the caller has taken block
+    // added() - BlockCount before, so its place is free.
+    void add(std::vector<FoundFile> &&files)
+    {
+        Slot &slot = m_slots[m_added % BlockCount];
+        slot.files = std::move(files);
+        slot.results.assign(slot.files.size(), FileResult());
+        {
+            const std::lock_guard lock(m_queueLock);
+            ++m_added;
+            m_queued = m_added;
+        }
+        m_queueChanged.notify_one();
+    }
+    void endOfFiles()
+    {
+        {
+            const std::lock_guard lock(m_queueLock);
+            m_ended = true;
+        }
+        m_queueChanged.notify_all();
+    }
+
+    bool ready(std::size_t block) const { return m_slots[block % BlockCount].ready.load(); }
+    // The results of block b, b = 0, 1, 2, ... in turn, once it was added.
+    std::vector<FileResult> &take(std::size_t block)
+    {
+        Slot &slot = m_slots[block % BlockCount];
+        // Sequentially consistent on both sides: either the worker sees the
+        // consumer waiting and wakes it, or the consumer sees the block ready.
+        if (!slot.ready.load()) {
+            m_consumerWaiting.store(true);
+            slot.ready.wait(false);
+            m_consumerWaiting.store(false);
+        }
+        return slot.results;
+    }
+    // Block b was taken; its place may be reused.
+    void release(std::size_t block)
+    {
+        Slot &slot = m_slots[block % BlockCount];
+        slot.results.clear();
+        slot.files.clear();
+        slot.ready.store(false);
     }
 
     // Waits for the workers and hands over what they summed.
@@ -658,42 +708,15 @@ public:
             into.merge(std::move(shard));
     }
 
-    ~ParallelReader() { stop(); }
-
-    // The results of block b = 0, 1, 2, ... in turn: BlockSize of them, fewer
-    // in the last block; a result without a file was left unread after a cancel.
-    FileResult *take(std::size_t block)
-    {
-        std::atomic<bool> &ready = m_ready[block % m_blockCount];
-        // Sequentially consistent on both sides: either the worker sees the
-        // consumer waiting and wakes it, or the consumer sees the block ready.
-        if (!ready.load()) {
-            m_consumerWaiting.store(true);
-            ready.wait(false);
-            m_consumerWaiting.store(false);
-        }
-        return &m_results[(block % m_blockCount) * BlockSize];
-    }
-    // Block b was summed; its place may be reused.
-    void release(std::size_t block)
-    {
-        FileResult *results = &m_results[(block % m_blockCount) * BlockSize];
-        for (std::size_t i = 0; i < BlockSize; ++i)
-            results[i] = FileResult();
-        m_ready[block % m_blockCount].store(false, std::memory_order_relaxed);
-        m_free.release();
-    }
-
-    void stop()
-    {
-        m_stopped.store(true);
-        m_free.release(std::ptrdiff_t(m_pool.maxThreadCount()) + 1); // wakes every waiting worker
-        m_pool.waitForDone();
-    }
-
 private:
-    static constexpr std::size_t BlockCount = 64;
     static constexpr std::size_t ShardCount = 64;
+
+    struct Slot
+    {
+        std::vector<FoundFile> files;
+        std::vector<FileResult> results;
+        std::atomic<bool> ready { false };
+    };
 
     bool stopping() const
     {
@@ -701,58 +724,83 @@ private:
             || (m_cancel && m_cancel->load(std::memory_order_relaxed));
     }
 
+    void stop()
+    {
+        m_stopped.store(true);
+        endOfFiles(); // wakes every worker waiting for a block
+        m_pool.waitForDone();
+    }
+
+    // The next block no worker has taken yet, once it is added; nullopt when
+    // no more will come. A worker waits here asleep, not spinning: the
+    // cores are for the workers that read.
+    std::optional<std::size_t> nextBlock()
+    {
+        std::unique_lock lock(m_queueLock);
+        m_queueChanged.wait(lock, [this] { return m_next < m_queued || m_ended; });
+        if (m_next >= m_queued || m_stopped.load())
+            return std::nullopt;
+        return m_next++;
+    }
+
     void work()
     {
         for (;;) {
-            m_free.acquire();
-            if (m_stopped.load())
+            const std::optional<std::size_t> next = nextBlock();
+            if (!next)
                 return;
-            const std::size_t block = m_next.fetch_add(1);
+            const std::size_t block = *next;
+            Slot &slot = m_slots[block % BlockCount];
             const std::size_t first = block * BlockSize;
-            if (first >= m_files.size())
-                return;
-            const std::size_t end = std::min(first + BlockSize, m_files.size());
-            FileResult *results = &m_results[(block % m_blockCount) * BlockSize];
-            for (std::size_t i = first; i < end && !stopping(); ++i) {
-                FileResult &result = results[i - first];
-                result.file = &m_files[i];
-                QString relativePath = textOf(m_files[i].relativePath);
-                QString path = m_found.path(m_files[i].folder, relativePath);
-                records::RecordOpenResult read = records::readRecordFile(path, m_key, session::NoForm);
-                if (read.record) {
-                    result.readable = true;
-                    const PersonSpelling person = PersonSpelling::of(*read.record);
-                    const std::size_t shard = qHash(person.key) % ShardCount;
-                    {
-                        const std::lock_guard lock(m_shardLocks[shard]);
-                        m_shards[shard].add(*read.record, person, qsizetype(i));
-                    }
-                    if (m_keepRecords) {
-                        result.relativePath = std::move(relativePath);
-                        result.record = std::move(read.record);
-                    }
-                } else {
-                    result.path = QDir::toNativeSeparators(path);
-                    result.error = std::move(read.error);
-                }
-            }
-            std::atomic<bool> &ready = m_ready[block % m_blockCount];
-            ready.store(true);
+            for (std::size_t i = 0; i < slot.files.size() && !stopping(); ++i)
+                read(slot.files[i], slot.results[i], qsizetype(first + i));
+            slot.ready.store(true);
             if (m_consumerWaiting.load())
-                ready.notify_one();
+                slot.ready.notify_one();
         }
     }
 
-    const FoundFiles &m_found;
-    const std::vector<FoundFile> &m_files;
+    void read(const FoundFile &file, FileResult &result, qsizetype order)
+    {
+        result.read = true;
+        if (!file.problem.isEmpty()) {
+            result.file = false;
+            result.path = file.problemPath;
+            result.error = file.problem;
+            return;
+        }
+        QString relativePath = textOf(file.relativePath);
+        QString path = m_bases.path(file.folder, relativePath);
+        records::RecordOpenResult read = records::readRecordFile(path, m_key, session::NoForm);
+        if (!read.record) {
+            result.path = QDir::toNativeSeparators(path);
+            result.error = std::move(read.error);
+            return;
+        }
+        result.readable = true;
+        const PersonSpelling person = PersonSpelling::of(*read.record);
+        const std::size_t shard = qHash(person.key) % ShardCount;
+        {
+            const std::lock_guard lock(m_shardLocks[shard]);
+            m_shards[shard].add(*read.record, person, order);
+        }
+        if (m_keepRecords) {
+            result.relativePath = std::move(relativePath);
+            result.record = std::move(read.record);
+        }
+    }
+
+    const FolderBases &m_bases;
     const QByteArray m_key;
     const bool m_keepRecords;
     const std::atomic<bool> *m_cancel;
-    const std::size_t m_blockCount;
-    std::vector<FileResult> m_results;
-    std::vector<std::atomic<bool>> m_ready;
-    std::counting_semaphore<> m_free;
-    std::atomic<std::size_t> m_next { 0 };
+    std::vector<Slot> m_slots;
+    std::size_t m_added = 0; // blocks added, as the calling thread counts them
+    std::mutex m_queueLock; // guards the three below
+    std::condition_variable m_queueChanged;
+    std::size_t m_queued = 0; // blocks added, as the workers see them
+    std::size_t m_next = 0; // the next block a worker takes
+    bool m_ended = false;
     std::atomic<bool> m_stopped { false };
     std::atomic<bool> m_consumerWaiting { false };
     // The people, each in the shard of its key: one copy of each person
@@ -764,55 +812,82 @@ private:
 
 } // namespace
 
-FolderSummary summarizeFolders(
-    const QStringList &folders, QByteArrayView key, const SummaryOptions &options, const ReadCallbacks &callbacks)
+FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, const SummaryOptions &options,
+    const ReadCallbacks &callbacks)
 {
     FolderSummary summary;
-    FoundFiles found;
-    RecordFileFinder finder(found, summary.unreadable, callbacks);
-    for (const QString &folder : folders) {
-        if (!finder.addFolder(folder)) {
-            summary.cancelled = true;
-            break;
-        }
-    }
-    const std::vector<FoundFile> &files = found.files;
-    summary.filesFound = qsizetype(files.size());
-    if (callbacks.progress)
-        callbacks.progress(0, summary.filesFound);
-
     SummaryBuilder builder(options);
-    if (!summary.cancelled && !files.empty()) {
-        const int threads = options.readerThreads > 0 ? options.readerThreads : std::max(1, QThread::idealThreadCount());
-        ParallelReader reader(found, key, threads, options, bool(callbacks.record), callbacks.cancel);
-        qsizetype done = 0;
-        const std::size_t blocks = (files.size() + ParallelReader::BlockSize - 1) / ParallelReader::BlockSize;
-        for (std::size_t block = 0; block < blocks && !summary.cancelled; ++block) {
-            FileResult *results = reader.take(block);
-            const std::size_t inBlock = std::min(ParallelReader::BlockSize, files.size() - block * ParallelReader::BlockSize);
-            for (std::size_t i = 0; i < inBlock; ++i) {
-                FileResult &result = results[i];
-                if (!result.file || isCancelled(callbacks)) {
-                    summary.cancelled = true;
-                    break;
-                }
-                if (result.readable) {
-                    ++summary.recordsRead;
-                    if (callbacks.record)
-                        callbacks.record(RecordRow { result.relativePath, std::move(*result.record) });
-                } else {
-                    summary.unreadable.push_back({ std::move(result.path), std::move(result.error) });
-                }
-                ++done;
-            }
-            reader.release(block);
-            if (callbacks.progress && !summary.cancelled)
-                callbacks.progress(done, summary.filesFound);
-        }
-        reader.finish(builder);
-    }
+    const FolderBases bases(folders);
+    const int threads
+        = options.readerThreads > 0 ? options.readerThreads : std::max(1, QThread::idealThreadCount());
+    ParallelReader reader(bases, key, threads, options, bool(callbacks.record), callbacks.cancel);
 
-    found = FoundFiles();
+    std::size_t taken = 0; // blocks
+    qsizetype done = 0; // files
+    // The next block in path order, once read; false when cancelled.
+    auto takeBlock = [&]() {
+        std::vector<FileResult> &results = reader.take(taken);
+        bool go = true;
+        for (FileResult &result : results) {
+            if (!result.read || isCancelled(callbacks)) {
+                go = false;
+                break;
+            }
+            if (result.readable) {
+                ++summary.recordsRead;
+                if (callbacks.record)
+                    callbacks.record(RecordRow { result.relativePath, std::move(*result.record) });
+            } else {
+                summary.unreadable.push_back({ std::move(result.path), std::move(result.error) });
+            }
+            if (result.file)
+                ++done;
+        }
+        reader.release(taken++);
+        if (go && callbacks.progress)
+            callbacks.progress(done, summary.filesFound);
+        return go;
+    };
+
+    std::vector<FoundFile> block;
+    block.reserve(ParallelReader::BlockSize);
+    auto addBlock = [&]() {
+        // The oldest block makes room when all places are taken; the blocks
+        // read meanwhile are taken on the way.
+        if (reader.added() - taken == ParallelReader::BlockCount && !takeBlock())
+            return false;
+        reader.add(std::move(block));
+        block = {};
+        block.reserve(ParallelReader::BlockSize);
+        while (taken < reader.added() && reader.ready(taken)) {
+            if (!takeBlock())
+                return false;
+        }
+        return !isCancelled(callbacks);
+    };
+    RecordFileFinder finder(bases, int(folders.size()), [&](FoundFile &&file) {
+        if (file.problem.isEmpty())
+            ++summary.filesFound;
+        block.push_back(std::move(file));
+        return block.size() < ParallelReader::BlockSize || addBlock();
+    });
+
+    summary.cancelled = isCancelled(callbacks);
+    for (int i = 0; i < folders.size() && !summary.cancelled; ++i) {
+        if (!finder.addFolder(i, folders[i]))
+            summary.cancelled = true;
+    }
+    if (!summary.cancelled && !block.empty() && !addBlock())
+        summary.cancelled = true;
+    reader.endOfFiles();
+    if (callbacks.progress && !summary.cancelled)
+        callbacks.progress(done, summary.filesFound);
+    while (!summary.cancelled && taken < reader.added()) {
+        if (!takeBlock())
+            summary.cancelled = true;
+    }
+    reader.finish(builder);
+
     summary.people = builder.takePeople();
     return summary;
 }

@@ -130,7 +130,9 @@ struct UnreadableFile
 
 struct ReadCallbacks
 {
-    // Files done of files found; called on the calling thread.
+    // Files done of files found; called on the calling thread. The files
+    // are read while the folders are still walked, so total grows until the
+    // walk is over; the last call has done == total.
     std::function<void(qsizetype done, qsizetype total)> progress;
     // Each readable record, in path order, on the calling thread.
     std::function<void(const RecordRow &row)> record;
@@ -178,9 +180,12 @@ private:
     std::unique_ptr<Data> d;
 };
 
-// Reads every ".cry" file in the folders and their subfolders in parallel,
-// each as a session without a form would open it (line 3 decides the layout).
-FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key,
-    const SummaryOptions &options, const ReadCallbacks &callbacks = {});
+// Reads every ".cry" file (the extension in any case, hidden files too) in
+// the folders and their subfolders in parallel, each as a session without a
+// form would open it (line 3 decides the layout). Linked folders are not
+// followed. A folder that is missing or cannot be listed is kept in the
+// unreadable list in its place. readerThreads 0: as many as there are cores.
+FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, const SummaryOptions &options,
+    const ReadCallbacks &callbacks = {});
 
 } // namespace korvel::summary

@@ -134,13 +134,14 @@ void addOptions(QCommandLineParser &parser)
         { QStringLiteral("records-csv"), QStringLiteral("Таблица CSV: одна строка на запись."),
             QStringLiteral("FILE") },
         { QStringLiteral("summary-csv"),
-            QStringLiteral("Таблица CSV: оценивающие группы по оцениваемым и компетенциям."), QStringLiteral("FILE") },
+            QStringLiteral("Таблица CSV: оценивающие группы по оцениваемым и компетенциям."),
+            QStringLiteral("FILE") },
         { QStringLiteral("subject"),
             QStringLiteral("Только оцениваемый с этим именем (без учёта регистра и лишних пробелов)."),
             QStringLiteral("NAME") },
     });
-    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("Папки с записями."),
-        QStringLiteral("FOLDER..."));
+    parser.addPositionalArgument(
+        QStringLiteral("FOLDER"), QStringLiteral("Папки с записями."), QStringLiteral("FOLDER..."));
 }
 
 bool wantsPictures(const QStringList &arguments)
@@ -149,7 +150,8 @@ bool wantsPictures(const QStringList &arguments)
     addOptions(parser);
     parser.addHelpOption();
     parser.addVersionOption();
-    return parser.parse(arguments) && (parser.isSet(QStringLiteral("pdf")) || parser.isSet(QStringLiteral("png")));
+    return parser.parse(arguments)
+        && (parser.isSet(QStringLiteral("pdf")) || parser.isSet(QStringLiteral("png")));
 }
 
 // Only the subject's records and people when --subject is given.
@@ -158,8 +160,7 @@ class SubjectFilter
 public:
     explicit SubjectFilter(const QString &name)
         : m_key(name.isEmpty() ? QString() : summary::personKey(name, {}))
-    {
-    }
+    { }
     bool active() const { return !m_key.isEmpty(); }
     bool matches(const QString &subjectName) const
     {
@@ -226,7 +227,8 @@ int main(int argc, char *argv[])
     if (options.folders.isEmpty())
         return usageError(QStringLiteral("не указана папка с записями"));
     if (!options.png.isEmpty() && options.subject.isEmpty())
-        return usageError(QStringLiteral("для --png нужен --subject: рисунок строится для одного оцениваемого"));
+        return usageError(
+            QStringLiteral("для --png нужен --subject: рисунок строится для одного оцениваемого"));
     for (const QString &folder : options.folders) {
         if (!QFileInfo(folder).isDir())
             return usageError(QStringLiteral("%1 не является папкой").arg(QDir::toNativeSeparators(folder)));
@@ -277,8 +279,9 @@ int main(int argc, char *argv[])
     // thousands of people.
     std::vector<summary::PersonSummary> people = std::move(result.people);
     if (filter.active()) {
-        people.erase(std::remove_if(people.begin(), people.end(),
-                         [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); }),
+        people.erase(
+            std::remove_if(people.begin(), people.end(),
+                [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); }),
             people.end());
     }
     if (result.filesFound == 0)
@@ -308,7 +311,8 @@ int main(int argc, char *argv[])
         say(error);
         writeFailed = true;
     }
-    if (!options.png.isEmpty() && people.size() == 1 && !report::writeOverlayPng(options.png, people.front(), &error)) {
+    if (!options.png.isEmpty() && people.size() == 1
+        && !report::writeOverlayPng(options.png, people.front(), &error)) {
         say(error);
         writeFailed = true;
     }
@@ -320,7 +324,8 @@ int main(int argc, char *argv[])
             QStringList counts;
             for (int g = 0; g < summary::RaterGroupCount - 1; ++g)
                 counts << QString::number(person.groups[std::size_t(g)].recordCount);
-            sayOut(QStringLiteral("%1\t%2\t%3").arg(person.subjectName, person.subjectJob, counts.join(u'\t')));
+            sayOut(
+                QStringLiteral("%1\t%2\t%3").arg(person.subjectName, person.subjectJob, counts.join(u'\t')));
         }
     }
     say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")

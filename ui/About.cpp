@@ -163,6 +163,11 @@ void TAboutBox::showAbout()
             setGeometry(client);
         }
         show();
+        // Showing gives the field back its focus as if tabbed into, which
+        // selects all: one marked cell per character would tell the code's
+        // length.
+        MaskEdit1->deselect();
+        MaskEdit1->end(false);
     } else {
         raise();
     }

@@ -37,4 +37,9 @@ public:
 
 std::unique_ptr<Shell> createPlatformShell();
 
+// Process-wide settings the platform needs, made first thing in main(). On
+// POSIX a file size limit (ulimit -f) must fail the write that crosses it,
+// as a full disk does, instead of ending the program with SIGXFSZ.
+void prepareProcess();
+
 } // namespace korvel::ui

@@ -10,6 +10,8 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace korvel::ui {
@@ -83,6 +85,7 @@ void DesktopShell::addAboutCommand(QMainWindow *window, std::function<void()> sh
     // registration's messages: show it at the right end of the menu bar.
     auto *caption = new QLabel(window->windowTitle(), bar);
     caption->setObjectName(u"captionLabel"_s);
+    caption->setTextFormat(Qt::PlainText);
     caption->setContentsMargins(8, 0, 8, 0);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QObject::connect(window, &QWidget::windowTitleChanged, caption, &QLabel::setText);
@@ -94,6 +97,11 @@ void DesktopShell::addAboutCommand(QMainWindow *window, std::function<void()> sh
 std::unique_ptr<Shell> createPlatformShell()
 {
     return std::make_unique<DesktopShell>();
+}
+
+void prepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace korvel::ui

@@ -131,6 +131,10 @@ std::unique_ptr<Shell> createPlatformShell()
     return std::make_unique<WindowsShell>();
 }
 
+// Windows has no signal for a file size limit.
+void prepareProcess()
+{ }
+
 } // namespace korvel::ui
 
 #endif

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include <algorithm>
 #include <vector>
@@ -24,6 +25,23 @@ QString startPath(const FileDialogRequest &request)
     return QDir(request.initialFolder).filePath(request.fileName);
 }
 
+// Qt's file dialog stores its history, last folder and layout whenever one
+// is destroyed, in QSettings(UserScope, "QtProject") of the native format:
+// QtProject.conf in the user's configuration folder, a file the program was
+// never asked to write. Its folder for such settings becomes one that cannot
+// hold a file, so the dialog starts afresh each time and stores nothing.
+// Settings opened by file name, as the program's own are, stay untouched.
+void keepDialogStateUnstored()
+{
+#ifndef Q_OS_WIN
+    static const bool redirected = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    Q_UNUSED(redirected);
+#endif
+}
+
 // With no window manager nobody hands the keyboard back once a dialog has
 // gone, and the window underneath would stay deaf to keys.
 void handBackKeyboard(QWidget *parent)
@@ -34,11 +52,24 @@ void handBackKeyboard(QWidget *parent)
 
 QString runFileDialog(QWidget *parent, const FileDialogRequest &request, QFileDialog::AcceptMode mode)
 {
+    keepDialogStateUnstored();
     QFileDialog dialog(parent);
     prepareFileDialog(dialog, request, mode);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     handBackKeyboard(parent);
     return accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+// Messages carry file names and texts from records: never read as markup.
+QMessageBox::StandardButton runMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+    const QString &text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    handBackKeyboard(parent);
+    return answer;
 }
 
 } // namespace
@@ -86,17 +117,15 @@ void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request, QF
 
 bool QtUserDialogs::askYesNo(QWidget *parent, const QString &caption, const QString &text)
 {
-    const bool yes
-        = QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return runMessageBox(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::Yes)
         == QMessageBox::Yes;
-    handBackKeyboard(parent);
-    return yes;
 }
 
 void QtUserDialogs::showError(QWidget *parent, const QString &text)
 {
-    QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
-    handBackKeyboard(parent);
+    runMessageBox(parent, QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+        QMessageBox::Ok);
 }
 
 QString QtUserDialogs::chooseFileToOpen(QWidget *parent, const FileDialogRequest &request)
@@ -128,6 +157,7 @@ void prepareFolderDialog(QFileDialog &dialog, const FolderDialogRequest &request
 
 QString QtUserDialogs::chooseFolder(QWidget *parent, const FolderDialogRequest &request)
 {
+    keepDialogStateUnstored();
     QFileDialog dialog(parent);
     prepareFolderDialog(dialog, request);
     const bool accepted = dialog.exec() == QDialog::Accepted;

@@ -51,6 +51,10 @@ void prepareFileDialog(QFileDialog &dialog, const FileDialogRequest &request, QF
 // stands for the nearest one above it that exists.
 void prepareFolderDialog(QFileDialog &dialog, const FolderDialogRequest &request);
 
+// Qt's own dialogs. Their file dialog stores no history or state of its own:
+// from the first one on, the per-user settings of QSettings' native format
+// (Qt's own "QtProject" among them) have nowhere to go on Linux. Settings
+// opened by file name are not touched.
 class QtUserDialogs final : public UserDialogs
 {
 public:

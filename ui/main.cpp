@@ -1,3 +1,4 @@
+#include "records/ProgramFolders.h"
 #include "records/ProgramSettings.h"
 #include "ui/About.h"
 #include "ui/Shell.h"
@@ -8,11 +9,13 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +35,7 @@ static bool hasDisplay()
 
 int main(int argc, char *argv[])
 {
+    korvel::ui::prepareProcess();
     if (!hasDisplay()) {
         std::fputs("KORVEL.360 is a desktop program and needs a graphical display "
                    "(DISPLAY or WAYLAND_DISPLAY is not set).\n",
@@ -43,13 +47,17 @@ int main(int argc, char *argv[])
     // would append that to every window caption.
     QCoreApplication::setApplicationName(u"KORVEL.360rer.ZeZ"_s);
     QCoreApplication::setOrganizationName(u"KORVEL"_s);
-    QApplication::setWindowIcon(QIcon(u":/MAINICON"_s));
+    // From a pixmap: an icon from a file name without suffix would load the
+    // MIME database to learn the picture's type.
+    QApplication::setWindowIcon(QIcon(QPixmap(u":/MAINICON"_s)));
 
     // The interface is Russian whatever the system's language: Qt's own
-    // buttons and file dialogs too, where its translations are installed.
+    // buttons and file dialogs too, where its translations are installed or
+    // built in (Windows).
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || qtTranslator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s, u":/translations"_s))
         QCoreApplication::installTranslator(&qtTranslator);
 
     QString settingsProblem;
@@ -59,12 +67,27 @@ int main(int argc, char *argv[])
     korvel::ui::QtUserDialogs dialogs;
     const std::unique_ptr<korvel::ui::Shell> shell = korvel::ui::createPlatformShell();
     const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
+    // Beside the executable where it can be written (a kiosk, a portable
+    // copy), otherwise the user's own folders: an installed program lies
+    // where users cannot write.
+    const korvel::records::ProgramFolders folders
+        = korvel::records::chooseProgramFolders(programFolder, korvel::records::userDataFolder(), settings);
+    korvel::records::createFoldersAtStart(folders);
 
-    korvel::ui::TForm1 form(dialogs, *shell, settings, programFolder);
+    // The start screen first: what it does not show is built right after it
+    // is on screen.
+    korvel::ui::TForm1 form(dialogs, *shell, settings, programFolder, nullptr,
+        korvel::ui::TForm1::Construction::StartScreenFirst);
+    form.setProgramFolders(folders);
     // A child of the main window, so it stays above the full-screen window and
-    // never keeps the program alive once the main window has closed.
-    korvel::ui::TAboutBox about(settings.viewerAccessCode, &form);
-    form.setAboutBox(&about);
+    // never keeps the program alive once the main window has closed. Hidden
+    // until asked for, it is made with the rest the start screen does not
+    // show, before the system menu can ask for it.
+    std::optional<korvel::ui::TAboutBox> about;
+    QObject::connect(&form, &korvel::ui::TForm1::panelContentsBuilt, &form, [&] {
+        about.emplace(settings.viewerAccessCode, &form);
+        form.setAboutBox(&*about);
+    });
     shell->showMainWindow(&form);
 
     if (!settingsProblem.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "ui/About.h"
 #include "ui/Fonts.h"
+#include "ui/MinimiseGuard.h"
 #include "ui/Shell.h"
 #include "ui/SummaryPanel.h"
 
@@ -15,6 +16,7 @@
 #include "summary/Summary.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,8 +34,10 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -103,7 +107,9 @@ public:
         setText(text);
         setMaximumWidth(std::max(room, 0));
         adjustSize();
-        setToolTip(sizeHint().width() > width() ? text : QString());
+        // A tool tip that looks like markup would be shown as markup.
+        setToolTip(
+            sizeHint().width() > width() ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : QString());
     }
 
 protected:
@@ -124,6 +130,7 @@ QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent, QPo
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     label->move(at);
     return label;
 }
@@ -140,6 +147,14 @@ QGroupBox *makeGroup(const QString &name, const QString &title, QWidget *parent,
     group->setObjectName(name);
     group->setGeometry(geometry);
     return group;
+}
+
+// An icon from one of the program's pictures. From a pixmap, not from the
+// file name: the pictures carry no suffix, and QIcon would load the whole
+// MIME database at start to learn that they are PNG.
+QIcon pictureIcon(const QString &resource)
+{
+    return QIcon(QPixmap(resource));
 }
 
 // A button glyph holds its normal and its greyed image side by side.
@@ -274,17 +289,23 @@ QValidator::State RecordableTextValidator::validate(QString &input, int &pos) co
 // --- creation ---------------------------------------------------------------
 
 TForm1::TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSettings &settings,
-    const QString &programFolder, QWidget *parent)
+    const QString &programFolder, QWidget *parent, Construction construction)
     : QMainWindow(parent)
     , m_dialogs(dialogs)
     , m_shell(shell)
     , m_settings(settings)
     , m_givenProgramFolder(programFolder)
 {
-    m_checkedGlyph = QIcon(u":/CHECKBOX"_s);
-    m_uncheckedGlyph = QIcon(u":/UNCHECKBOX"_s);
+    m_checkedGlyph = pictureIcon(u":/CHECKBOX"_s);
+    m_uncheckedGlyph = pictureIcon(u":/UNCHECKBOX"_s);
+    // Every window of the program, its dialogs too, stays on the screen.
+    qApp->installEventFilter(new MinimiseGuard(this));
     buildWindow();
     FormCreate();
+    if (construction == Construction::Whole)
+        buildPanelContents();
+    else
+        paRegistration->installEventFilter(this); // for its first paint
 }
 
 TForm1::~TForm1() = default;
@@ -293,7 +314,7 @@ void TForm1::buildWindow()
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"_s);
-    setWindowIcon(QIcon(u":/MAINICON"_s));
+    setWindowIcon(pictureIcon(u":/MAINICON"_s));
     setFont(designFont(SansSerif, 11));
 
     centralArea = new QWidget(this);
@@ -302,11 +323,7 @@ void TForm1::buildWindow()
     setCentralWidget(centralArea);
     centralArea->installEventFilter(this);
 
-    // Created back to front, as the panels stack at design time.
-    buildChartPanels();
-    buildRegistrationPanel();
-    buildRatingPanel();
-    paComp->raise();
+    buildPanels();
     buildMenu();
 
     OpenDialog.filter = QString::fromLatin1(records::RecordFileFilter);
@@ -316,8 +333,9 @@ void TForm1::buildWindow()
     resize(DesignedClientWidth, DesignedClientHeight + MainMenu1->sizeHint().height());
 }
 
-void TForm1::buildChartPanels()
+void TForm1::buildPanels()
 {
+    // Created back to front, as the panels stack at design time.
     paChart = new QFrame(centralArea);
     paChart->setObjectName(u"paChart"_s);
     paChart->setGeometry(0, 72, 1023, 657);
@@ -325,16 +343,62 @@ void TForm1::buildChartPanels()
     paChart->setLineWidth(1);
     paChart->setAutoFillBackground(true);
 
-    Image360 = new ChartImage(paChart);
-    Image360->setObjectName(u"Image360"_s);
-    Image360->setGeometry(1, 1, chart::ChartWidth, chart::ChartHeight);
-
     paComp = new QFrame(centralArea);
     paComp->setObjectName(u"paComp"_s);
     paComp->setGeometry(0, 0, 1022, 73);
     paComp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     paComp->setAutoFillBackground(true);
     paComp->hide();
+
+    paRegistration = new QFrame(centralArea);
+    paRegistration->setObjectName(u"paRegistration"_s);
+    paRegistration->setAutoFillBackground(true);
+
+    paSelfAsses = new QFrame(centralArea);
+    paSelfAsses->setObjectName(u"paSelfAsses"_s);
+    paSelfAsses->setAutoFillBackground(true);
+    paSelfAsses->setFont(designFont(SansSerif, 11));
+    paSelfAsses->installEventFilter(this);
+
+    paComp->raise();
+}
+
+void TForm1::buildPanelContents()
+{
+    if (m_contentsBuilt)
+        return;
+    m_contentsBuilt = true;
+
+    buildChartPanels();
+    buildRegistrationPanel();
+    buildRatingPanel();
+    buildCompetencyLabels();
+    buildRatedMarks();
+    buildStatementMemos();
+    gbAnswer->setTitle(model::competencyHeadlines[m_session.currentCompetency].toString());
+    buildScaleButtons();
+    sbShotInstr->setGeometry(
+        0, paSelfAsses->height() - StatusBarHeight, paSelfAsses->width(), StatusBarHeight);
+
+    // Controls made inside a panel already on screen stay hidden until shown:
+    // show those that showing the window would have shown, the ones not hidden
+    // on purpose. Each shows its own children in turn.
+    if (isVisible()) {
+        for (QWidget *panel : { paChart, paComp, paRegistration, paSelfAsses }) {
+            for (QWidget *child : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    child->show();
+            }
+        }
+    }
+    Q_EMIT panelContentsBuilt();
+}
+
+void TForm1::buildChartPanels()
+{
+    Image360 = new ChartImage(paChart);
+    Image360->setObjectName(u"Image360"_s);
+    Image360->setGeometry(1, 1, chart::ChartWidth, chart::ChartHeight);
 
     Label10 = makeLabel(u"Label10"_s, u"Уровень"_s, paComp, { 40, 8 });
     Label10->setFont(styledFont(SansSerif, 15, true));
@@ -359,10 +423,6 @@ void TForm1::buildChartPanels()
 
 void TForm1::buildRegistrationPanel()
 {
-    paRegistration = new QFrame(centralArea);
-    paRegistration->setObjectName(u"paRegistration"_s);
-    paRegistration->setAutoFillBackground(true);
-
     const QFont groupFont = designFont(SansSerif, 16);
     const QFont editFont = designFont(SansSerif, 16);
     auto styleGroup = [&](QGroupBox *group) {
@@ -442,15 +502,11 @@ void TForm1::buildRegistrationPanel()
 
 void TForm1::buildRatingPanel()
 {
-    paSelfAsses = new QFrame(centralArea);
-    paSelfAsses->setObjectName(u"paSelfAsses"_s);
-    paSelfAsses->setAutoFillBackground(true);
-    paSelfAsses->setFont(designFont(SansSerif, 11));
-    paSelfAsses->installEventFilter(this);
-
     auto headerLabel = [&](const QString &name, const QString &text, QPoint at, bool underline = false) {
         QLabel *label = new FittedLabel(text, paSelfAsses);
         label->setObjectName(name);
+        // Names, jobs and dates come from the user or from a record file.
+        label->setTextFormat(Qt::PlainText);
         label->move(at);
         label->setFont(styledFont(Serif, 17, false, underline));
         setTextColour(label, Maroon);
@@ -508,7 +564,7 @@ void TForm1::buildMenu()
     menuStyle->setParent(MainMenu1);
     MainMenu1->setStyle(menuStyle);
     auto item = [&](const QString &name, const QString &caption, const QString &picture, auto handler) {
-        QAction *action = MainMenu1->addAction(QIcon(picture), caption);
+        QAction *action = MainMenu1->addAction(pictureIcon(picture), caption);
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, handler);
         return action;
@@ -538,15 +594,10 @@ void TForm1::FormCreate()
     m_programFolder = m_givenProgramFolder;
     if (!m_programFolder.endsWith(u'/'))
         m_programFolder.append(u'/');
+    m_folders = records::foldersBesideProgram(m_programFolder);
     paSelfAsses->raise();
     for (QAction *item : menuItems())
         item->setVisible(false);
-
-    buildCompetencyLabels();
-    buildRatedMarks();
-    buildStatementMemos();
-    gbAnswer->setTitle(model::competencyHeadlines[m_session.currentCompetency].toString());
-    buildScaleButtons();
 
     m_shell.addAboutCommand(this, [this] { showAboutBox(); });
     m_shell.takeOverScreen();
@@ -558,6 +609,7 @@ void TForm1::buildCompetencyLabels()
     for (int i = 0; i < model::CompetencyCount; ++i) {
         auto *label = new CompetencyLabel(i, paSelfAsses);
         label->setObjectName(u"competencyLabel%1"_s.arg(i));
+        label->setTextFormat(Qt::PlainText);
         label->setFont(designFont(Serif, 17));
         setTextColour(label, Qt::black);
         label->setText(model::competencyNames[static_cast<std::size_t>(i)].toString());
@@ -642,13 +694,19 @@ bool TForm1::nativeEvent(const QByteArray &eventType, void *message, qintptr *re
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && watched == paRegistration && !m_contentsBuilt
+        && !m_contentsQueued) {
+        // The start screen is being drawn; the rest follows once it is out.
+        m_contentsQueued = true;
+        QTimer::singleShot(0, this, &TForm1::buildPanelContents);
+    }
     if (event->type() == QEvent::Resize) {
         // The two full panels follow the client area, the status bar the
         // bottom of its panel; everything else keeps its designed place.
         if (watched == centralArea) {
             paRegistration->setGeometry(centralArea->rect());
             paSelfAsses->setGeometry(centralArea->rect());
-        } else if (watched == paSelfAsses) {
+        } else if (watched == paSelfAsses && sbShotInstr) {
             sbShotInstr->setGeometry(
                 0, paSelfAsses->height() - StatusBarHeight, paSelfAsses->width(), StatusBarHeight);
         }
@@ -683,12 +741,14 @@ void TForm1::setAboutBox(TAboutBox *box)
 
 void TForm1::showAboutBox()
 {
+    buildPanelContents(); // both roads lead on from the About box
     if (m_aboutBox)
         m_aboutBox->showAbout();
 }
 
 void TForm1::aboutOkFinished()
 {
+    buildPanelContents();
     if (m_session.viewerMode)
         mmOpen->setVisible(true);
     else
@@ -712,17 +772,23 @@ int TForm1::selectedFormKind() const
 void TForm1::cbFormChange()
 {
     m_session.formKind = selectedFormKind();
-    if (m_session.formKind == session::SelfAssessment) {
+    reflectFormGroups();
+    BtnEnter->show();
+    BtnExit->show();
+}
+
+void TForm1::reflectFormGroups()
+{
+    const int kind = selectedFormKind();
+    if (kind == session::SelfAssessment) {
         gbSubject->show();
         gbSubject->setTitle(u"Ваши данные"_s);
         gbAssessor->hide();
-    } else if (session::hasAssessor(m_session.formKind)) {
+    } else if (session::hasAssessor(kind)) {
         gbSubject->show();
         gbSubject->setTitle(u"Данные оцениваемого"_s);
         gbAssessor->show();
     }
-    BtnEnter->show();
-    BtnExit->show();
 }
 
 void TForm1::BtnEnterClick()
@@ -881,6 +947,9 @@ void TForm1::mmNewClick()
     session::prepareNewSubject(m_session);
     edSubjectName->clear();
     edSubjectJob->clear();
+    // A record opened since may have set the list to another form without
+    // the choice's own event.
+    reflectFormGroups();
     paRegistration->raise();
     paRegistration->show();
 }
@@ -898,13 +967,13 @@ TForm1::SaveOutcome TForm1::saveRecord()
         return SaveOutcome::Declined;
 
     QString error;
-    if (!records::ensureRecordFolder(m_programFolder, &error)) {
+    if (!records::ensureFolder(m_folders.records, records::FolderUse::Records, &error)) {
         m_dialogs.showError(this, error);
         return SaveOutcome::Failed;
     }
     SaveDialog.title = u"Сохранение данных оценки деятельности"_s;
-    SaveDialog.initialFolder = records::recordFolder(m_programFolder);
-    SaveDialog.fileName = records::suggestedRecordFilePath(m_programFolder, m_session);
+    SaveDialog.initialFolder = m_folders.records;
+    SaveDialog.fileName = records::recordFilePathIn(m_folders.records, m_session);
     const QString path = m_dialogs.chooseFileToSave(this, SaveDialog);
     if (path.isEmpty())
         return SaveOutcome::Declined;
@@ -923,7 +992,7 @@ void TForm1::mmOpenClick()
 bool TForm1::openRecord()
 {
     OpenDialog.title = u"Загрузка данных оценки деятельности"_s;
-    OpenDialog.initialFolder = records::recordFolder(m_programFolder);
+    OpenDialog.initialFolder = m_folders.records;
     const QString path = m_dialogs.chooseFileToOpen(this, OpenDialog);
     if (path.isEmpty())
         return false;
@@ -1023,12 +1092,17 @@ void TForm1::mmSaveChart1Click()
 void TForm1::exportChartPicture()
 {
     SaveDialog.title = u"Запись графика результатов оценки в gif.файл"_s;
-    SaveDialog.initialFolder = chart::pictureFolder(m_programFolder);
-    SaveDialog.fileName = chart::suggestedPictureFilePath(m_programFolder, m_session);
+    QString error;
+    if (!m_folders.picturesBeside
+        && !records::ensureFolder(m_folders.pictures, records::FolderUse::Pictures, &error)) {
+        m_dialogs.showError(this, error);
+        return;
+    }
+    SaveDialog.initialFolder = m_folders.pictures;
+    SaveDialog.fileName = m_folders.pictures + chart::suggestedPictureFileName(m_session);
     const QString path = m_dialogs.chooseFileToSave(this, SaveDialog);
     if (path.isEmpty())
         return;
-    QString error;
     // The picture the image shows, pixel for pixel; a screen grab would take
     // whatever covers the chart at that moment.
     if (!chart::writeGifFile(path, Image360->image(), &error))
@@ -1048,9 +1122,14 @@ SummaryPanel *TForm1::summaryPanel()
     if (!paSummary) {
         paSummary = new SummaryPanel(m_dialogs, centralArea);
         SummaryPanel::Setup setup;
-        setup.recordFolder = records::recordFolder(m_programFolder);
-        // Like the chart pictures' folder, the owner's to make.
-        setup.pictureFolder = chart::pictureFolder(m_programFolder);
+        setup.recordFolder = m_folders.records;
+        setup.pictureFolder = m_folders.pictures;
+        // As for the chart pictures: beside the executable the folder is the
+        // owner's to make, elsewhere the program makes it.
+        setup.preparePictureFolder = [this](QString *error) {
+            return m_folders.picturesBeside
+                || records::ensureFolder(m_folders.pictures, records::FolderUse::Pictures, error);
+        };
         setup.recordKey = m_settings.recordKey;
         setup.options = summary::summaryOptions(m_settings);
         paSummary->setSetup(setup);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/ProgramFolders.h"
 #include "records/ProgramSettings.h"
 #include "session/AssessmentSession.h"
 #include "session/RatingScreen.h"
@@ -88,10 +89,23 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
+    // Whole: every control exists when the constructor returns. StartScreenFirst
+    // (the program): the constructor makes what the start screen shows (the
+    // window, its menu, the empty panels); the controls inside the panels,
+    // which the start screen does not show, follow right after the window's
+    // first paint, and at the latest when the About box is asked for, the only
+    // way on from the start screen. The window looks the same either way.
+    enum class Construction { Whole, StartScreenFirst };
+
     // Runs FormCreate. programFolder is the folder of the executable; the
     // record and picture folders lie under it.
     TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSettings &settings,
-        const QString &programFolder, QWidget *parent = nullptr);
+        const QString &programFolder, QWidget *parent = nullptr,
+        Construction construction = Construction::Whole);
+
+    // Builds the controls inside the panels, once; see Construction.
+    // Emits panelContentsBuilt when done.
+    void buildPanelContents();
     ~TForm1() override;
 
     // The About box's OK decides the road: an accepted code switches the
@@ -102,6 +116,10 @@ public:
     const session::RatingScreenState &ratingScreen() const { return m_screen; }
     // With its trailing separator.
     const QString &programFolder() const { return m_programFolder; }
+    // Where records and pictures go; beside the program folder until the
+    // start-up chooses others (records::chooseProgramFolders).
+    void setProgramFolders(const records::ProgramFolders &folders) { m_folders = folders; }
+    const records::ProgramFolders &programFolders() const { return m_folders; }
     // The panel the user sees: the topmost panel not hidden.
     QWidget *frontPanel() const;
 
@@ -197,8 +215,12 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+Q_SIGNALS:
+    void panelContentsBuilt();
+
 private:
     void buildWindow();
+    void buildPanels();
     void buildRegistrationPanel();
     void buildRatingPanel();
     void buildChartPanels();
@@ -224,14 +246,19 @@ private:
     void reflectRatedMarks();
     void reflectHeader();
     void reflectRegistration();
+    // The groups of the registration that the form shown in the list needs.
+    void reflectFormGroups();
 
     UserDialogs &m_dialogs;
     Shell &m_shell;
     records::ProgramSettings m_settings;
     QString m_givenProgramFolder;
     QString m_programFolder;
+    records::ProgramFolders m_folders;
     QPointer<TAboutBox> m_aboutBox;
     bool m_created = false;
+    bool m_contentsBuilt = false;
+    bool m_contentsQueued = false;
 
     session::AssessmentSession m_session;
     session::RatingScreenState m_screen;

@@ -1,5 +1,6 @@
 #include "chart/GifWriter.h"
 #include "chart/RadarChart.h"
+#include "tests/FailingDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -343,6 +345,57 @@ TEST_F(GifFileTest, PathUnderARegularFileIsReported)
     EXPECT_FALSE(writeGifFile(blocker + u"/chart.gif"_s, m_picture, &error));
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(blocker))) << error.toStdString();
     EXPECT_EQ(contentsOf(blocker), QByteArray("x"));
+}
+
+// A disk that fills up under the picture, or a file size limit, fails the
+// save and keeps the picture that was there.
+TEST_F(GifFileTest, FailingDiskLeavesTheOldPictureWhole)
+{
+    const QByteArray oldPicture = encodeGif87a(QImage(8, 8, QImage::Format_RGB32));
+    ASSERT_LT(oldPicture.size(), 4096);
+    ASSERT_GT(encodeGif87a(m_picture).size(), 4096);
+
+    for (const bool fullDisk : { false, true }) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "file size limit");
+        failing_disk::SmallTmpfs disk;
+        if (fullDisk && !disk.mounted()) {
+            std::cout << "full disk skipped: " << disk.why() << std::endl;
+            continue;
+        }
+        const QString folder = fullDisk ? disk.path() : m_dir.path();
+        const QString file = folder + u"/Петров П.П.-Сидоров С.С..gif"_s;
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(old.write(oldPicture), oldPicture.size());
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (fullDisk) {
+            ASSERT_TRUE(disk.fill());
+        }
+        QString error;
+        bool written = true;
+        {
+            std::optional<failing_disk::FileSizeLimit> limit;
+            if (!fullDisk) {
+                limit.emplace(4096);
+                if (!limit->active()) {
+                    std::cout << "file size limit skipped: none on this system" << std::endl;
+                    continue;
+                }
+            }
+            written = writeGifFile(file, m_picture, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.startsWith(u"Cannot write file "_s + QDir::toNativeSeparators(file) + u": "_s))
+            << error.toStdString();
+        EXPECT_GT(error.size(), (u"Cannot write file : "_s + QDir::toNativeSeparators(file)).size())
+            << "the reason is given";
+        EXPECT_EQ(contentsOf(file), oldPicture);
+        QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        after.removeAll(u".filler"_s);
+        EXPECT_EQ(after, before) << "no temporary file is left";
+    }
 }
 
 TEST_F(GifFileTest, UnencodablePictureLeavesTheOldFile)

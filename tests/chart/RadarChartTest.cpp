@@ -1,5 +1,6 @@
 #include "RecordingCanvas.h"
 
+#include "chart/ImageCanvas.h"
 #include "chart/RadarChart.h"
 #include "model/UnitResorce.h"
 
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -424,6 +426,71 @@ INSTANTIATE_TEST_SUITE_P(Forms, RadarChartHeaderTest,
         HeaderCase { 2, headerWithAssessor(u"Оценка подчиненного"_s) },
         HeaderCase { 3, headerWithAssessor(u"Оценка коллеги"_s) },
         HeaderCase { 4, headerWithAssessor(u"Оценка клиента"_s) }));
+
+// Long texts are cut with "…" where the next text on their line starts,
+// measured with the font the picture is painted in; what fits stays whole.
+TEST(RadarChartHeaderTest, LongTextsEndBeforeTheNextText)
+{
+    session::AssessmentSession s = sampleSession(session::ByColleague);
+    const QString fortyOne = u"Константинопольский-Переименовский Ф.Ф."_s + u"ab"_s;
+    ASSERT_EQ(fortyOne.size(), 41);
+    struct Case
+    {
+        QString subjectName, subjectJob, assessorName, assessorJob, date;
+    };
+    const QString longText = QString(u"Ж"_s).repeated(130);
+    const std::vector<Case> cases {
+        { longText, longText, longText, longText, longText },
+        { fortyOne, u"Инженер"_s, u"Сидоров С.С."_s, u"Мастер"_s, u"22.12.2025"_s },
+        { fortyOne + u'x', u"Инженер"_s, QString(34, u'с'), u"Мастер"_s, u"22.12.2025"_s },
+    };
+
+    QImage scratch(8, 8, QImage::Format_RGB32);
+    ImageCanvas painted(scratch);
+    painted.setFontName(u"Courier New"_s);
+    painted.setFontSize(10);
+
+    for (const Case &c : cases) {
+        s.subjectName = c.subjectName;
+        s.subjectJob = c.subjectJob;
+        s.assessorName = c.assessorName;
+        s.assessorJob = c.assessorJob;
+        s.dateText = c.date;
+        SCOPED_TRACE(s.subjectName.toStdString());
+        const auto parts = partsOf(s);
+        // Where each text starts and where the next on its line does.
+        const std::map<std::pair<int, int>, std::pair<QString, int>> lines {
+            { { 40, 30 }, { u"Фамилия И.О. "_s + s.assessorName, 420 } },
+            { { 40, 50 }, { u"Должность    "_s + s.assessorJob, 1021 } },
+            { { 420, 10 }, { u"Фамилия И.О.  "_s + s.subjectName, 865 } },
+            { { 420, 30 }, { u"Должность     "_s + s.subjectJob, 1021 } },
+            { { 865, 10 }, { u"Дата    "_s + s.dateText, 1021 } },
+        };
+        int checked = 0;
+        for (const DrawCall &call : parts.headerTexts) {
+            const auto line = lines.find({ call.x, call.y });
+            if (line == lines.end())
+                continue;
+            ++checked;
+            const QString &whole = line->second.first;
+            const int nextX = line->second.second;
+            EXPECT_LE(call.x + painted.textExtent(call.text).width(), nextX) << call.text.toStdString();
+            if (call.text == whole)
+                continue;
+            EXPECT_TRUE(call.text.endsWith(u'…')) << call.text.toStdString();
+            EXPECT_TRUE(whole.startsWith(call.text.chopped(1))) << call.text.toStdString();
+            // Cut no shorter than needed: one more character would not fit.
+            EXPECT_GT(call.x + painted.textExtent(whole.left(call.text.size() + 1)).width(), nextX);
+        }
+        EXPECT_EQ(checked, 5);
+    }
+
+    // 41 characters of a name still fit before "Дата"; 42 do not.
+    s.subjectName = fortyOne;
+    EXPECT_EQ(partsOf(s).headerTexts[4].text, u"Фамилия И.О.  "_s + fortyOne);
+    s.subjectName = fortyOne + u'x';
+    EXPECT_EQ(partsOf(s).headerTexts[4].text, u"Фамилия И.О.  "_s + fortyOne.chopped(1) + u'…');
+}
 
 // --- spokes and names ---------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "model/AtomicFile.h"
+#include "tests/FailingDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,50 @@ TEST(AtomicFile, UncommittedWriterKeepsTheOldFile)
     }
     EXPECT_EQ(contents(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("a.txt") });
+}
+
+// Writes that really fail half-way: small pieces fail only when the buffer
+// is written out in commit(), a large one at once.
+TEST(AtomicFile, WriteCutShortByAFileSizeLimitKeepsTheOldFile)
+{
+    for (const qsizetype size : { qsizetype(10000), qsizetype(3 << 20) }) {
+        SCOPED_TRACE(size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        ASSERT_TRUE(writeFileAtomically(path, "old contents", nullptr));
+        bool written = true;
+        QString reason;
+        {
+            failing_disk::FileSizeLimit limit(4096);
+            if (!limit.active())
+                GTEST_SKIP() << "no file size limit on this system";
+            written = writeFileAtomically(path, QByteArray(size, 'n'), &reason);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(contents(path), QByteArray("old contents"));
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("a.txt") });
+    }
+}
+
+TEST(AtomicFile, FullDiskKeepsTheOldFile)
+{
+    failing_disk::SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString path = disk.filePath(QStringLiteral("a.txt"));
+    ASSERT_TRUE(writeFileAtomically(path, "old contents", nullptr));
+    ASSERT_TRUE(disk.fill());
+    for (const qsizetype size : { qsizetype(100), qsizetype(1 << 20) }) {
+        SCOPED_TRACE(size);
+        QString reason;
+        EXPECT_FALSE(writeFileAtomically(path, QByteArray(size, 'n'), &reason));
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(contents(path), QByteArray("old contents"));
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList { QStringLiteral(".filler"), QStringLiteral("a.txt") }));
+    }
 }
 
 } // namespace

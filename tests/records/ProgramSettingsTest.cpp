@@ -7,7 +7,10 @@
 
 #include <ostream>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,6 +49,8 @@ void expectDefaults(const ProgramSettings &s)
     EXPECT_EQ(s.recordKey, d.recordKey);
     EXPECT_EQ(s.viewerAccessCode, d.viewerAccessCode);
     EXPECT_EQ(s.chartFooterText, d.chartFooterText);
+    EXPECT_EQ(s.recordFolder, QString());
+    EXPECT_EQ(s.pictureFolder, QString());
     EXPECT_EQ(s.summaryMinimumRaters, d.summaryMinimumRaters);
     EXPECT_EQ(s.summaryGapThreshold, d.summaryGapThreshold);
 }
@@ -205,19 +210,41 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
         BadSetting { "FooterTwoLines", "[chart]\nfooter=\"Подвал\\nвторая\"\n", "Подвал", "[chart] footer" },
         // What QSettings would change silently: a ';' after unquoted text, and
         // every backslash escape but \\ and \".
-        BadSetting { "KeyPartlyQuotedWithSemicolon", "[records]\nkey=\"секрет\"два;851\n", "секрет",
-            "[records] key" },
+        BadSetting {
+            "KeyPartlyQuotedWithSemicolon", "[records]\nkey=\"секрет\"два;851\n", "секрет", "[records] key" },
         BadSetting { "KeyWithUnknownEscape", "[records]\nkey=секрет\\qдва\n", "секрет", "[records] key" },
         BadSetting { "KeyWithHexEscape", "[records]\nkey=\"секрет\\x41\"\n", "секрет", "[records] key" },
         BadSetting { "KeyContinuedOnNextLine", "[records]\nkey=секрет\\\nдва\n", "секрет", "[records] key" },
         BadSetting { "FooterWithBackslash", "[chart]\nfooter=Отдел\\Цех\n", "Отдел", "[chart] footer" },
         BadSetting { "CodeAsByteArray", "[viewer]\naccessCode=@ByteArray(tajna)\n", "tajna",
             "[viewer] accessCode" },
-        BadSetting { "MinimumRatersInWords", "[summary]\nminimumRaters=семь\n", "семь",
-            "[summary] minimumRaters" },
-        BadSetting { "GapThresholdTooLarge", "[summary]\ngapThreshold=12345\n", "12345",
-            "[summary] gapThreshold" }),
+        BadSetting { "FolderEmpty", "[folders]\nrecords=\n", "records=", "[folders] records" },
+        BadSetting { "FolderRelative", "[folders]\nrecords=Записи/тайна\n", "тайна", "[folders] records" },
+        BadSetting { "FolderWithControlCharacter", "[folders]\npictures=\"/tmp/тайна\\tдва\"\n", "тайна",
+            "[folders] pictures" },
+        BadSetting {
+            "FolderIsAFile", "[folders]\npictures=/proc/self/status\n", "status", "[folders] pictures" },
+        // Nobody, root neither, makes files in /proc.
+        BadSetting { "FolderNotWritable", "[folders]\nrecords=/proc/тайна\n", "тайна", "[folders] records" },
+        BadSetting {
+            "MinimumRatersInWords", "[summary]\nminimumRaters=семь\n", "семь", "[summary] minimumRaters" },
+        BadSetting {
+            "GapThresholdTooLarge", "[summary]\ngapThreshold=12345\n", "12345", "[summary] gapThreshold" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, FolderOverridesAreKeptAsFolderPaths)
+{
+    // A missing folder under one that can be written is fine: it is made at start.
+    const QString records = dir.filePath(QStringLiteral("Записи"));
+    const QString pictures = dir.path() + QStringLiteral("//Графики/./");
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(
+        ini("[folders]\nrecords=" + records.toUtf8() + "\npictures=\"" + pictures.toUtf8() + "\"\n"),
+        &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordFolder, records + u'/');
+    EXPECT_EQ(s.pictureFolder, dir.filePath(QStringLiteral("Графики/")));
+}
 
 TEST_F(SettingsTest, WindowsEditorFileWithByteOrderMarkAndCrLf)
 {
@@ -266,6 +293,60 @@ TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndAProblem)
     EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(p))) << utf8(problem);
 }
 
+// Files that must not be read: each gives the defaults and says the file
+// could not be read, naming the file and no value in it.
+TEST_F(SettingsTest, FilesThatAreNoSettingsFileAreNotRead)
+{
+    const QString unreadableText = QStringLiteral("не удалось прочитать");
+    const QByteArray secretLines = "[records]\nkey=abcSECRET;def\n[viewer]\naccessCode=secretcode\n";
+    struct Case
+    {
+        const char *name;
+        QString path;
+    };
+    std::vector<Case> cases;
+
+    // Over 64 KiB, the unquoted ';' in the key would be cut silently.
+    const QString big = ini(secretLines + "; " + QByteArray(64 * 1024, 'x') + "\n");
+    cases.push_back({ "larger than 64 KiB", big });
+
+    const QString sparse = dir.filePath(QStringLiteral("sparse.ini"));
+    {
+        QFile f(sparse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(secretLines), secretLines.size());
+        ASSERT_TRUE(f.resize(qint64(2) << 30)); // 2 GiB, almost all a hole
+    }
+    cases.push_back({ "2 GiB sparse", sparse });
+
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    cases.push_back({ "FIFO", fifo });
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString problem;
+        QElapsedTimer timer;
+        timer.start();
+        const ProgramSettings s = loadProgramSettings(c.path, &problem);
+        EXPECT_LT(timer.elapsed(), 1000);
+        expectDefaults(s);
+        EXPECT_EQ(utf8(problem),
+            utf8(QStringLiteral("Файл настроек %1 не удалось прочитать; действуют настройки по умолчанию.")
+                     .arg(QDir::toNativeSeparators(c.path))));
+        EXPECT_TRUE(problem.contains(unreadableText));
+        EXPECT_FALSE(
+            problem.contains(QStringLiteral("SECRET")) || problem.contains(QStringLiteral("secret")));
+    }
+
+    // 64 KiB exactly is still read and checked.
+    const QByteArray head = "[records]\nkey=\"quoted;key\"\n; ";
+    QString problem;
+    const ProgramSettings s
+        = loadProgramSettings(ini(head + QByteArray(64 * 1024 - head.size() - 1, 'x') + "\n"), &problem);
+    EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+    EXPECT_EQ(s.recordKey, QByteArray("quoted;key"));
+}
 struct IntegerSettingCase
 {
     const char *name;
@@ -306,18 +387,22 @@ TEST_P(SummarySettings, AreWholeNumbersWithinTheirRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SummarySettings,
-    ::testing::Values(IntegerSettingCase { "Lowest", "[summary]\nminimumRaters=1\ngapThreshold=1\n", 1, 1, nullptr },
+    ::testing::Values(
+        IntegerSettingCase { "Lowest", "[summary]\nminimumRaters=1\ngapThreshold=1\n", 1, 1, nullptr },
         IntegerSettingCase { "Highest", "[summary]\nminimumRaters=99\ngapThreshold=12\n", 99, 12, nullptr },
         IntegerSettingCase { "QuotedAndLeadingZero", "[summary]\nminimumRaters=\"05\"\n", 5, 4, nullptr },
         IntegerSettingCase { "RatersZero", "[summary]\nminimumRaters=0\n", 3, 4, "[summary] minimumRaters" },
-        IntegerSettingCase { "RatersAboveRange", "[summary]\nminimumRaters=100\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase {
+            "RatersAboveRange", "[summary]\nminimumRaters=100\n", 3, 4, "[summary] minimumRaters" },
         IntegerSettingCase { "GapZero", "[summary]\ngapThreshold=0\n", 3, 4, "[summary] gapThreshold" },
-        IntegerSettingCase { "GapAboveRange", "[summary]\ngapThreshold=13\n", 3, 4, "[summary] gapThreshold" },
+        IntegerSettingCase {
+            "GapAboveRange", "[summary]\ngapThreshold=13\n", 3, 4, "[summary] gapThreshold" },
         IntegerSettingCase { "Signed", "[summary]\nminimumRaters=+5\n", 3, 4, "[summary] minimumRaters" },
         IntegerSettingCase { "Negative", "[summary]\ngapThreshold=-2\n", 3, 4, "[summary] gapThreshold" },
         IntegerSettingCase { "Fraction", "[summary]\ngapThreshold=2.5\n", 3, 4, "[summary] gapThreshold" },
         IntegerSettingCase { "Empty", "[summary]\nminimumRaters=\n", 3, 4, "[summary] minimumRaters" },
-        IntegerSettingCase { "InnerBlank", "[summary]\nminimumRaters=\"1 0\"\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase {
+            "InnerBlank", "[summary]\nminimumRaters=\"1 0\"\n", 3, 4, "[summary] minimumRaters" },
         IntegerSettingCase { "OneBadOneGood", "[summary]\nminimumRaters=x\ngapThreshold=6\n", 3, 6,
             "[summary] minimumRaters" }),
     [](const auto &info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "model/Windows1251.h"
 #include "records/UnitPC1.h"
+#include "tests/FailingDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace korvel;
@@ -194,6 +198,27 @@ TEST_F(RecordFileTest, FailedWriteLeavesTheOldFileWhole)
         << "no temporary or truncated file is left";
 }
 
+TEST_F(RecordFileTest, FullDiskLeavesTheOldFileWhole)
+{
+    failing_disk::SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString p = disk.filePath(QStringLiteral("r.cry"));
+    ASSERT_TRUE(writeFile(p, ColleagueRecordLetters));
+    ASSERT_TRUE(disk.fill());
+    session::AssessmentSession s = selfSession();
+    s.isSaved = false;
+    QString error;
+    EXPECT_FALSE(saveRecordFile(p, s, DefaultKey, &error));
+    EXPECT_FALSE(s.isSaved);
+    EXPECT_TRUE(error.startsWith(
+        QStringLiteral("Не удалось сохранить запись в файл %1: ").arg(QDir::toNativeSeparators(p))))
+        << utf8(error);
+    EXPECT_EQ(readAll(p), ColleagueRecordLetters);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { QStringLiteral(".filler"), QStringLiteral("r.cry") }));
+}
+
 TEST_F(RecordFileTest, SessionThatCannotBeARecordIsRefusedBeforeTouchingTheFile)
 {
     const QString p = path(QStringLiteral("r.cry"));
@@ -283,14 +308,18 @@ TEST_F(RecordFileTest, EnsureRecordFolderReportsFailure)
     ASSERT_TRUE(writeFile(path(QStringLiteral("file")), "x"));
     QString error;
     EXPECT_FALSE(ensureRecordFolder(path(QStringLiteral("file/")), &error));
-    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path(QStringLiteral("file/Данные/")))))
-        << utf8(error);
+    // The folder is named without its trailing separator.
+    EXPECT_EQ(utf8(error),
+        utf8(QStringLiteral("Не удалось создать папку для записей %1.")
+                 .arg(QDir::toNativeSeparators(path(QStringLiteral("file/Данные"))))));
 
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("prog")));
     ASSERT_TRUE(writeFile(path(QStringLiteral("prog/Данные")), "x"));
     error.clear();
     EXPECT_FALSE(ensureRecordFolder(path(QStringLiteral("prog/")), &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(utf8(error),
+        utf8(QStringLiteral("Не удалось создать папку для записей %1: на её месте есть файл.")
+                 .arg(QDir::toNativeSeparators(path(QStringLiteral("prog/Данные"))))));
 }
 
 // ------------------------------------------------------------- opening
@@ -359,7 +388,7 @@ TEST_F(RecordFileTest, LineBreaksBecomeCrLfBeforeDeciphering)
         = *decipherLetters(DefaultKey, SelfRecordLetters.left(10) + "\r\n" + SelfRecordLetters.mid(10));
     const RecordParse direct = parseRecordText(model::decodeWindows1251(expectedPlain), session::NoForm);
     EXPECT_EQ(viaFile.record.has_value(), direct.record.has_value());
-    EXPECT_EQ(utf8(viaFile.error), utf8(direct.error));
+    EXPECT_EQ(utf8(viaFile.error.section(u'\n', 0, 0)), utf8(direct.error));
 }
 
 TEST_F(RecordFileTest, ReadRecordFromABuffer)
@@ -425,7 +454,8 @@ struct BadRecord
     const char *name;
     QByteArray content;
     int sessionFormKind;
-    QString expectedError; // empty: any error
+    QString expectedError; // the first line; empty: any error
+    bool notARecordLine; // a second line says what the first means
 };
 
 // gtest prints the case by its name.
@@ -448,39 +478,42 @@ std::vector<BadRecord> badRecords()
     QString unmatched22 = ColleagueRecordText;
     unmatched22.replace(QStringLiteral("Оценка коллеги"), QStringLiteral("оценка коллеги"));
     return {
-        { "WrongKey", lettersOf(SelfRecordText, "wrong key"), 0, {} },
-        { "WrongKeyOneBit", lettersOf(SelfRecordText, QByteArray(DefaultKey).replace(0, 1, "i")), 0, {} },
-        { "ForeignTextFile", "Hello, world!\nThis is no record.\n", 0, {} },
-        { "ForeignBinary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 0, {} },
+        { "WrongKey", lettersOf(SelfRecordText, "wrong key"), 0, {}, true },
+        { "WrongKeyOneBit", lettersOf(SelfRecordText, QByteArray(DefaultKey).replace(0, 1, "i")), 0, {},
+            true },
+        { "ForeignTextFile", "Hello, world!\nThis is no record.\n", 0, {}, true },
+        { "ForeignBinary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 0, {}, true },
         { "LettersOfAnotherText", lettersOf(QStringLiteral("просто текст")), 0,
-            QStringLiteral("'' is not a valid integer value") },
+            QStringLiteral("'' is not a valid integer value"), true },
         { "TruncatedHalf", SelfRecordLetters.left(SelfRecordLetters.size() / 2), 0,
-            QStringLiteral("'' is not a valid integer value") },
-        { "TruncatedLastLetter", SelfRecordLetters.chopped(1), 0, {} },
-        { "TruncatedLastLine", SelfRecordLetters.chopped(6), 0, {} },
+            QStringLiteral("'' is not a valid integer value"), true },
+        { "TruncatedLastLetter", SelfRecordLetters.chopped(1), 0, {}, true },
+        { "TruncatedLastLine", SelfRecordLetters.chopped(6), 0, {}, true },
         { "Score14", lettersOf(recordWith(2, "14")), 0,
-            QStringLiteral("Неверная оценка 14 компетенции 3 в записи: оценка должна быть от 0 до 13.") },
+            QStringLiteral("Неверная оценка 14 компетенции 3 в записи: оценка должна быть от 0 до 13."),
+            false },
         { "ScoreMinus1", lettersOf(recordWith(15, "-1")), 0,
-            QStringLiteral("Неверная оценка -1 компетенции 16 в записи: оценка должна быть от 0 до 13.") },
+            QStringLiteral("Неверная оценка -1 компетенции 16 в записи: оценка должна быть от 0 до 13."),
+            false },
         { "EmptyScoreLine", lettersOf(recordWith(0, "")), 0,
-            QStringLiteral("'' is not a valid integer value") },
+            QStringLiteral("'' is not a valid integer value"), true },
         { "BlankInScore", lettersOf(recordWith(5, " 7")), 0,
-            QStringLiteral("' 7' is not a valid integer value") },
+            QStringLiteral("' 7' is not a valid integer value"), true },
         { "BlanksAroundScore", lettersOf(recordWith(5, "1 3")), 0,
-            QStringLiteral("'1 3' is not a valid integer value") },
+            QStringLiteral("'1 3' is not a valid integer value"), true },
         { "MissingLines", lettersOf(missing.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), 0,
-            QStringLiteral("'' is not a valid integer value") },
+            QStringLiteral("'' is not a valid integer value"), true },
         { "TwentyTwoLinesUnmatchedInSelfSession", lettersOf(unmatched22), 0,
-            QStringLiteral("'Сидоров В.В.' is not a valid integer value") },
+            QStringLiteral("'Сидоров В.В.' is not a valid integer value"), true },
         { "SelfRecordInOuterSessionWithUnmatchedForm",
             lettersOf(
                 QString(SelfRecordText).replace(QStringLiteral("Самооценка"), QStringLiteral("Самооценка "))),
-            2, QStringLiteral("'' is not a valid integer value") },
-        { "EmptyFile", QByteArray(), 0, QStringLiteral("'' is not a valid integer value") },
-        { "OnlyLineBreak", "\r\n", 0, {} },
-        { "TooLong", QByteArray(65536, 'a'), 0, {} },
-        { "TooLongAfterLineBreaks", QByteArray(65534, 'a') + "\n", 0, {} },
-        { "TooLongWithRecordInFront", SelfRecordLetters + QByteArray(70000, 'a'), 0, {} },
+            2, QStringLiteral("'' is not a valid integer value"), true },
+        { "EmptyFile", QByteArray(), 0, QStringLiteral("'' is not a valid integer value"), true },
+        { "OnlyLineBreak", "\r\n", 0, {}, true },
+        { "TooLong", QByteArray(65536, 'a'), 0, {}, false },
+        { "TooLongAfterLineBreaks", QByteArray(65534, 'a') + "\n", 0, {}, false },
+        { "TooLongWithRecordInFront", SelfRecordLetters + QByteArray(70000, 'a'), 0, {}, false },
     };
 }
 
@@ -503,8 +536,18 @@ TEST_P(MalformedRecord, LeavesTheSessionUntouched)
     QString error;
     EXPECT_FALSE(openRecordFile(p, s, DefaultKey, &error));
     EXPECT_FALSE(error.isEmpty());
+    const QStringList lines = error.split(u'\n');
     if (!GetParam().expectedError.isEmpty()) {
-        EXPECT_EQ(utf8(error), utf8(GetParam().expectedError));
+        EXPECT_EQ(utf8(lines.front()), utf8(GetParam().expectedError));
+    }
+    if (GetParam().notARecordLine) {
+        ASSERT_EQ(lines.size(), 2) << utf8(error);
+        EXPECT_EQ(utf8(lines.back()),
+            utf8(QStringLiteral(
+                "Файл %1 не является записью этой программы или записан с другим ключом записей.")
+                     .arg(QDir::toNativeSeparators(p))));
+    } else {
+        EXPECT_EQ(lines.size(), 1) << utf8(error);
     }
     EXPECT_TRUE(sameSession(s, before));
 }
@@ -542,6 +585,41 @@ TEST_F(RecordFileTest, FolderIsCannotOpen)
     EXPECT_FALSE(openRecordFile(dir.path(), s, DefaultKey, &error));
     EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(dir.path())));
     EXPECT_TRUE(sameSession(s, busySession()));
+}
+
+TEST_F(RecordFileTest, OnlyRegularFilesAreOpened)
+{
+    const QString fifo = path(QStringLiteral("fifo.cry"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = path(QStringLiteral("link.cry"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    QStringList special { fifo, linkToFifo };
+    for (const char *device : { "/dev/null", "/dev/zero" }) {
+        if (QFileInfo::exists(QLatin1StringView(device)))
+            special << QLatin1StringView(device);
+    }
+
+    for (const QString &p : special) {
+        SCOPED_TRACE(utf8(p));
+        session::AssessmentSession s = busySession();
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        auto opened
+            = std::async(std::launch::async, [&] { return openRecordFile(p, s, DefaultKey, &error); });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Blocked on the FIFO: a writer lets it go, and the test fails.
+            QFile writer(fifo);
+            (void)writer.open(QIODevice::WriteOnly);
+            writer.close();
+            opened.wait();
+            FAIL() << "opening blocked";
+        }
+        EXPECT_FALSE(opened.get());
+        EXPECT_LT(timer.elapsed(), 1000) << "never waits on a read";
+        EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(p)));
+        EXPECT_TRUE(sameSession(s, busySession()));
+    }
 }
 
 TEST_F(RecordFileTest, EveryWindows1251CharacterSurvivesSaveAndOpen)

@@ -145,6 +145,22 @@ TEST_F(Rating, OutOfRangeInputsChangeNothing)
         EXPECT_EQ(s, 0);
 }
 
+TEST_F(Rating, ARatingAfterASaveMakesTheSessionUnsavedAJumpDoesNot)
+{
+    rateCurrentCompetency(session, screen, 6);
+    session.isSaved = true; // "Сохранить данные" wrote competency 1 alone
+    jumpToCompetency(session, screen, 9);
+    jumpToCompetency(session, screen, 0);
+    EXPECT_TRUE(session.isSaved) << "looking at a competency changes nothing";
+    rateCurrentCompetency(session, screen, 6);
+    EXPECT_FALSE(session.isSaved) << "even the same rating again";
+
+    session.isSaved = true;
+    rateCurrentCompetency(session, screen, 0);
+    rateCurrentCompetency(session, screen, 14);
+    EXPECT_TRUE(session.isSaved) << "a position off the scale rates nothing";
+}
+
 TEST_F(Rating, NewSubjectKeepsAssessorAndFormAndClearsTheSubject)
 {
     rateCurrentCompetency(session, screen, 6);

@@ -1,8 +1,8 @@
 // The analyst's tables: read back with an independent parser, the formula
 // guard, and a write that fails.
 
-#include "SummaryFixtures.h"
 #include "summary/Csv.h"
+#include "SummaryFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CsvFieldTest,
     ::testing::Values(FieldCase { "Plain", "Иванов И.И.", "Иванов И.И." }, FieldCase { "Empty", "", "" },
         FieldCase { "Comma", "Отдел, цех", "\"Отдел, цех\"" },
         FieldCase { "Quote", "ООО \"Ромашка\"", "\"ООО \"\"Ромашка\"\"\"" },
-        FieldCase { "LineBreaks", "a\r\nb\nc", "\"a\r\nb\nc\"" },
-        FieldCase { "Equals", "=1+2", "'=1+2" }, FieldCase { "Plus", "+79001234567", "'+79001234567" },
-        FieldCase { "Minus", "-x.cry", "'-x.cry" }, FieldCase { "At", "@SUM(A1)", "'@SUM(A1)" },
-        FieldCase { "Tab", "\t=1", "'\t=1" },
+        FieldCase { "LineBreaks", "a\r\nb\nc", "\"a\r\nb\nc\"" }, FieldCase { "Equals", "=1+2", "'=1+2" },
+        FieldCase { "Plus", "+79001234567", "'+79001234567" }, FieldCase { "Minus", "-x.cry", "'-x.cry" },
+        FieldCase { "At", "@SUM(A1)", "'@SUM(A1)" }, FieldCase { "Tab", "\t=1", "'\t=1" },
         FieldCase { "FormulaWithComma", "=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"" },
         FieldCase { "InnerSignsStay", "Иванов-Петров = +1", "Иванов-Петров = +1" },
         FieldCase { "BlankThenEquals", " =1", " =1" }),
@@ -78,8 +77,9 @@ TEST(SummaryCsv, ReadsBackWithEveryShownFigure)
     ASSERT_EQ(rows.size(), 1u + 3 * 16);
     EXPECT_EQ(rows[0],
         QStringList({ QStringLiteral("Оцениваемый"), QStringLiteral("Должность"), QStringLiteral("Группа"),
-            QStringLiteral("Номер компетенции"), QStringLiteral("Компетенция"), QStringLiteral("Число оценок"),
-            QStringLiteral("Среднее"), QStringLiteral("Минимум"), QStringLiteral("Максимум") }));
+            QStringLiteral("Номер компетенции"), QStringLiteral("Компетенция"),
+            QStringLiteral("Число оценок"), QStringLiteral("Среднее"), QStringLiteral("Минимум"),
+            QStringLiteral("Максимум") }));
     for (std::size_t i = 1; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 9) << i;
         EXPECT_EQ(rows[i][0], QStringLiteral("'=Иванов, \"Ваня\""));
@@ -87,11 +87,12 @@ TEST(SummaryCsv, ReadsBackWithEveryShownFigure)
     }
     // Руководитель, competency 2: 6 and 5.
     EXPECT_EQ(rows[16 + 2],
-        QStringList({ QStringLiteral("'=Иванов, \"Ваня\""), QStringLiteral("Мастер"), QStringLiteral("Руководитель"),
-            QStringLiteral("2"), QStringLiteral("2. Рассудительность"), QStringLiteral("2"), QStringLiteral("5.5"),
-            QStringLiteral("5"), QStringLiteral("6") }));
+        QStringList({ QStringLiteral("'=Иванов, \"Ваня\""), QStringLiteral("Мастер"),
+            QStringLiteral("Руководитель"), QStringLiteral("2"), QStringLiteral("2. Рассудительность"),
+            QStringLiteral("2"), QStringLiteral("5.5"), QStringLiteral("5"), QStringLiteral("6") }));
     // Руководитель, competency 3: one rating, the other record left it unrated.
-    EXPECT_EQ(rows[16 + 3].mid(5), QStringList({ QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("6") }));
+    EXPECT_EQ(rows[16 + 3].mid(5),
+        QStringList({ QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("6") }));
     // Самооценка, competency 3: nobody rated it.
     EXPECT_EQ(rows[3][2], QStringLiteral("Самооценка"));
     EXPECT_EQ(rows[3].mid(5), QStringList({ QStringLiteral("0"), QString(), QString(), QString() }));
@@ -116,8 +117,10 @@ TEST(RecordsCsv, ReadsBackRowByRow)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::vector<RecordRow> rows;
-    rows.push_back({ QStringLiteral("a/Иванов.cry"), recordOf({ session::SelfAssessment, "Иванов", "+Мастер", scores(7, { { 0, 0 } }) }) });
-    rows.push_back({ QStringLiteral("-b/x,y.cry"), recordOf({ session::ByClient, "Петров \"П\"", "Мастер", scores(13) }) });
+    rows.push_back({ QStringLiteral("a/Иванов.cry"),
+        recordOf({ session::SelfAssessment, "Иванов", "+Мастер", scores(7, { { 0, 0 } }) }) });
+    rows.push_back({ QStringLiteral("-b/x,y.cry"),
+        recordOf({ session::ByClient, "Петров \"П\"", "Мастер", scores(13) }) });
     records::LoadedRecord noForm = recordOf({ session::SelfAssessment, "Сидоров", "Мастер", scores(1) });
     noForm.formKind = session::NoForm;
     rows.push_back({ QStringLiteral("c.cry"), noForm });
@@ -137,12 +140,13 @@ TEST(RecordsCsv, ReadsBackRowByRow)
 
     EXPECT_EQ(table[1].mid(0, 8),
         QStringList({ QStringLiteral("a/Иванов.cry"), QStringLiteral("22.12.2026"), QStringLiteral("Иванов"),
-            QStringLiteral("'+Мастер"), QStringLiteral("Самооценка"), QString(), QString(), QStringLiteral("0") }));
+            QStringLiteral("'+Мастер"), QStringLiteral("Самооценка"), QString(), QString(),
+            QStringLiteral("0") }));
     EXPECT_EQ(table[1][8], QStringLiteral("7"));
     EXPECT_EQ(table[2].mid(0, 7),
-        QStringList({ QStringLiteral("'-b/x,y.cry"), QStringLiteral("22.12.2026"), QStringLiteral("Петров \"П\""),
-            QStringLiteral("Мастер"), QStringLiteral("Оценка клиента"), QStringLiteral("Оценивающий"),
-            QStringLiteral("Инженер") }));
+        QStringList({ QStringLiteral("'-b/x,y.cry"), QStringLiteral("22.12.2026"),
+            QStringLiteral("Петров \"П\""), QStringLiteral("Мастер"), QStringLiteral("Оценка клиента"),
+            QStringLiteral("Оценивающий"), QStringLiteral("Инженер") }));
     EXPECT_EQ(table[2][22], QStringLiteral("13"));
     EXPECT_EQ(table[3][4], QString()); // no form
     for (const QStringList &row : table)
@@ -165,7 +169,8 @@ TEST(CsvFiles, FailedWriteNamesTheFileAndLeavesTheOldOneWhole)
     {
         RecordsCsvWriter writer(path);
         ASSERT_TRUE(writer.open());
-        ASSERT_TRUE(writer.add({ QStringLiteral("x.cry"), recordOf({ session::SelfAssessment, "И", "М", scores(1) }) }));
+        ASSERT_TRUE(writer.add(
+            { QStringLiteral("x.cry"), recordOf({ session::SelfAssessment, "И", "М", scores(1) }) }));
         EXPECT_EQ(readAll(path), QByteArray("old"));
     } // never committed
     EXPECT_EQ(readAll(path), QByteArray("old"));

@@ -90,7 +90,8 @@ TEST_P(Figures, OfOnePerson)
     }
     for (const FigureExpected &e : c.figures) {
         const CompetencyFigures &f = p.group(e.group).competencies[std::size_t(e.competency)];
-        const std::string where = utf8(raterGroupName(e.group)) + ", competency " + std::to_string(e.competency + 1);
+        const std::string where
+            = utf8(raterGroupName(e.group)) + ", competency " + std::to_string(e.competency + 1);
         EXPECT_EQ(f.count, e.count) << where;
         if (e.count > 0) {
             EXPECT_DOUBLE_EQ(f.mean, e.mean) << where;
@@ -121,36 +122,39 @@ TEST_P(Figures, OfOnePerson)
 const RecordSpec Self7 { S, Name, Job, scores(7) };
 
 INSTANTIATE_TEST_SUITE_P(Table, Figures,
-    ::testing::Values(
-        FigureCase { "UnratedCountsNowhere", 3, 4,
-            { { S, Name, Job, scores(5, { { 0, 0 } }) }, { M, Name, Job, scores(9, { { 1, 0 } }) },
-                { M, Name, Job, scores(3) } },
-            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 2, false }, { RaterGroup::AllRaters, 2, false } },
-            { { RaterGroup::Self, 0, 0, 0, 0, 0 }, { RaterGroup::Self, 1, 1, 5, 5, 5 },
-                { RaterGroup::Manager, 0, 2, 6, 3, 9 }, { RaterGroup::Manager, 1, 1, 3, 3, 3 },
-                { RaterGroup::AllRaters, 1, 1, 3, 3, 3 } },
-            0, {} },
+    ::testing::Values(FigureCase { "UnratedCountsNowhere", 3, 4,
+                          { { S, Name, Job, scores(5, { { 0, 0 } }) },
+                              { M, Name, Job, scores(9, { { 1, 0 } }) }, { M, Name, Job, scores(3) } },
+                          { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 2, false },
+                              { RaterGroup::AllRaters, 2, false } },
+                          { { RaterGroup::Self, 0, 0, 0, 0, 0 }, { RaterGroup::Self, 1, 1, 5, 5, 5 },
+                              { RaterGroup::Manager, 0, 2, 6, 3, 9 }, { RaterGroup::Manager, 1, 1, 3, 3, 3 },
+                              { RaterGroup::AllRaters, 1, 1, 3, 3, 3 } },
+                          0, {} },
         FigureCase { "GroupOneBelowMinimumIsHidden", 3, 4,
-            { Self7, { M, Name, Job, scores(6) }, { Sub, Name, Job, scores(13) }, { Sub, Name, Job, scores(12) } },
+            { Self7, { M, Name, Job, scores(6) }, { Sub, Name, Job, scores(13) },
+                { Sub, Name, Job, scores(12) } },
             { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
                 { RaterGroup::Subordinates, 2, true }, { RaterGroup::AllRaters, 1, false } },
             { { RaterGroup::AllRaters, 4, 1, 6, 6, 6 } }, 2, {} },
         FigureCase { "GroupAtMinimumIsShown", 3, 4,
-            { Self7, { M, Name, Job, scores(6) }, { Sub, Name, Job, scores(13) }, { Sub, Name, Job, scores(12) },
-                { Sub, Name, Job, scores(2) } },
+            { Self7, { M, Name, Job, scores(6) }, { Sub, Name, Job, scores(13) },
+                { Sub, Name, Job, scores(12) }, { Sub, Name, Job, scores(2) } },
             { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
                 { RaterGroup::Subordinates, 3, false }, { RaterGroup::AllRaters, 4, false } },
-            { { RaterGroup::Subordinates, 4, 3, 9, 2, 13 }, { RaterGroup::AllRaters, 4, 4, 8.25, 2, 13 } }, 0, {} },
+            { { RaterGroup::Subordinates, 4, 3, 9, 2, 13 }, { RaterGroup::AllRaters, 4, 4, 8.25, 2, 13 } }, 0,
+            {} },
         FigureCase { "HiddenGroupsStayOutOfAllRaters", 3, 4,
             { { Col, Name, Job, scores(13) }, { Col, Name, Job, scores(13) }, { Cli, Name, Job, scores(1) },
-                { Cli, Name, Job, scores(2) }, { Cli, Name, Job, scores(3) }, { Sub, Name, Job, scores(13) } },
+                { Cli, Name, Job, scores(2) }, { Cli, Name, Job, scores(3) },
+                { Sub, Name, Job, scores(13) } },
             { { RaterGroup::Colleagues, 2, true }, { RaterGroup::Clients, 3, false },
                 { RaterGroup::Subordinates, 1, true }, { RaterGroup::AllRaters, 3, false } },
             { { RaterGroup::AllRaters, 0, 3, 2, 1, 3 }, { RaterGroup::AllRaters, 15, 3, 2, 1, 3 } }, 3, {} },
         FigureCase { "ManagerShownWithOneRecordWhateverTheMinimum", 99, 4,
             { Self7, { M, Name, Job, scores(4) }, { Cli, Name, Job, scores(10) } },
-            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false }, { RaterGroup::Clients, 1, true },
-                { RaterGroup::AllRaters, 1, false } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
+                { RaterGroup::Clients, 1, true }, { RaterGroup::AllRaters, 1, false } },
             { { RaterGroup::Manager, 3, 1, 4, 4, 4 }, { RaterGroup::AllRaters, 3, 1, 4, 4, 4 } }, 1,
             // 7 - 4 = 3 is below the threshold of 4
             {} },
@@ -172,19 +176,22 @@ INSTANTIATE_TEST_SUITE_P(Table, Figures,
                 { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 2 }, { 5, 6 } }) },
                 { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 2 }, { 5, 6 } }) },
                 { M, Name, Job, scores(7, { { 0, 5 }, { 1, 6 }, { 2, 5 }, { 3, 5 }, { 4, 3 }, { 5, 7 } }) } },
-            { { RaterGroup::Self, 3, false }, { RaterGroup::Manager, 3, false }, { RaterGroup::AllRaters, 3, false } },
+            { { RaterGroup::Self, 3, false }, { RaterGroup::Manager, 3, false },
+                { RaterGroup::AllRaters, 3, false } },
             { { RaterGroup::AllRaters, 1, 3, 16.0 / 3, 5, 6 } }, 0,
             { { 0, GapMark::BlindSpot }, { 2, GapMark::HiddenStrength }, { 4, GapMark::BlindSpot },
                 { 5, GapMark::HiddenStrength } } },
         FigureCase { "ThresholdOfOneMarksAWholePosition", 3, 1,
             { { S, Name, Job, scores(7, { { 0, 8 } }) }, { M, Name, Job, scores(7, { { 0, 7 } }) } },
-            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false }, { RaterGroup::AllRaters, 1, false } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
+                { RaterGroup::AllRaters, 1, false } },
             {}, 0, { { 0, GapMark::BlindSpot } } },
-        FigureCase { "OneManHoweverHisNameIsSpaced",
-            3, 4,
+        FigureCase { "OneManHoweverHisNameIsSpaced", 3, 4,
             { { S, "Иванов И.И.", "Менеджер", scores(7) }, { M, "  иванов   и.и. ", "менеджер", scores(5) },
-                { M, "ИВАНОВ И.И.", " МЕНЕДЖЕР", scores(6) }, { M, "Иванов\tИ.И.", "Менеджер  ", scores(4) } },
-            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 3, false }, { RaterGroup::AllRaters, 3, false } },
+                { M, "ИВАНОВ И.И.", " МЕНЕДЖЕР", scores(6) },
+                { M, "Иванов\tИ.И.", "Менеджер  ", scores(4) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 3, false },
+                { RaterGroup::AllRaters, 3, false } },
             { { RaterGroup::Manager, 0, 3, 5, 4, 6 } }, 0, {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -242,8 +249,7 @@ TEST(TopAndBottom, AreTheThreeHighestAndLowestOthersMeansTiesInCatalogueOrder)
 {
     SummaryBuilder builder;
     // Others' means by competency: 1..16 -> 5 5 9 9 9 2 2 2 2 7 7 7 7 7 7 0(unrated)
-    builder.add(recordOf({ M, Name, Job,
-        { 5, 5, 9, 9, 9, 2, 2, 2, 2, 7, 7, 7, 7, 7, 7, 0 } }));
+    builder.add(recordOf({ M, Name, Job, { 5, 5, 9, 9, 9, 2, 2, 2, 2, 7, 7, 7, 7, 7, 7, 0 } }));
     const PersonSummary p = builder.people().at(0);
     EXPECT_EQ(p.top, (std::vector<int> { 2, 3, 4 }));
     EXPECT_EQ(p.bottom, (std::vector<int> { 5, 6, 7 }));

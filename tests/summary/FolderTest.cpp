@@ -23,12 +23,16 @@ protected:
     // Readable records, unreadable files, a file and a folder that are no records.
     void makeMixedFolder()
     {
-        ASSERT_TRUE(writeRecord(at(QStringLiteral("a/x.cry")), { session::SelfAssessment, "Иванов", "Мастер", scores(5) }));
-        ASSERT_TRUE(writeRecord(at(QStringLiteral("a/b/y.CRY")), { session::ByManager, "Иванов", "Мастер", scores(9) }));
-        ASSERT_TRUE(writeRecord(at(QStringLiteral(".hidden.cry")), { session::ByClient, "Петров", "Мастер", scores(2) }));
-        ASSERT_TRUE(writeRecord(at(QStringLiteral("dir.cry/z.cry")), { session::ByColleague, "Петров", "Мастер", scores(3) }));
-        ASSERT_TRUE(writeRecord(at(QStringLiteral("c/foreign.cry")), { session::SelfAssessment, "Чужой", "Мастер", scores(4) },
-            QByteArray("another key")));
+        ASSERT_TRUE(writeRecord(
+            at(QStringLiteral("a/x.cry")), { session::SelfAssessment, "Иванов", "Мастер", scores(5) }));
+        ASSERT_TRUE(writeRecord(
+            at(QStringLiteral("a/b/y.CRY")), { session::ByManager, "Иванов", "Мастер", scores(9) }));
+        ASSERT_TRUE(writeRecord(
+            at(QStringLiteral(".hidden.cry")), { session::ByClient, "Петров", "Мастер", scores(2) }));
+        ASSERT_TRUE(writeRecord(
+            at(QStringLiteral("dir.cry/z.cry")), { session::ByColleague, "Петров", "Мастер", scores(3) }));
+        ASSERT_TRUE(writeRecord(at(QStringLiteral("c/foreign.cry")),
+            { session::SelfAssessment, "Чужой", "Мастер", scores(4) }, QByteArray("another key")));
         ASSERT_TRUE(writeBytes(at(QStringLiteral("c/garbage.cry")), "not a record at all"));
         ASSERT_TRUE(writeBytes(at(QStringLiteral("c/empty.cry")), ""));
         ASSERT_TRUE(writeBytes(at(QStringLiteral("notes.txt")), "abcdef"));
@@ -89,9 +93,11 @@ TEST_F(FolderTest, MissingFolderIsListedAndAFileReachedTwiceCountsOnce)
         { dir.path(), at(QStringLiteral("a")), missing, dir.path() + QStringLiteral("/") }, DefaultKey, {});
     EXPECT_EQ(s.filesFound, 7);
     EXPECT_EQ(s.recordsRead, 4);
-    ASSERT_FALSE(s.unreadable.empty());
-    EXPECT_EQ(s.unreadable[0].path, QDir::toNativeSeparators(missing));
-    EXPECT_TRUE(s.unreadable[0].message.contains(QDir::toNativeSeparators(missing))) << utf8(s.unreadable[0].message);
+    // In the order of the folders given: the missing one after the files of the first.
+    ASSERT_EQ(s.unreadable.size(), 4u);
+    EXPECT_EQ(s.unreadable.back().path, QDir::toNativeSeparators(missing));
+    EXPECT_TRUE(s.unreadable.back().message.contains(QDir::toNativeSeparators(missing)))
+        << utf8(s.unreadable.back().message);
 }
 
 TEST_F(FolderTest, ManyFilesGiveTheSameResultOnAnyNumberOfThreads)

@@ -45,12 +45,15 @@ protected:
         const RecordSpec ivanov[] = { { SelfAssessment, "Иванов И.И.", "Мастер", scores(9) },
             { ByManager, "Иванов И.И.", "Мастер", scores(5) }, { BySubordinate, "Иванов И.И.", "Мастер", s },
             { BySubordinate, "Иванов И.И.", "Мастер", s }, { BySubordinate, "иванов  и.и.", "мастер", s },
-            { ByColleague, "Иванов И.И.", "Мастер", scores(13) }, { ByColleague, "Иванов И.И.", "Мастер", scores(13) } };
+            { ByColleague, "Иванов И.И.", "Мастер", scores(13) },
+            { ByColleague, "Иванов И.И.", "Мастер", scores(13) } };
         int i = 0;
         for (const RecordSpec &spec : ivanov)
             ASSERT_TRUE(writeRecord(at(QStringLiteral("good/ivanov/%1.cry").arg(i++)), spec));
-        ASSERT_TRUE(writeRecord(at(QStringLiteral("good/petrov.cry")), { SelfAssessment, "Петров П.П.", "Технолог", s }));
-        ASSERT_TRUE(writeRecord(at(QStringLiteral("mixed/ok.cry")), { ByManager, "Петров П.П.", "Технолог", s }));
+        ASSERT_TRUE(writeRecord(
+            at(QStringLiteral("good/petrov.cry")), { SelfAssessment, "Петров П.П.", "Технолог", s }));
+        ASSERT_TRUE(
+            writeRecord(at(QStringLiteral("mixed/ok.cry")), { ByManager, "Петров П.П.", "Технолог", s }));
         ASSERT_TRUE(writeBytes(at(QStringLiteral("mixed/bad.cry")), "not a record"));
         ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("config"))));
     }
@@ -129,15 +132,17 @@ TEST_P(ReportToolStatus, ExitsWithTheStatusOfTheRun)
 
 INSTANTIATE_TEST_SUITE_P(Table, ReportToolStatus,
     ::testing::Values(
-        StatusCase { "EveryFileRead", { "--summary-csv", "s.csv", "--records-csv", "r.csv", "@/good" }, 0, nullptr,
-            { "s.csv", "r.csv" }, {} },
+        StatusCase { "EveryFileRead", { "--summary-csv", "s.csv", "--records-csv", "r.csv", "@/good" }, 0,
+            nullptr, { "s.csv", "r.csv" }, {} },
         StatusCase { "SomeUnreadableAreListedAndTheOutputsStillWritten",
             { "--summary-csv", "s.csv", "--records-csv", "r.csv", "@/good", "@/mixed" }, 1,
             "mixed/bad.cry: ", { "s.csv", "r.csv" }, {} },
         StatusCase { "NoFolder", { "--summary-csv", "s.csv" }, 2, "не указана папка", {}, { "s.csv" } },
         StatusCase { "UnknownOption", { "--bogus", "@/good" }, 2, "bogus", {}, {} },
-        StatusCase { "FolderThatIsNone", { "--summary-csv", "s.csv", "@/nowhere" }, 2, "nowhere", {}, { "s.csv" } },
-        StatusCase { "PictureWithoutSubject", { "--png", "p.png", "@/good" }, 2, "--subject", {}, { "p.png" } },
+        StatusCase {
+            "FolderThatIsNone", { "--summary-csv", "s.csv", "@/nowhere" }, 2, "nowhere", {}, { "s.csv" } },
+        StatusCase {
+            "PictureWithoutSubject", { "--png", "p.png", "@/good" }, 2, "--subject", {}, { "p.png" } },
         StatusCase { "OutputThatCannotBeWritten", { "--summary-csv", "@/no/such/s.csv", "@/good" }, 2,
             "no/such/s.csv", {}, {} },
         StatusCase { "OneOutputFailsTheOthersAreWritten",
@@ -162,9 +167,10 @@ TEST_F(ReportTool, HelpAndVersion)
 
 TEST_F(ReportTool, TablesHoldTheFiguresOfTheFolder)
 {
-    const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), QStringLiteral("--records-csv"),
-        QStringLiteral("r.csv"), at(QStringLiteral("good")) });
+    const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"),
+        QStringLiteral("--records-csv"), QStringLiteral("r.csv"), at(QStringLiteral("good")) });
     ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Чтение"))) << "progress while standard error is no terminal";
 
     QString error;
     const QByteArray records = readAll(at(QStringLiteral("r.csv")));
@@ -192,21 +198,24 @@ TEST_F(ReportTool, TablesHoldTheFiguresOfTheFolder)
     // Все оценивающие: the manager's 5 and three subordinates' 7; the
     // colleagues' 13 stay out.
     EXPECT_EQ(table[1 + 3 * 16].mid(5),
-        QStringList({ QStringLiteral("4"), QStringLiteral("6.5"), QStringLiteral("5"), QStringLiteral("7") }));
+        QStringList(
+            { QStringLiteral("4"), QStringLiteral("6.5"), QStringLiteral("5"), QStringLiteral("7") }));
 }
 
 TEST_F(ReportTool, SubjectLimitsEveryOutputToThePerson)
 {
-    const ToolRun r = run({ QStringLiteral("--subject"), QStringLiteral(" ПЕТРОВ  п.п."), QStringLiteral("--summary-csv"),
-        QStringLiteral("s.csv"), QStringLiteral("--records-csv"), QStringLiteral("r.csv"), at(QStringLiteral("good")),
-        at(QStringLiteral("mixed")) });
+    const ToolRun r = run({ QStringLiteral("--subject"), QStringLiteral(" ПЕТРОВ  п.п."),
+        QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), QStringLiteral("--records-csv"),
+        QStringLiteral("r.csv"), at(QStringLiteral("good")), at(QStringLiteral("mixed")) });
     ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
     QString error;
-    const std::vector<QStringList> records = parseCsv(readAll(at(QStringLiteral("r.csv"))).mid(Bom.size()), &error);
+    const std::vector<QStringList> records
+        = parseCsv(readAll(at(QStringLiteral("r.csv"))).mid(Bom.size()), &error);
     ASSERT_EQ(records.size(), 1u + 2);
     EXPECT_EQ(records[1][2], QStringLiteral("Петров П.П."));
     EXPECT_EQ(records[2][2], QStringLiteral("Петров П.П."));
-    const std::vector<QStringList> summary = parseCsv(readAll(at(QStringLiteral("s.csv"))).mid(Bom.size()), &error);
+    const std::vector<QStringList> summary
+        = parseCsv(readAll(at(QStringLiteral("s.csv"))).mid(Bom.size()), &error);
     ASSERT_GT(summary.size(), 1u);
     for (std::size_t i = 1; i < summary.size(); ++i)
         EXPECT_EQ(summary[i][0], QStringLiteral("Петров П.П."));
@@ -215,23 +224,50 @@ TEST_F(ReportTool, SubjectLimitsEveryOutputToThePerson)
 TEST_F(ReportTool, UsesTheRecordKeyOfTheSettings)
 {
     ASSERT_TRUE(writeRecord(at(QStringLiteral("keyed/a.cry")),
-        { session::ByManager, "Сидоров С.С.", "Мастер", scores(3) }, *model::encodeWindows1251(u"другой ключ")));
-    ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("keyed")) });
+        { session::ByManager, "Сидоров С.С.", "Мастер", scores(3) },
+        *model::encodeWindows1251(u"другой ключ")));
+    ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("keyed")) });
     EXPECT_EQ(r.exitCode, 1) << "read with the default key";
 
     ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("config/KORVEL"))));
-    ASSERT_TRUE(writeBytes(at(QStringLiteral("config/KORVEL/korvel360.ini")), "[records]\nkey=\"другой ключ\"\n"));
+    ASSERT_TRUE(
+        writeBytes(at(QStringLiteral("config/KORVEL/korvel360.ini")), "[records]\nkey=\"другой ключ\"\n"));
     r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("keyed")) });
     EXPECT_EQ(r.exitCode, 0) << utf8(r.err);
     EXPECT_TRUE(readAll(at(QStringLiteral("s.csv"))).contains("Сидоров С.С."));
+}
+
+TEST_F(ReportTool, UsesTheMinimumOfRatersOfTheSettings)
+{
+    const QByteArray colleagues = "Иванов И.И.,Мастер,Коллеги,";
+    ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_FALSE(readAll(at(QStringLiteral("s.csv"))).contains(colleagues)); // two colleagues, fewer than 3
+
+    ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("config/KORVEL"))));
+    ASSERT_TRUE(
+        writeBytes(at(QStringLiteral("config/KORVEL/korvel360.ini")), "[summary]\nminimumRaters=2\n"));
+    r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_TRUE(readAll(at(QStringLiteral("s.csv"))).contains(colleagues));
+
+    // A value it cannot use is named on standard error and the default holds.
+    ASSERT_TRUE(
+        writeBytes(at(QStringLiteral("config/KORVEL/korvel360.ini")), "[summary]\nminimumRaters=0\n"));
+    r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) });
+    EXPECT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("[summary] minimumRaters"))) << utf8(r.err);
+    EXPECT_FALSE(readAll(at(QStringLiteral("s.csv"))).contains(colleagues));
 }
 
 TEST_F(ReportTool, FileSizeLimitGivesAWriteErrorAndLeavesNoFile)
 {
     ASSERT_TRUE(writeBytes(at(QStringLiteral("s.csv")), "old"));
     // 4 blocks of 512 bytes (dash): far less than the table.
-    const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) },
-        QStringLiteral("ulimit -f 4"));
+    const ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) },
+            QStringLiteral("ulimit -f 4"));
     EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
     EXPECT_TRUE(r.err.contains(QStringLiteral("s.csv"))) << utf8(r.err);
     EXPECT_EQ(readAll(at(QStringLiteral("s.csv"))), QByteArray("old"));
@@ -240,8 +276,9 @@ TEST_F(ReportTool, FileSizeLimitGivesAWriteErrorAndLeavesNoFile)
 
 TEST_F(ReportTool, PdfAndPictureWithoutADisplay)
 {
-    const ToolRun r = run({ QStringLiteral("--pdf"), QStringLiteral("r.pdf"), QStringLiteral("--png"),
-        QStringLiteral("p.png"), QStringLiteral("--subject"), QStringLiteral("Иванов И.И."), at(QStringLiteral("good")) });
+    const ToolRun r = run(
+        { QStringLiteral("--pdf"), QStringLiteral("r.pdf"), QStringLiteral("--png"), QStringLiteral("p.png"),
+            QStringLiteral("--subject"), QStringLiteral("Иванов И.И."), at(QStringLiteral("good")) });
     ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
     EXPECT_TRUE(readAll(at(QStringLiteral("p.png"))).startsWith("\x89PNG\r\n\x1a\n"));
     EXPECT_TRUE(readAll(at(QStringLiteral("r.pdf"))).startsWith("%PDF-"));
@@ -249,7 +286,9 @@ TEST_F(ReportTool, PdfAndPictureWithoutADisplay)
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is needed";
     QProcess text;
-    text.start(pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), at(QStringLiteral("r.pdf")), QStringLiteral("-") });
+    text.start(pdftotext,
+        { QStringLiteral("-enc"), QStringLiteral("UTF-8"), at(QStringLiteral("r.pdf")),
+            QStringLiteral("-") });
     ASSERT_TRUE(text.waitForFinished(60000));
     // Words, not lines: a name may be set across a line break in the layout.
     const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();

@@ -1,5 +1,6 @@
 #include "ui/About.h"
 #include "ui/Fonts.h"
+#include "ui/MinimiseGuard.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -146,6 +148,61 @@ private Q_SLOTS:
         box->close();
         box->showAbout();
         QCOMPARE(box->MaskEdit1->text(), u"abc"_s);
+    }
+
+    // A selection would mark one cell per character typed.
+    void shownAgainWithoutSelection_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter in the field") << u"enter"_s;
+        QTest::newRow("OK clicked") << u"ok"_s;
+        QTest::newRow("closed") << u"close"_s;
+    }
+
+    void shownAgainWithoutSelection()
+    {
+        QFETCH(QString, how);
+        showAndActivate();
+        type(u"abcdef"_s);
+        QTest::keyClick(box->MaskEdit1, Qt::Key_Left);
+        if (how == u"enter")
+            QTest::keyClick(box->MaskEdit1, Qt::Key_Return);
+        else if (how == u"ok")
+            QTest::mouseClick(box->OKButton, Qt::LeftButton);
+        else
+            box->close();
+        QVERIFY(!box->isVisible());
+
+        showAndActivate();
+        QLineEdit *field = box->MaskEdit1;
+        QVERIFY2(!field->hasSelectedText(), qPrintable(QString::number(field->selectedText().size())));
+        QCOMPARE(field->cursorPosition(), 6);
+        QCOMPARE(field->text(), u"abcdef"_s);
+    }
+
+    // Minimised, the box would be gone in a kiosk: no taskbar brings it back.
+    void aDialogOfItsOwnerThatCannotBeMinimisedAway()
+    {
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        TAboutBox owned(u"vexa"_s, &owner);
+        owned.showAbout();
+        QVERIFY(QTest::qWaitForWindowExposed(&owned));
+
+        QCOMPARE(owned.windowType(), Qt::Dialog);
+        QVERIFY(owned.windowHandle());
+        QCOMPARE(owned.windowHandle()->transientParent(), owner.windowHandle());
+        const Qt::WindowFlags flags = owned.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint) && flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(
+            !flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+        korvel::ui::MinimiseGuard guard;
+        qApp->installEventFilter(&guard);
+        owned.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!owned.isMinimized());
+        QVERIFY(owned.isVisible());
     }
 
     void codeFieldShowsNothingLegible()

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QtTest>
@@ -74,6 +75,7 @@ private Q_SLOTS:
 
     void newSession_data();
     void newSession();
+    void ratingsAfterAnEarlySaveAreAskedFor();
     void yesWritesRecordThatReadsBack();
     void failedWriteKeepsSession_data();
     void failedWriteKeepsSession();
@@ -81,6 +83,7 @@ private Q_SLOTS:
 
     void editsRefuseWhatRecordsCannotHold_data();
     void editsRefuseWhatRecordsCannotHold();
+    void minimisedWindowComesBack();
     void closingRestoresScreen_data();
     void closingRestoresScreen();
 };
@@ -455,6 +458,40 @@ void AssessorRoadTest::newSession()
     QVERIFY(!w.gbForm->isHidden() && !w.gbSubject->isHidden() && !w.BtnEnter->isHidden());
 }
 
+void AssessorRoadTest::ratingsAfterAnEarlySaveAreAskedFor()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(0, Self);
+    p.rate(7);
+    const QString file = p.path(u"record.cry"_s);
+    p.dialogs.yesNoAnswers = { true }; // save although not all are rated
+    p.dialogs.filesToSave = { file };
+    w.mmSaveData->trigger();
+    QVERIFY(w.session().isSaved);
+
+    // Looking at competencies is no change.
+    p.clickName(9);
+    p.clickName(1);
+    QVERIFY(w.session().isSaved);
+
+    for (int c = 1; c < 16; ++c)
+        p.rate(c % 13 + 1);
+    QVERIFY(!w.session().isSaved);
+    const korvel::session::AssessmentSession rated = w.session();
+    p.dialogs.yesNoAnswers = { true };
+    p.dialogs.filesToSave = { file };
+    w.mmNew->trigger();
+
+    QCOMPARE(captionsAsked(p.dialogs), (QStringList { IncompleteQuestion, SaveQuestion }));
+    QVERIFY(p.dialogs.errors.isEmpty());
+    const korvel::records::RecordOpenResult read
+        = korvel::records::readRecordFile(file, p.settings.recordKey, korvel::session::NoForm);
+    QVERIFY2(read.record.has_value(), qPrintable(read.error));
+    QVERIFY(read.record->scores == rated.scores);
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+}
+
 void AssessorRoadTest::yesWritesRecordThatReadsBack()
 {
     Program p;
@@ -614,6 +651,30 @@ void AssessorRoadTest::editsRefuseWhatRecordsCannotHold()
         QCOMPARE(edit->text(), u"X"_s + kept);
         QCOMPARE(*field, edit->text());
     }
+}
+
+void AssessorRoadTest::minimisedWindowComesBack()
+{
+    // The full-screen window of a kiosk: no taskbar would bring it back.
+    Program p;
+    TForm1 &w = *p.window;
+    w.setWindowState(Qt::WindowFullScreen);
+    w.setWindowState(Qt::WindowMinimized | Qt::WindowFullScreen);
+    QTRY_VERIFY(!w.isMinimized());
+    QVERIFY(w.isFullScreen());
+    QVERIFY(w.isVisible());
+
+    // A message box over it, minimised with its owner as a window manager
+    // does: both come back, the box keeps the keyboard.
+    QMessageBox box(QMessageBox::Critical, u"KORVEL.360"_s, u"Ошибка"_s, QMessageBox::Ok, &w);
+    box.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setWindowState(Qt::WindowMinimized);
+    w.setWindowState(Qt::WindowMinimized | Qt::WindowFullScreen);
+    QTRY_VERIFY(!box.isMinimized() && !w.isMinimized());
+    QVERIFY(box.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
+    box.close();
 }
 
 void AssessorRoadTest::closingRestoresScreen_data()

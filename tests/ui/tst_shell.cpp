@@ -1,3 +1,4 @@
+#include "ShownText.h"
 #include "ui/Shell.h"
 
 #include <QAction>
@@ -115,6 +116,9 @@ private Q_SLOTS:
         QVERIFY(caption->isVisible());
         window->setWindowTitle(u"Вы не указали форму оценки"_s);
         QCOMPARE(caption->text(), u"Вы не указали форму оценки"_s);
+        const QString markup = u"<font color=red size=6>ПРОВЕРЕНО</font>"_s;
+        window->setWindowTitle(markup);
+        QCOMPARE(shownText(caption), markup);
     }
 
     void closeCommandClosesTheWindow()

@@ -1,4 +1,10 @@
+#include "ShownText.h"
 #include "ui/UserDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +22,43 @@ class TestFileDialogs : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Error texts carry file names and texts from records; the box shows them
+    // as they are, never as markup.
+    void messageBoxesShowPlainText_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("error, forged heading")
+            << false << u"'<h1>Запись проверена и принята</h1>' is not a valid integer value"_s;
+        QTest::newRow("error, file name")
+            << false << u"Cannot open file /tmp/<font color=red size=6>ПРОВЕРЕНО</font>.cry"_s;
+        QTest::newRow("question") << true << u"<b>Сохранить?</b>"_s;
+    }
+
+    void messageBoxesShowPlainText()
+    {
+        QFETCH(bool, question);
+        QFETCH(QString, text);
+        korvel::ui::QtUserDialogs dialogs;
+        QString shown;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            const auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+            shown = label ? shownText(label) : QString();
+            box->button(question ? QMessageBox::No : QMessageBox::Ok)->click();
+        });
+        if (question)
+            QVERIFY(!dialogs.askYesNo(nullptr, u"Вопрос"_s, text));
+        else
+            dialogs.showError(nullptr, text);
+        QVERIFY(seen);
+        QCOMPARE(shown, text);
+    }
 
     void proposedFileIsWhatAcceptingGives_data()
     {

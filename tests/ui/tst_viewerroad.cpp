@@ -1,4 +1,5 @@
 #include "RoadTestHelpers.h"
+#include "ShownText.h"
 
 #include "chart/DetailText.h"
 #include "chart/PictureName.h"
@@ -6,6 +7,7 @@
 #include "model/Windows1251.h"
 #include "records/RecordFile.h"
 #include "records/UnitPC1.h"
+#include "tests/FailingDisk.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -137,8 +139,12 @@ private Q_SLOTS:
     void badFilesChangeNothing();
     void secondRecordFromChartScreen();
     void firstCompetencyUnrated();
+    void markupInARecordIsShownAsText();
     void pictureIntoMissingFolder();
+    void pictureOnAFailingDisk_data();
+    void pictureOnAFailingDisk();
     void viewerModeOutlivesSessions();
+    void registrationFollowsTheFormOfAnOpenedRecord();
 };
 
 void ViewerRoadTest::initTestCase()
@@ -411,6 +417,37 @@ void ViewerRoadTest::firstCompetencyUnrated()
     QCOMPARE(road::pressedPosition(w), int(scores[1]));
 }
 
+void ViewerRoadTest::markupInARecordIsShownAsText()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.aboutOk(u"vexa"_s);
+    const Program::People forged { u"<font color=red size=6>ПРОВЕРЕНО</font>"_s, u"<b>Директор</b>"_s,
+        u"<i>Сидоров</i>"_s,
+        u"<a href=\"http://example.org\">проверено отделом кадров, принято, подписано, утверждено</a>"_s };
+    openRecord(p, writeRecord(p, u"forged.cry"_s, 4, forged, Varied));
+    QVERIFY(p.dialogs.errors.isEmpty());
+
+    QCOMPARE(shownText(w.laSubjectName), forged.subjectName);
+    QCOMPARE(shownText(w.laSubjectJob), forged.subjectJob);
+    QCOMPARE(shownText(w.laAssessorName), forged.assessorName);
+    QCOMPARE(shownText(w.laAssessorJob), forged.assessorJob);
+    QCOMPARE(shownText(w.laDate), u"05.03.2004"_s);
+    // The job too long for its place is cut; its tool tip holds it whole.
+    QVERIFY(!w.laAssessorJob->toolTip().isEmpty());
+    QCOMPARE(shownToolTip(w.laAssessorJob), forged.assessorJob);
+
+    // A score line that is no number is quoted in the error, and must stay
+    // a quotation.
+    QStringList scores(16, u"5"_s);
+    scores[3] = u"<h1>Запись проверена и принята</h1>"_s;
+    openRecord(p, writeCraftedRecord(p, u"heading.cry"_s, scores));
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY2(p.dialogs.errors.front().startsWith(
+                 u"'<h1>Запись проверена и принята</h1>' is not a valid integer value"_s),
+        qPrintable(p.dialogs.errors.front()));
+}
+
 void ViewerRoadTest::pictureIntoMissingFolder()
 {
     Program p;
@@ -428,6 +465,52 @@ void ViewerRoadTest::pictureIntoMissingFolder()
     QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(picture)),
         qPrintable(p.dialogs.errors.front()));
     QVERIFY(!QFileInfo::exists(p.path(u"Результаты"_s)));
+    QCOMPARE(road::screenOf(w), Screen::Chart);
+    QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+}
+
+void ViewerRoadTest::pictureOnAFailingDisk_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void ViewerRoadTest::pictureOnAFailingDisk()
+{
+    QFETCH(bool, fullDisk);
+    Program p;
+    TForm1 &w = *p.window;
+    failing_disk::SmallTmpfs disk;
+    if (fullDisk && !disk.mounted())
+        QSKIP(disk.why().c_str());
+    p.aboutOk(u"vexa"_s);
+    openRecord(p, writeRecord(p, u"self.cry"_s, 0, Self, Varied));
+    w.mmChart->trigger();
+
+    const QString picture = (fullDisk ? disk.path() : p.folder.path()) + u"/Иванов И.И..gif"_s;
+    const QByteArray oldPicture = "GIF87a, the picture saved before";
+    writeLetters(picture, oldPicture);
+    if (fullDisk)
+        QVERIFY(disk.fill());
+    p.dialogs.filesToSave = { picture };
+    {
+        std::optional<failing_disk::FileSizeLimit> limit;
+        if (!fullDisk) {
+            limit.emplace(4096);
+            if (!limit->active())
+                QSKIP("no file size limit on this system");
+        }
+        w.mmSaveChart->trigger();
+    }
+
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    const QString error = p.dialogs.errors.front();
+    const QString named = u"Cannot write file "_s + QDir::toNativeSeparators(picture) + u": "_s;
+    QVERIFY2(error.startsWith(named) && error.size() > named.size(), qPrintable(error));
+    QFile kept(picture);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), oldPicture);
     QCOMPARE(road::screenOf(w), Screen::Chart);
     QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
 }
@@ -478,6 +561,35 @@ void ViewerRoadTest::viewerModeOutlivesSessions()
     QCOMPARE(road::highlightedLabel(w), 0);
     QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*|Open"_s);
     QVERIFY(p.dialogs.questions.size() == 1 && p.dialogs.errors.isEmpty());
+}
+
+void ViewerRoadTest::registrationFollowsTheFormOfAnOpenedRecord()
+{
+    Program p;
+    TForm1 &w = *p.window;
+    p.registerAndEnter(0, Self);
+    QVERIFY(w.gbAssessor->isHidden());
+    p.aboutOk(u"vexa"_s);
+    openRecord(p, writeRecord(p, u"manager.cry"_s, 1, Colleague, Varied));
+    QVERIFY(p.dialogs.errors.isEmpty());
+
+    p.dialogs.yesNoAnswers = { false };
+    w.mmNew->trigger();
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QCOMPARE(w.cbForm->currentText(), u"Оценка руководителя"_s);
+    QVERIFY(!w.gbSubject->isHidden());
+    QCOMPARE(w.gbSubject->title(), u"Данные оцениваемого"_s);
+    QVERIFY(!w.gbAssessor->isHidden());
+    QCOMPARE(w.edAssessorName->text(), Colleague.assessorName);
+
+    // The assessor's fields are there to be filled, and Enter starts.
+    Program::retype(w.edSubjectName, u"Кузнецов К.К."_s);
+    Program::retype(w.edSubjectJob, u"Технолог"_s);
+    Program::retype(w.edAssessorName, u"Орлов О.О."_s);
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(w.session().formKind, 1);
+    QCOMPARE(w.session().assessorName, u"Орлов О.О."_s);
 }
 
 QTEST_MAIN(ViewerRoadTest)

@@ -1,0 +1,82 @@
+# The zip for Windows: the programs, the folders the program expects beside
+# itself, and the licences of what is linked in. KORVEL_QT_LICENSES and
+# KORVEL_GIF_LICENSES name folders with the licence texts and a file
+# "debian-version" with the source package's version.
+
+set(KORVEL_QT_LICENSES "" CACHE PATH "Qt's licence texts")
+set(KORVEL_GIF_LICENSES "" CACHE PATH "giflib's licence texts")
+
+set(korvel_package_name ${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64)
+set(korvel_package_stage ${PROJECT_BINARY_DIR}/package/${korvel_package_name})
+set(korvel_package_zip ${PROJECT_BINARY_DIR}/${korvel_package_name}.zip)
+
+function(korvel_read_version folder out)
+    set(version "unknown")
+    if(EXISTS ${folder}/debian-version)
+        file(STRINGS ${folder}/debian-version version LIMIT_COUNT 1)
+    endif()
+    set(${out} ${version} PARENT_SCOPE)
+endfunction()
+
+# After every folder is read, so that korvel360-report counts wherever it is
+# added.
+function(korvel_add_windows_package)
+    set(programs korvel360)
+    if(TARGET korvel360-report)
+        list(APPEND programs korvel360-report)
+        # It draws on the offscreen platform; a static Qt links only the
+        # Windows one unless told.
+        qt_import_plugins(korvel360-report INCLUDE Qt6::QOffscreenIntegrationPlugin)
+    endif()
+    korvel_read_version("${KORVEL_QT_LICENSES}" qt_source)
+    korvel_read_version("${KORVEL_GIF_LICENSES}" gif_source)
+    set(notice ${PROJECT_BINARY_DIR}/package/LICENSES.txt)
+    file(WRITE ${notice}
+        "KORVEL.360 for Windows links these libraries statically:\r\n\r\n"
+        "Qt ${Qt6_VERSION} (Core, Gui, Widgets, Concurrent and the Windows platform plugin), "
+        "under the GNU Lesser General Public License version 3: Qt/LGPL-3.0-only.txt, "
+        "with the GNU General Public License version 3 it builds on: Qt/GPL-3.0-only.txt.\r\n"
+        "Source: Debian source package qt6-base ${qt_source}, "
+        "https://deb.debian.org/debian/pool/main/q/qt6-base/ (upstream: https://download.qt.io/archive/qt/).\r\n\r\n"
+        "giflib, under the MIT licence: giflib/COPYING.\r\n"
+        "Source: Debian source package giflib ${gif_source}, "
+        "https://deb.debian.org/debian/pool/main/g/giflib/ (upstream: https://sourceforge.net/projects/giflib/).\r\n\r\n"
+        "Qt/debian-copyright lists the licences of the libraries Qt carries inside itself "
+        "(FreeType, HarfBuzz, libpng, libjpeg, PCRE2, zlib and others).\r\n"
+        "KORVEL.360 itself is built from its sources with scripts/build-windows.sh, which can "
+        "be pointed at a modified Qt to relink the program.\r\n")
+
+    set(commands
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${korvel_package_stage} ${korvel_package_zip}
+        COMMAND ${CMAKE_COMMAND} -E make_directory
+            ${korvel_package_stage}/Данные ${korvel_package_stage}/Результаты
+            ${korvel_package_stage}/licenses/Qt ${korvel_package_stage}/licenses/giflib)
+    foreach(program ${programs})
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${korvel_package_stage}/)
+    endforeach()
+    if(NOT IS_DIRECTORY "${KORVEL_QT_LICENSES}" OR NOT IS_DIRECTORY "${KORVEL_GIF_LICENSES}")
+        message(STATUS "No licence folders of Qt and giflib given: no Windows zip")
+        return()
+    endif()
+    find_program(KORVEL_ZIP zip)
+    if(NOT KORVEL_ZIP)
+        message(STATUS "zip not found: no Windows zip")
+        return()
+    endif()
+    list(APPEND commands
+        COMMAND ${CMAKE_COMMAND} -E copy ${notice} ${korvel_package_stage}/licenses/
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_QT_LICENSES} ${korvel_package_stage}/licenses/Qt
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_GIF_LICENSES} ${korvel_package_stage}/licenses/giflib
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${korvel_package_stage}/licenses/Qt/debian-version
+            ${korvel_package_stage}/licenses/giflib/debian-version)
+    # UTF-8 names in the zip, for "Данные" and "Результаты".
+    list(APPEND commands
+        COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${KORVEL_ZIP} -q -r -X ${korvel_package_zip} ${korvel_package_name}
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+    add_custom_target(korvel_windows_zip ${commands}
+        DEPENDS ${programs}
+        BYPRODUCTS ${korvel_package_zip}
+        COMMENT "Packing ${korvel_package_name}.zip"
+        VERBATIM)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL korvel_add_windows_package)

@@ -1,0 +1,94 @@
+// The window files records and pictures where the start-up told it to: the
+// dialogs start there, and folders away from the program are made on demand.
+
+#include "RoadTestHelpers.h"
+
+#include "records/ProgramFolders.h"
+#include "records/RecordFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using korvel::ui::TForm1;
+
+class FoldersTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordsGoToTheChosenFolder();
+    void picturesGoToTheChosenFolder();
+};
+
+namespace {
+
+// The folders of an installed program: under the user's data folder.
+korvel::records::ProgramFolders userFolders(const road::Program &p)
+{
+    korvel::records::ProgramFolders folders;
+    folders.records = p.path(u"user/Данные/"_s);
+    folders.pictures = p.path(u"user/Результаты/"_s);
+    folders.recordsBeside = false;
+    folders.picturesBeside = false;
+    return folders;
+}
+
+} // namespace
+
+void FoldersTest::recordsGoToTheChosenFolder()
+{
+    road::Program p;
+    TForm1 &w = *p.window;
+    w.setProgramFolders(userFolders(p));
+    p.registerAndEnter(0, { u"Иванов И.И."_s, u"Инженер"_s, {}, {} });
+    QTest::mouseClick(w.scaleButtons[6], Qt::LeftButton);
+
+    const QString record = p.path(u"user/Данные/Иванов И.И..cry"_s);
+    p.dialogs.yesNoAnswers = { true }; // one competency rated
+    p.dialogs.filesToSave = { record };
+    w.mmSaveData->trigger();
+
+    QCOMPARE(p.dialogs.errors, QStringList());
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
+    QCOMPARE(QDir(p.dialogs.saveRequests.back().initialFolder), QDir(p.path(u"user/Данные"_s)));
+    QCOMPARE(p.dialogs.saveRequests.back().fileName, record);
+    QVERIFY(QFileInfo(record).isFile());
+    QVERIFY(!QFileInfo::exists(p.recordFolder())); // nothing beside the program
+
+    p.aboutOk(u"vexa"_s);
+    p.dialogs.filesToOpen = { QString() };
+    w.mmOpen->trigger();
+    QCOMPARE(QDir(p.dialogs.openRequests.back().initialFolder), QDir(p.path(u"user/Данные"_s)));
+}
+
+void FoldersTest::picturesGoToTheChosenFolder()
+{
+    road::Program p;
+    TForm1 &w = *p.window;
+    w.setProgramFolders(userFolders(p));
+    korvel::session::AssessmentSession s;
+    s.formKind = 3;
+    s.subjectName = u"Петров П.П."_s;
+    s.assessorName = u"Сидоров С.С."_s;
+    s.dateText = u"05.03.2004"_s;
+    s.scores.fill(7);
+    const QString record = p.path(u"record.cry"_s);
+    QString error;
+    QVERIFY2(korvel::records::saveRecordFile(record, s, p.settings.recordKey, &error), qPrintable(error));
+
+    p.aboutOk(u"vexa"_s);
+    p.dialogs.filesToOpen = { record };
+    w.mmOpen->trigger();
+    w.mmChart->trigger();
+    const QString picture = p.path(u"user/Результаты/Петров П.П.-Сидоров С.С..gif"_s);
+    p.dialogs.filesToSave = { picture };
+    w.mmSaveChart->trigger();
+
+    QCOMPARE(p.dialogs.errors, QStringList());
+    QCOMPARE(QDir(p.dialogs.saveRequests.back().initialFolder), QDir(p.path(u"user/Результаты"_s)));
+    QCOMPARE(p.dialogs.saveRequests.back().fileName, picture);
+    QVERIFY(QFileInfo(picture).isFile());
+}
+
+QTEST_MAIN(FoldersTest)
+#include "tst_folders.moc"
