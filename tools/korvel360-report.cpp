@@ -131,7 +131,9 @@ void addOptions(QCommandLineParser &parser)
             QStringLiteral("FILE") },
         { QStringLiteral("png"), QStringLiteral("Диаграмма одного оцениваемого (--subject) в PNG."),
             QStringLiteral("FILE") },
-        { QStringLiteral("records-csv"), QStringLiteral("Таблица CSV: одна строка на запись."),
+        { QStringLiteral("records-csv"),
+            QStringLiteral("Таблица CSV: одна строка на запись, как она есть, с оценивающими и скрытыми "
+                           "группами; только для аналитика."),
             QStringLiteral("FILE") },
         { QStringLiteral("summary-csv"),
             QStringLiteral("Таблица CSV: оценивающие группы по оцениваемым и компетенциям."),
