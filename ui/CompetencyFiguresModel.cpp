@@ -1,6 +1,7 @@
 #include "ui/CompetencyFiguresModel.h"
 
 #include "model/UnitResorce.h"
+#include "report/ReportText.h"
 
 #include <QBrush>
 
@@ -8,9 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace korvel::ui {
 
-QString meanText(double mean)
+QString meanText(const summary::CompetencyFigures &figures)
 {
-    return QString::number(mean, 'f', 1);
+    return report::formatMean(figures);
 }
 
 CompetencyFiguresModel::CompetencyFiguresModel(QObject *parent)
@@ -54,16 +55,14 @@ QString CompetencyFiguresModel::figureText(const summary::CompetencyFigures &fig
 {
     if (figures.count == 0)
         return u"—"_s;
-    return u"%1 (%2)"_s.arg(meanText(figures.mean)).arg(figures.count);
+    return u"%1 (%2)"_s.arg(meanText(figures)).arg(figures.count);
 }
 
-QString CompetencyFiguresModel::gapText(double gap)
+QString CompetencyFiguresModel::gapText(const summary::PersonSummary &person, int competency)
 {
-    const QString figure = meanText(gap);
-    // A gap that rounds to zero reads "0.0", never "-0.0" or "+0.0".
-    if (figure == u"0.0"_s || figure == u"-0.0"_s)
-        return u"0.0"_s;
-    return gap > 0 ? u"+"_s + figure : figure;
+    const auto c = static_cast<std::size_t>(competency);
+    return report::formatGap(person.group(summary::RaterGroup::Self).competencies[c],
+        person.group(summary::RaterGroup::AllRaters).competencies[c]);
 }
 
 QColor CompetencyFiguresModel::markColour(summary::GapMark mark)
@@ -115,7 +114,7 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
             if (figures.count == 0)
                 return u"%1: не оценено"_s.arg(summary::raterGroupName(group));
             return u"%1: среднее %2, оценок %3, от %4 до %5"_s.arg(summary::raterGroupName(group))
-                .arg(meanText(figures.mean))
+                .arg(meanText(figures))
                 .arg(figures.count)
                 .arg(figures.minimum)
                 .arg(figures.maximum);
@@ -133,12 +132,15 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
     const QString words = summary::gapMarkText(gap->mark);
     switch (role) {
     case Qt::DisplayRole:
-        return words.isEmpty() ? gapText(gap->gap) : u"%1 %2"_s.arg(gapText(gap->gap), words);
+        return words.isEmpty() ? gapText(*m_person, competency)
+                               : u"%1 %2"_s.arg(gapText(*m_person, competency), words);
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-        return u"Разрыв %1: самооценка %2, все оценивающие %3%4"_s.arg(gapText(gap->gap))
-            .arg(meanText(gap->self))
-            .arg(meanText(gap->others))
+        return u"Разрыв %1: самооценка %2, все оценивающие %3%4"_s.arg(gapText(*m_person, competency))
+            .arg(meanText(m_person->group(summary::RaterGroup::Self)
+                              .competencies[static_cast<std::size_t>(competency)]))
+            .arg(meanText(m_person->group(summary::RaterGroup::AllRaters)
+                              .competencies[static_cast<std::size_t>(competency)]))
             .arg(words.isEmpty() ? QString() : u" — "_s + words);
     case Qt::BackgroundRole:
         if (gap->mark != summary::GapMark::None)

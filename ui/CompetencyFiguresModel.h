@@ -33,10 +33,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "7.3 (4)", or "—" when nobody rated it.
+    // "7,3 (4)", or "—" when nobody rated it: the report's figures.
     static QString figureText(const summary::CompetencyFigures &figures);
-    // "+4.5" / "-1.0" / "0.0".
-    static QString gapText(double gap);
+    // "+4,5" / "−1,0" / "0,0", as the report prints it.
+    static QString gapText(const summary::PersonSummary &person, int competency);
     // The tint of a marked gap; the mark's words stand beside it.
     static QColor markColour(summary::GapMark mark);
 
@@ -48,7 +48,7 @@ private:
     bool m_hasGaps = false;
 };
 
-// One decimal with a point, as the report prints it.
-QString meanText(double mean);
+// One decimal, as the report prints it.
+QString meanText(const summary::CompetencyFigures &figures);
 
 } // namespace korvel::ui

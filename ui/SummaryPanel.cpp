@@ -845,13 +845,16 @@ void SummaryPanel::fillLists(const summary::PersonSummary &person)
     lwGaps->clear();
     lwTop->clear();
     lwBottom->clear();
+    const summary::GroupFigures &others = person.group(summary::RaterGroup::AllRaters);
     for (const summary::CompetencyGap &gap : person.gaps) {
         if (gap.mark == summary::GapMark::None)
             continue;
         auto *item = new QListWidgetItem(
             u"%1: %2 — %3 (самооценка %4, все оценивающие %5)"_s.arg(competencyName(gap.competency),
-                CompetencyFiguresModel::gapText(gap.gap), summary::gapMarkText(gap.mark), meanText(gap.self),
-                meanText(gap.others)),
+                CompetencyFiguresModel::gapText(person, gap.competency), summary::gapMarkText(gap.mark),
+                meanText(person.group(summary::RaterGroup::Self)
+                             .competencies[static_cast<std::size_t>(gap.competency)]),
+                meanText(others.competencies[static_cast<std::size_t>(gap.competency)])),
             lwGaps);
         item->setBackground(CompetencyFiguresModel::markColour(gap.mark));
         item->setForeground(Qt::black);
@@ -861,11 +864,10 @@ void SummaryPanel::fillLists(const summary::PersonSummary &person)
                 ? u"Разрывы не считаются: нужны и самооценка, и показанные оценивающие."_s
                 : u"Нет разрывов от %1 позиций и больше."_s.arg(m_options.gapThreshold));
     }
-    const summary::GroupFigures &others = person.group(summary::RaterGroup::AllRaters);
     auto fill = [&](QListWidget *list, const std::vector<int> &competencies) {
         for (const int competency : competencies) {
             list->addItem(u"%1 — %2"_s.arg(competencyName(competency),
-                meanText(others.competencies[static_cast<std::size_t>(competency)].mean)));
+                meanText(others.competencies[static_cast<std::size_t>(competency)])));
         }
         if (list->count() == 0)
             list->addItem(u"Нет оценок других оценивающих."_s);

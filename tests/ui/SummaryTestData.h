@@ -130,6 +130,7 @@ struct Figure
 {
     int count = 0;
     double mean = 0;
+    long long sum = 0;
 };
 
 // The mean and number of the non-zero ratings of competency c among the
@@ -147,15 +148,31 @@ inline Figure figure(
             continue;
         ++f.count;
         sum += score;
+        f.sum += score;
     }
     if (f.count)
         f.mean = sum / f.count;
     return f;
 }
 
+// numerator / denominator with one decimal and a decimal comma, a half going
+// to the even tenth, the sign as the screen writes it when `signed_`.
+inline QString tenthsText(long long numerator, long long denominator, bool signed_ = false)
+{
+    const long long n = std::llabs(numerator) * 10;
+    long long q = n / denominator;
+    const long long twice = 2 * (n % denominator);
+    if (twice > denominator || (twice == denominator && q % 2))
+        ++q;
+    const QString text = QString::number(q / 10) + u',' + QString::number(q % 10);
+    if (!signed_ || q == 0)
+        return text;
+    return (numerator > 0 ? u"+"_s : u"−"_s) + text;
+}
+
 inline QString cellText(const Figure &f)
 {
-    return f.count ? u"%1 (%2)"_s.arg(QString::number(f.mean, 'f', 1)).arg(f.count) : u"—"_s;
+    return f.count ? u"%1 (%2)"_s.arg(tenthsText(f.sum, f.count)).arg(f.count) : u"—"_s;
 }
 
 } // namespace summarydata

@@ -177,16 +177,18 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     // and in colour where it reaches 4 positions either way.
     QStringList expectedGaps;
     std::vector<std::pair<double, int>> others;
+    std::array<Figure, 16> allFigures {};
     int blind = 0, strength = 0;
     for (int c = 0; c < 16; ++c) {
         const Figure all = figure(records, Ivanov, { 1, 2, 3, 4 }, c);
         others.push_back({ all.mean, c });
+        allFigures[static_cast<std::size_t>(c)] = all;
         const double gap = ivanovSelf()[static_cast<std::size_t>(c)] - all.mean;
         const QModelIndex cell = figures->index(c, 7);
         const QString text = cell.data().toString();
-        QVERIFY2(text.startsWith(QString::number(gap, 'f', 1))
-                || text.startsWith(u"+"_s + QString::number(gap, 'f', 1)),
-            qPrintable(text));
+        const long long selfScore = ivanovSelf()[static_cast<std::size_t>(c)];
+        QVERIFY2(
+            text.startsWith(tenthsText(selfScore * all.count - all.sum, all.count, true)), qPrintable(text));
         QString words;
         if (gap >= 4) {
             words = u"Слепая зона"_s;
@@ -214,15 +216,17 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     // Top and bottom three by the others' mean, ties in catalogue order.
     std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first > b.first; });
     for (int i = 0; i < 3; ++i) {
-        const auto [mean, c] = others[static_cast<std::size_t>(i)];
+        const int c = others[static_cast<std::size_t>(i)].second;
+        const Figure &f = allFigures[static_cast<std::size_t>(c)];
         QCOMPARE(
-            panel.lwTop->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), QString::number(mean, 'f', 1)));
+            panel.lwTop->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
     }
     std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first < b.first; });
     for (int i = 0; i < 3; ++i) {
-        const auto [mean, c] = others[static_cast<std::size_t>(i)];
-        QCOMPARE(panel.lwBottom->item(i)->text(),
-            u"%1 — %2"_s.arg(competencyText(c), QString::number(mean, 'f', 1)));
+        const int c = others[static_cast<std::size_t>(i)].second;
+        const Figure &f = allFigures[static_cast<std::size_t>(c)];
+        QCOMPARE(
+            panel.lwBottom->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
     }
 
     // The chart is the report's overlay chart of the person; the legend

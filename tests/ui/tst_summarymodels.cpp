@@ -94,7 +94,7 @@ private Q_SLOTS:
         self[1] = { 1, 3.0, 3, 3 };
         all[1] = { 2, 7.0, 7, 7 };
         self[2] = { 1, 7.0, 7, 7 };
-        all[2] = { 3, 7.04, 6, 8 };
+        all[2] = { 25, 7.04, 6, 8 };
         p.gaps = { { 0, 12.0, 7.25, 4.75, GapMark::BlindSpot },
             { 1, 3.0, 7.0, -4.0, GapMark::HiddenStrength }, { 2, 7.0, 7.04, -0.04, GapMark::None } };
         CompetencyFiguresModel model;
@@ -102,7 +102,8 @@ private Q_SLOTS:
 
         QCOMPARE(model.columnCount(), 4);
         QCOMPARE(model.rowCount(), 16);
-        QCOMPARE(model.index(0, 2).data().toString(), u"7.3 (4)"_s);
+        // The report's figures: 7.25 goes to the even tenth, with a decimal comma.
+        QCOMPARE(model.index(0, 2).data().toString(), u"7,2 (4)"_s);
         QCOMPARE(model.index(3, 1).data().toString(), u"—"_s);
         QVERIFY(model.index(0, 2).data(Qt::ToolTipRole).toString().contains(u"от 5 до 9"_s));
 
@@ -113,8 +114,8 @@ private Q_SLOTS:
             bool tinted;
         };
         for (const Row &row :
-            { Row { 0, u"+4.8 Слепая зона"_s, true }, Row { 1, u"-4.0 Скрытая сила"_s, true },
-                Row { 2, u"0.0"_s, false }, Row { 3, u"—"_s, false } }) {
+            { Row { 0, u"+4,8 Слепая зона"_s, true }, Row { 1, u"−4,0 Скрытая сила"_s, true },
+                Row { 2, u"0,0"_s, false }, Row { 3, u"—"_s, false } }) {
             const QModelIndex cell = model.index(row.competency, model.gapColumn());
             QCOMPARE(cell.data().toString(), row.text);
             QCOMPARE(cell.data(Qt::BackgroundRole).isValid(), row.tinted);
