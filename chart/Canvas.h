@@ -17,6 +17,8 @@ public:
     virtual void setPenColor(QColor color) = 0;
     // Width 0 or 1 is a one-pixel line.
     virtual void setPenWidth(int width) = 0;
+    // Solid, dashed, dotted...: how lines are drawn from now on.
+    virtual void setPenStyle(Qt::PenStyle style) = 0;
     virtual void setBrushColor(QColor color) = 0;
     virtual void setFontName(const QString &name) = 0;
     virtual void setFontSize(int points) = 0;

@@ -46,6 +46,11 @@ void ImageCanvas::setPenWidth(int width)
     m_penWidth = std::max(1, width);
 }
 
+void ImageCanvas::setPenStyle(Qt::PenStyle style)
+{
+    m_penStyle = style;
+}
+
 void ImageCanvas::setBrushColor(QColor color)
 {
     m_brushColor = color;
@@ -113,6 +118,7 @@ void ImageCanvas::lineTo(int x, int y)
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
     }
+    pen.setStyle(m_penStyle);
     m_painter.setPen(pen);
     const QPoint to(x, y);
     m_painter.drawLine(m_position, to);

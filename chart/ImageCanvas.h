@@ -16,7 +16,7 @@ namespace korvel::chart {
 // The image must be in a format QPainter paints on (e.g. Format_RGB32) and must
 // outlive the canvas; it must not be resized while the canvas exists.
 //
-// Starts as a fresh GDI canvas does: pen black, width 1; brush white; font
+// Starts as a fresh GDI canvas does: pen black, width 1, solid; brush white; font
 // "Courier New" 10 points, black.
 class ImageCanvas : public Canvas
 {
@@ -26,6 +26,7 @@ public:
 
     void setPenColor(QColor color) override;
     void setPenWidth(int width) override;
+    void setPenStyle(Qt::PenStyle style) override;
     void setBrushColor(QColor color) override;
     void setFontName(const QString &name) override;
     void setFontSize(int points) override;
@@ -49,6 +50,7 @@ private:
     QPainter m_painter;
     QColor m_penColor { Qt::black };
     int m_penWidth = 1;
+    Qt::PenStyle m_penStyle = Qt::SolidLine;
     QColor m_brushColor { Qt::white };
     QString m_fontName;
     int m_fontPoints = 10;

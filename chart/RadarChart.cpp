@@ -19,16 +19,6 @@ const QString ChartFontName = u"Courier New"_s;
 constexpr int TextPoints = 10;
 constexpr int FooterPoints = 8;
 
-using SpokePoints = std::array<QPoint, SpokeCount>;
-
-SpokePoints pointsAtRadii(QPoint centre, const std::array<double, SpokeCount> &radii)
-{
-    SpokePoints points;
-    for (int i = 0; i < SpokeCount; ++i)
-        points[static_cast<std::size_t>(i)] = spokePoint(centre, i, radii[static_cast<std::size_t>(i)]);
-    return points;
-}
-
 void drawClosedPolygon(Canvas &canvas, const SpokePoints &points)
 {
     canvas.moveTo(points[0].x(), points[0].y());
@@ -42,28 +32,6 @@ void setChartFont(Canvas &canvas, int points)
     canvas.setFontName(ChartFontName);
     canvas.setFontSize(points);
     canvas.setFontColor(Qt::black);
-}
-
-void drawRings(Canvas &canvas, QPoint centre, SpokePoints &points)
-{
-    for (int n = 1; n <= RingCount; ++n) {
-        std::array<double, SpokeCount> radii;
-        radii.fill(RingSpacing * n);
-        points = pointsAtRadii(centre, radii);
-
-        canvas.setPenColor(Qt::black);
-        canvas.setPenWidth(1);
-        setChartFont(canvas, TextPoints);
-
-        // The numbers go first so the ring's line stays whole over their cells.
-        const QString number = QString::number(n);
-        canvas.textOut(points[0].x() + 1, points[0].y(), number);
-        canvas.textOut(points[4].x() - 10, points[4].y() - 2, number);
-        canvas.textOut(points[8].x() + 1, points[8].y() - 15, number);
-        canvas.textOut(points[12].x() + 3, points[12].y() - 2, number);
-
-        drawClosedPolygon(canvas, points);
-    }
 }
 
 // The chart's face is fixed-pitch: at 10 points (13 pixels) every character
@@ -132,20 +100,6 @@ QPoint namePlace(int spoke, QPoint ring7Point, int length)
     return { x - leftShift - 5, y - 10 };
 }
 
-void drawSpokesAndNames(Canvas &canvas, QPoint centre, const SpokePoints &ring7)
-{
-    canvas.setPenColor(Qt::black);
-    canvas.setPenWidth(2);
-    for (int i = 0; i < SpokeCount; ++i) {
-        const QPoint end = ring7[static_cast<std::size_t>(i)];
-        canvas.moveTo(centre.x(), centre.y());
-        canvas.lineTo(end.x(), end.y());
-        const QString name = model::competencyNames[static_cast<std::size_t>(i)].toString();
-        const QPoint place = namePlace(i, end, static_cast<int>(name.size()));
-        canvas.textOut(place.x(), place.y(), name);
-    }
-}
-
 void drawScorePolygon(Canvas &canvas, QPoint centre, const session::AssessmentSession &session)
 {
     std::array<double, SpokeCount> radii;
@@ -157,6 +111,55 @@ void drawScorePolygon(Canvas &canvas, QPoint centre, const session::AssessmentSe
 }
 
 } // namespace
+
+SpokePoints pointsAtRadii(QPoint centre, const std::array<double, SpokeCount> &radii)
+{
+    SpokePoints points;
+    for (int i = 0; i < SpokeCount; ++i)
+        points[static_cast<std::size_t>(i)] = spokePoint(centre, i, radii[static_cast<std::size_t>(i)]);
+    return points;
+}
+
+SpokePoints drawChartRings(Canvas &canvas, QPoint centre)
+{
+    SpokePoints points;
+    for (int n = 1; n <= RingCount; ++n) {
+        std::array<double, SpokeCount> radii;
+        radii.fill(RingSpacing * n);
+        points = pointsAtRadii(centre, radii);
+
+        canvas.setPenColor(Qt::black);
+        canvas.setPenWidth(1);
+        canvas.setPenStyle(Qt::SolidLine);
+        setChartFont(canvas, TextPoints);
+
+        // The numbers go first so the ring's line stays whole over their cells.
+        const QString number = QString::number(n);
+        canvas.textOut(points[0].x() + 1, points[0].y(), number);
+        canvas.textOut(points[4].x() - 10, points[4].y() - 2, number);
+        canvas.textOut(points[8].x() + 1, points[8].y() - 15, number);
+        canvas.textOut(points[12].x() + 3, points[12].y() - 2, number);
+
+        drawClosedPolygon(canvas, points);
+    }
+    return points;
+}
+
+void drawChartSpokes(Canvas &canvas, QPoint centre, const SpokePoints &ring7)
+{
+    canvas.setPenColor(Qt::black);
+    canvas.setPenWidth(2);
+    canvas.setPenStyle(Qt::SolidLine);
+    setChartFont(canvas, TextPoints);
+    for (int i = 0; i < SpokeCount; ++i) {
+        const QPoint end = ring7[static_cast<std::size_t>(i)];
+        canvas.moveTo(centre.x(), centre.y());
+        canvas.lineTo(end.x(), end.y());
+        const QString name = model::competencyNames[static_cast<std::size_t>(i)].toString();
+        const QPoint place = namePlace(i, end, static_cast<int>(name.size()));
+        canvas.textOut(place.x(), place.y(), name);
+    }
+}
 
 int roundHalfEven(double value)
 {
@@ -192,10 +195,9 @@ void drawRadarChart(Canvas &canvas, int width, int height, const session::Assess
     canvas.fillRect(0, 0, width, height);
 
     const QPoint centre = chartCentre(width, height);
-    SpokePoints ring7;
-    drawRings(canvas, centre, ring7);
+    const SpokePoints ring7 = drawChartRings(canvas, centre);
     drawHeader(canvas, session, footerText);
-    drawSpokesAndNames(canvas, centre, ring7);
+    drawChartSpokes(canvas, centre, ring7);
     drawScorePolygon(canvas, centre, session);
 }
 

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
+
 namespace korvel::chart {
 
 // The chart image of the window layout.
@@ -33,6 +35,19 @@ QPoint spokePoint(QPoint centre, int spoke, double radius);
 // even ones halfway between two rings; 0 (the centre) for an unrated one.
 // Values above 13 are taken as they are and land outside ring 7.
 double scoreRadius(int score);
+
+using SpokePoints = std::array<QPoint, SpokeCount>;
+
+// The points at the given radii, spoke by spoke.
+SpokePoints pointsAtRadii(QPoint centre, const std::array<double, SpokeCount> &radii);
+
+// The frame every radar chart shares, in two steps so that a header can go
+// between them: the seven rings with their numbers (pen black, width 1,
+// solid), giving the ring-7 points; then the spokes out to those points
+// (pen black, width 2, solid) with the competency names at their ends. Both
+// write their texts in "Courier New" 10 points, black, on the brush colour.
+SpokePoints drawChartRings(Canvas &canvas, QPoint centre);
+void drawChartSpokes(Canvas &canvas, QPoint centre, const SpokePoints &ring7);
 
 // Draws the whole chart of the session on a W x H canvas: background, rings
 // with their numbers, header (form, people, date, footer), spokes with the

@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <optional>
 
 namespace korvel::records {
 
@@ -39,6 +40,8 @@ constexpr SettingName CodeName { SettingViewerAccessCode, u"viewer", u"accessCod
 constexpr SettingName FooterName { SettingChartFooter, u"chart", u"footer" };
 constexpr SettingName RecordFolderName { SettingRecordFolder, u"folders", u"records" };
 constexpr SettingName PictureFolderName { SettingPictureFolder, u"folders", u"pictures" };
+constexpr SettingName MinimumRatersName { SettingSummaryMinimumRaters, u"summary", u"minimumRaters" };
+constexpr SettingName GapThresholdName { SettingSummaryGapThreshold, u"summary", u"gapThreshold" };
 
 bool hasControlCharacter(QStringView text)
 {
@@ -59,6 +62,22 @@ bool isLowerLatin(QStringView text)
             return false;
     }
     return true;
+}
+
+// Decimal digits only, within minimum..maximum.
+std::optional<int> integerIn(QStringView text, int minimum, int maximum)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return std::nullopt;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
 }
 
 QString settingLabel(const SettingName &setting)
@@ -267,6 +286,28 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
                 problems << unusableMessage(iniPath, *name, rule);
             else
                 *folder = folderSettingPath(*value);
+        }
+    }
+
+    struct IntegerSetting
+    {
+        const SettingName &name;
+        int minimum, maximum;
+        int &value;
+    };
+    const IntegerSetting integers[] = {
+        { MinimumRatersName, 1, 99, result.summaryMinimumRaters },
+        { GapThresholdName, 1, 12, result.summaryGapThreshold },
+    };
+    for (const IntegerSetting &setting : integers) {
+        if (const auto text = settingText(settings, raw, iniPath, setting.name, problems)) {
+            if (const auto value = integerIn(*text, setting.minimum, setting.maximum))
+                setting.value = *value;
+            else
+                problems << unusableMessage(iniPath, setting.name,
+                    QStringLiteral("нужно целое число от %1 до %2")
+                        .arg(setting.minimum)
+                        .arg(setting.maximum));
         }
     }
 

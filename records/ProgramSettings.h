@@ -1,8 +1,9 @@
 #pragma once
 
-// The three settings of the program : the record
-// key, the viewer access code and the chart footer. Each has a built-in default; an optional INI file overrides
-// them. Nothing writes the file; the program only reads it.
+// The settings of the program: the record key, the viewer access code, the
+// chart footer and the two rules of the summary of many records. Each has a
+// built-in default; an optional INI file overrides them. Nothing writes the
+// file; the program only reads it.
 //
 // File: QStandardPaths::GenericConfigLocation + "/KORVEL/korvel360.ini",
 //   Linux:   $XDG_CONFIG_HOME/KORVEL/korvel360.ini (default ~/.config/KORVEL/korvel360.ini)
@@ -20,6 +21,11 @@
 //   pictures=<full path of the folder for chart pictures>
 //        (an existing folder that can be written, or a missing one under a
 //        folder that can; see records/ProgramFolders.h)
+//   [summary]
+//   minimumRaters=<decimal digits, 1..99: smaller groups of subordinates,
+//                  colleagues or clients stay out of every summary figure>
+//   gapThreshold=<decimal digits, 1..12: the self-assessment's distance
+//                 from the other raters that is marked>
 // Write a value that holds ',' ';' '"' or leading/trailing blanks in double
 // quotes, e.g. footer="KORVEL.360, отдел кадров" (QSettings would otherwise
 // read a ',' as a list separator and an unquoted ';' as a comment); the
@@ -49,6 +55,8 @@ struct ProgramSettings
     // records/ProgramFolders.h).
     QString recordFolder;
     QString pictureFolder;
+    int summaryMinimumRaters = 3; // 1..99
+    int summaryGapThreshold = 4; // 1..12
 };
 
 // recordKey: the Windows-1251 bytes of "h6p1x9rж5нюu;851"
@@ -63,6 +71,8 @@ inline constexpr const char *SettingViewerAccessCode = "viewer/accessCode";
 inline constexpr const char *SettingChartFooter = "chart/footer";
 inline constexpr const char *SettingRecordFolder = "folders/records";
 inline constexpr const char *SettingPictureFolder = "folders/pictures";
+inline constexpr const char *SettingSummaryMinimumRaters = "summary/minimumRaters";
+inline constexpr const char *SettingSummaryGapThreshold = "summary/gapThreshold";
 
 // GenericConfigLocation + "/KORVEL/korvel360.ini" (see above); independent of
 // the application and organisation names set on QCoreApplication.

@@ -29,13 +29,18 @@ SeriesStyle seriesStyle(summary::RaterGroup group);
 std::vector<summary::RaterGroup> chartedGroups(const summary::PersonSummary &person);
 
 // The single chart's geometry (rings, spokes, names), one polygon of means
-// per charted group, and a legend.
+// per charted group, and a legend. A mean lies where the chart puts a score,
+// at 15 * (mean + 1), rounded as the chart rounds; a competency without a
+// mean in a group breaks that group's line (a point standing alone becomes a
+// small cross) rather than diving to the centre, which would read as the
+// lowest rating. Needs a QGuiApplication for its fonts, as does the PDF.
 void drawOverlayChart(chart::Canvas &canvas, int width, int height, const summary::PersonSummary &person);
 QImage renderOverlayChart(const summary::PersonSummary &person, QSize size = { 1021, 655 });
 bool writeOverlayPng(const QString &path, const summary::PersonSummary &person, QString *error);
 
-// A4 portrait, each person from a new page. Written atomically; *error
-// names the native path and the reason.
+// A4 portrait, each person from a new page, text kept as text. Empty only
+// when the PDF could not be made. Written atomically; *error names the
+// native path and the reason.
 QByteArray pdfReport(const std::vector<summary::PersonSummary> &people, const summary::SummaryOptions &options);
 bool writePdfReport(const QString &path, const std::vector<summary::PersonSummary> &people,
     const summary::SummaryOptions &options, QString *error);

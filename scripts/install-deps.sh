@@ -7,8 +7,9 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
   libgif-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev time
   fonts-liberation fontconfig
+  poppler-utils
   xvfb xauth x11-utils libxcb1-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64

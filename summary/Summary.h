@@ -5,6 +5,7 @@
 
 #include "model/UnitResorce.h"
 #include "records/AssessmentRecord.h"
+#include "records/ProgramSettings.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace korvel::summary {
@@ -36,7 +38,11 @@ struct SummaryOptions
 {
     int minimumRaters = 3; // 1..99: smaller groups of subordinates, colleagues, clients are hidden
     int gapThreshold = 4; // 1..12 positions
+    int readerThreads = 0; // files read at once; 0: as many as there are cores
 };
+
+// The options the settings give ([summary] minimumRaters and gapThreshold).
+SummaryOptions summaryOptions(const records::ProgramSettings &settings);
 
 // The ratings 1..13 of one competency within one group; 0 (not rated) is
 // never counted.
@@ -79,6 +85,9 @@ struct PersonSummary
     QString subjectJob;
     std::array<GroupFigures, RaterGroupCount> groups {};
     int hiddenRecordCount = 0; // records left out by the anonymity rule
+    // Readable records whose line 3 names no form: they belong to no group
+    // and enter no figure, but the person still learns they were there.
+    int noFormRecordCount = 0;
     // Every competency with both a self mean and an AllRaters mean, in
     // catalogue order; the marked ones carry their GapMark.
     std::vector<CompetencyGap> gaps;
@@ -95,6 +104,17 @@ struct PersonSummary
 // blanks made one, letter case folded (Cyrillic too).
 QString personKey(QStringView subjectName, QStringView subjectJob);
 
+// The person a record names: the grouping key, and the name and job with
+// blanks at both ends removed and inner runs made one (case kept).
+struct PersonSpelling
+{
+    QString key; // personKey(subjectName, subjectJob)
+    QString name;
+    QString job;
+
+    static PersonSpelling of(const records::LoadedRecord &record);
+};
+
 // One readable record, for the records table.
 struct RecordRow
 {
@@ -110,7 +130,9 @@ struct UnreadableFile
 
 struct ReadCallbacks
 {
-    // Files done of files found; called on the calling thread.
+    // Files done of files found; called on the calling thread. The files
+    // are read while the folders are still walked, so total grows until the
+    // walk is over; the last call has done == total.
     std::function<void(qsizetype done, qsizetype total)> progress;
     // Each readable record, in path order, on the calling thread.
     std::function<void(const RecordRow &row)> record;
@@ -139,16 +161,31 @@ public:
     SummaryBuilder &operator=(SummaryBuilder &&) noexcept;
 
     void add(const records::LoadedRecord &record);
+    // The same, with the record's person already worked out (the folder
+    // reader does that on its worker threads).
+    void add(const records::LoadedRecord &record, const struct PersonSpelling &person);
+    // With the record's place in path order given, for builders filled side
+    // by side and merged: where two spellings of a person are equally
+    // frequent, the one of the earliest record is shown.
+    void add(const records::LoadedRecord &record, const PersonSpelling &person, qsizetype order);
+    // Takes over the other's people; other is left empty.
+    void merge(SummaryBuilder &&other);
     std::vector<PersonSummary> people() const;
+    // The same, letting go of each person's tallies as it goes, so that the
+    // two are never held whole side by side; the builder is empty after.
+    std::vector<PersonSummary> takePeople();
 
 private:
     struct Data;
     std::unique_ptr<Data> d;
 };
 
-// Reads every ".cry" file in the folders and their subfolders in parallel,
-// each as a session without a form would open it (line 3 decides the layout).
-FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key,
-    const SummaryOptions &options, const ReadCallbacks &callbacks = {});
+// Reads every ".cry" file (the extension in any case, hidden files too) in
+// the folders and their subfolders in parallel, each as a session without a
+// form would open it (line 3 decides the layout). Linked folders are not
+// followed. A folder that is missing or cannot be listed is kept in the
+// unreadable list in its place. readerThreads 0: as many as there are cores.
+FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, const SummaryOptions &options,
+    const ReadCallbacks &callbacks = {});
 
 } // namespace korvel::summary

@@ -208,6 +208,29 @@ INSTANTIATE_TEST_SUITE_P(Widths, ImageCanvasPenTest,
     testing::Values(
         PenWidthCase { 0, 1 }, PenWidthCase { 1, 1 }, PenWidthCase { 2, 2 }, PenWidthCase { 3, 3 }));
 
+TEST(ImageCanvasTest, DashedAndDottedPensLeaveGaps)
+{
+    const auto redAlong = [](Qt::PenStyle style) {
+        QImage image = whiteImage(80, 20);
+        {
+            ImageCanvas canvas(image);
+            canvas.setPenColor(Qt::red);
+            canvas.setPenWidth(2);
+            canvas.setPenStyle(style);
+            canvas.moveTo(5, 10);
+            canvas.lineTo(75, 10);
+        }
+        int red = 0;
+        for (int x = 10; x < 70; ++x)
+            red += at(image, x, 10) == RedRgb ? 1 : 0;
+        return red;
+    };
+    EXPECT_EQ(redAlong(Qt::SolidLine), 60);
+    EXPECT_GT(redAlong(Qt::DashLine), 20);
+    EXPECT_LT(redAlong(Qt::DashLine), 60);
+    EXPECT_LT(redAlong(Qt::DotLine), 60);
+}
+
 // --- the chart as painted -----------------------------------------------------------------------
 
 TEST(RenderRadarChartTest, PixelsOfTheChart)

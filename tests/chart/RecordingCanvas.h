@@ -11,12 +11,13 @@
 namespace korvel::chart::test {
 
 // Pen, brush and font as they stand when a drawing call is made. Starts
-// unset (invalid colours, no font), so a chart that relies on a canvas
+// unset (invalid colours, no font, NoPen), so a chart that relies on a canvas
 // default instead of setting a value shows up.
 struct CanvasState
 {
     QColor penColor;
     int penWidth = -1;
+    Qt::PenStyle penStyle = Qt::NoPen;
     QColor brushColor;
     QString fontName;
     int fontPoints = -1;
@@ -41,6 +42,7 @@ class RecordingCanvas : public Canvas
 public:
     void setPenColor(QColor color) override { m_state.penColor = color; }
     void setPenWidth(int width) override { m_state.penWidth = width; }
+    void setPenStyle(Qt::PenStyle style) override { m_state.penStyle = style; }
     void setBrushColor(QColor color) override { m_state.brushColor = color; }
     void setFontName(const QString &name) override { m_state.fontName = name; }
     void setFontSize(int points) override { m_state.fontPoints = points; }

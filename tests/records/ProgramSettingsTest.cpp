@@ -51,6 +51,8 @@ void expectDefaults(const ProgramSettings &s)
     EXPECT_EQ(s.chartFooterText, d.chartFooterText);
     EXPECT_EQ(s.recordFolder, QString());
     EXPECT_EQ(s.pictureFolder, QString());
+    EXPECT_EQ(s.summaryMinimumRaters, d.summaryMinimumRaters);
+    EXPECT_EQ(s.summaryGapThreshold, d.summaryGapThreshold);
 }
 
 } // namespace
@@ -65,6 +67,8 @@ TEST(ProgramSettingsDefaults, AreTheBuiltInOnes)
     EXPECT_FALSE(d.chartFooterText.isEmpty());
     EXPECT_TRUE(korvel::model::isWindows1251Encodable(d.chartFooterText));
     EXPECT_FALSE(d.chartFooterText.contains(u'\n'));
+    EXPECT_EQ(d.summaryMinimumRaters, 3);
+    EXPECT_EQ(d.summaryGapThreshold, 4);
 }
 
 TEST(ProgramSettingsPath, IsUnderTheGenericConfigLocation)
@@ -206,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
         BadSetting { "FooterTwoLines", "[chart]\nfooter=\"Подвал\\nвторая\"\n", "Подвал", "[chart] footer" },
         // What QSettings would change silently: a ';' after unquoted text, and
         // every backslash escape but \\ and \".
-        BadSetting { "KeyPartlyQuotedWithSemicolon", "[records]\nkey=\"секрет\"два;851\n", "секрет",
-            "[records] key" },
+        BadSetting {
+            "KeyPartlyQuotedWithSemicolon", "[records]\nkey=\"секрет\"два;851\n", "секрет", "[records] key" },
         BadSetting { "KeyWithUnknownEscape", "[records]\nkey=секрет\\qдва\n", "секрет", "[records] key" },
         BadSetting { "KeyWithHexEscape", "[records]\nkey=\"секрет\\x41\"\n", "секрет", "[records] key" },
         BadSetting { "KeyContinuedOnNextLine", "[records]\nkey=секрет\\\nдва\n", "секрет", "[records] key" },
@@ -221,7 +225,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingValue,
         BadSetting {
             "FolderIsAFile", "[folders]\npictures=/proc/self/status\n", "status", "[folders] pictures" },
         // Nobody, root neither, makes files in /proc.
-        BadSetting { "FolderNotWritable", "[folders]\nrecords=/proc/тайна\n", "тайна", "[folders] records" }),
+        BadSetting { "FolderNotWritable", "[folders]\nrecords=/proc/тайна\n", "тайна", "[folders] records" },
+        BadSetting {
+            "MinimumRatersInWords", "[summary]\nminimumRaters=семь\n", "семь", "[summary] minimumRaters" },
+        BadSetting {
+            "GapThresholdTooLarge", "[summary]\ngapThreshold=12345\n", "12345", "[summary] gapThreshold" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, FolderOverridesAreKeptAsFolderPaths)
@@ -339,3 +347,62 @@ TEST_F(SettingsTest, FilesThatAreNoSettingsFileAreNotRead)
     EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
     EXPECT_EQ(s.recordKey, QByteArray("quoted;key"));
 }
+struct IntegerSettingCase
+{
+    const char *name;
+    QByteArray content;
+    int minimumRaters; // expected
+    int gapThreshold;
+    const char *problemNames; // the setting the problem names, or nullptr for none
+};
+
+inline void PrintTo(const IntegerSettingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SummarySettings : public ::testing::TestWithParam<IntegerSettingCase>
+{
+};
+
+TEST_P(SummarySettings, AreWholeNumbersWithinTheirRange)
+{
+    const IntegerSettingCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString p = dir.filePath(QStringLiteral("s.ini"));
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+    }
+    QString problem;
+    const ProgramSettings s = loadProgramSettings(p, &problem);
+    EXPECT_EQ(s.summaryMinimumRaters, c.minimumRaters);
+    EXPECT_EQ(s.summaryGapThreshold, c.gapThreshold);
+    if (c.problemNames)
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problemNames))) << utf8(problem);
+    else
+        EXPECT_TRUE(problem.isEmpty()) << utf8(problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SummarySettings,
+    ::testing::Values(
+        IntegerSettingCase { "Lowest", "[summary]\nminimumRaters=1\ngapThreshold=1\n", 1, 1, nullptr },
+        IntegerSettingCase { "Highest", "[summary]\nminimumRaters=99\ngapThreshold=12\n", 99, 12, nullptr },
+        IntegerSettingCase { "QuotedAndLeadingZero", "[summary]\nminimumRaters=\"05\"\n", 5, 4, nullptr },
+        IntegerSettingCase { "RatersZero", "[summary]\nminimumRaters=0\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase {
+            "RatersAboveRange", "[summary]\nminimumRaters=100\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase { "GapZero", "[summary]\ngapThreshold=0\n", 3, 4, "[summary] gapThreshold" },
+        IntegerSettingCase {
+            "GapAboveRange", "[summary]\ngapThreshold=13\n", 3, 4, "[summary] gapThreshold" },
+        IntegerSettingCase { "Signed", "[summary]\nminimumRaters=+5\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase { "Negative", "[summary]\ngapThreshold=-2\n", 3, 4, "[summary] gapThreshold" },
+        IntegerSettingCase { "Fraction", "[summary]\ngapThreshold=2.5\n", 3, 4, "[summary] gapThreshold" },
+        IntegerSettingCase { "Empty", "[summary]\nminimumRaters=\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase {
+            "InnerBlank", "[summary]\nminimumRaters=\"1 0\"\n", 3, 4, "[summary] minimumRaters" },
+        IntegerSettingCase { "OneBadOneGood", "[summary]\nminimumRaters=x\ngapThreshold=6\n", 3, 6,
+            "[summary] minimumRaters" }),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,473 @@
+#include "Report.h"
+
+#include "chart/RadarChart.h"
+#include "model/AtomicFile.h"
+#include "model/UnitResorce.h"
+#include "report/PainterCanvas.h"
+#include "report/ReportText.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::report {
+
+using summary::CompetencyFigures;
+using summary::PersonSummary;
+using summary::RaterGroup;
+
+namespace {
+
+constexpr int Resolution = 600; // dots per inch of the page's coordinates
+constexpr double MarginMm = 15;
+const QStringList BodyFamilies { u"Times New Roman"_s, u"Liberation Serif"_s };
+const QColor RuleColor(160, 160, 160);
+const QColor StripeColor(240, 240, 240);
+const QColor FooterColor(90, 90, 90);
+const QColor HeadingColor(20, 50, 100);
+
+double mm(double millimetres)
+{
+    return millimetres * Resolution / 25.4;
+}
+
+// One regular face for all the text: every face a PDF embeds costs a fixed
+// share of the time to write it, so emphasis goes by size and colour.
+QFont bodyFont(double points)
+{
+    QFont font;
+    font.setFamilies(BodyFamilies);
+    font.setStyleHint(QFont::Serif);
+    font.setPointSizeF(points);
+    // Hinting is for screen pixels; on paper it only costs time.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+const CompetencyFigures &figures(const PersonSummary &person, RaterGroup group, int c)
+{
+    return person.group(group).competencies[static_cast<std::size_t>(c)];
+}
+
+QString competencyName(int c)
+{
+    return model::competencyNames[static_cast<std::size_t>(c)].trimmed().toString();
+}
+
+// Lays out and draws text top to bottom on A4 pages, starting a new page
+// when a block does not fit.
+class PageFlow
+{
+public:
+    PageFlow(QPdfWriter &writer, QPainter &painter)
+        : m_writer(writer)
+        , m_painter(painter)
+    {
+        const QRect page = writer.pageLayout().paintRectPixels(Resolution);
+        m_width = page.width();
+        m_bottom = page.height() - mm(8); // room for the footer
+    }
+
+    double width() const { return m_width; }
+    double y() const { return m_y; }
+    double room() const { return m_bottom - m_y; }
+    void advance(double height) { m_y += height; }
+
+    // A person's report begins on a page of its own, numbered from 1 so that
+    // each can be handed out alone. The first page is the writer's own.
+    void startPerson(const QString &footerName)
+    {
+        m_footerName = footerName;
+        m_personPage = 0;
+        newPage();
+    }
+
+    void ensureRoom(double height)
+    {
+        // One taller than a whole page would not fit on the next either.
+        if (height > room() && m_y > 0 && height <= m_bottom)
+            newPage();
+    }
+
+    // Text as laid out for the page's width (less indent); record texts go
+    // in here as they are, never as markup.
+    std::unique_ptr<QTextLayout> layout(const QString &text, const QFont &font, double indent = 0) const
+    {
+        QString plain = text;
+        plain.replace(u"\r\n"_s, QString(QChar::LineSeparator));
+        plain.replace(u'\n', QChar::LineSeparator);
+        auto layout = std::make_unique<QTextLayout>(plain, font, &m_writer);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        double height = 0;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(m_width - indent);
+            line.setPosition(QPointF(indent, height));
+            height += line.height();
+        }
+        layout->endLayout();
+        return layout;
+    }
+
+    static double height(const QTextLayout &layout) { return layout.boundingRect().height(); }
+
+    // Line by line, so that a block taller than the room left (only a very
+    // long name could make one) goes on over the next page.
+    void draw(const QTextLayout &layout, QColor color = Qt::black)
+    {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (line.height() > room() && m_y > 0)
+                newPage();
+            m_painter.setPen(color);
+            line.draw(&m_painter, QPointF(0, m_y - line.y()));
+            m_y += line.height();
+        }
+    }
+
+    // A block goes whole onto one page when it fits on one.
+    void paragraph(const QString &text, const QFont &font, double spaceAfter = mm(1.5), double indent = 0,
+        QColor color = Qt::black)
+    {
+        const auto block = layout(text, font, indent);
+        ensureRoom(height(*block));
+        draw(*block, color);
+        m_y += spaceAfter;
+    }
+
+    void heading(const QString &text, double followingRoom)
+    {
+        const auto block = layout(text, bodyFont(14));
+        m_y += mm(3);
+        ensureRoom(height(*block) + followingRoom);
+        draw(*block, HeadingColor);
+        m_y += mm(1.5);
+    }
+
+private:
+    void newPage()
+    {
+        if (m_pages > 0)
+            m_writer.newPage();
+        ++m_pages;
+        ++m_personPage;
+        m_y = 0;
+        drawFooter();
+    }
+
+    void drawFooter()
+    {
+        m_painter.save();
+        m_painter.setFont(bodyFont(8));
+        m_painter.setPen(FooterColor);
+        const QRectF band(0, m_bottom + mm(3), m_width, mm(5));
+        const QFontMetricsF metrics(m_painter.font(), &m_writer);
+        m_painter.drawText(band, Qt::AlignLeft | Qt::AlignTop,
+            metrics.elidedText(u"KORVEL.360 · "_s + m_footerName, Qt::ElideRight, m_width * 0.8));
+        m_painter.drawText(band, Qt::AlignRight | Qt::AlignTop, u"стр. "_s + QString::number(m_personPage));
+        m_painter.restore();
+    }
+
+    QPdfWriter &m_writer;
+    QPainter &m_painter;
+    double m_width = 0;
+    double m_bottom = 0;
+    double m_y = 0;
+    int m_pages = 0;
+    int m_personPage = 0;
+    QString m_footerName;
+};
+
+QString countsLine(const PersonSummary &person)
+{
+    QStringList parts;
+    for (int g = 0; g < summary::RaterGroupCount; ++g) {
+        const auto group = static_cast<RaterGroup>(g);
+        if (person.group(group).shown())
+            parts.append(
+                summary::raterGroupName(group) + u": "_s + QString::number(person.group(group).recordCount));
+    }
+    if (parts.isEmpty())
+        return u"Записей: нет"_s;
+    return u"Записей по группам. "_s + parts.join(u"; "_s) + u'.';
+}
+
+QString leftOutLine(const PersonSummary &person, const summary::SummaryOptions &options)
+{
+    if (person.hiddenRecordCount <= 0)
+        return u"Без учета оставлено записей: 0."_s;
+    QStringList hidden;
+    for (const RaterGroup group : { RaterGroup::Subordinates, RaterGroup::Colleagues, RaterGroup::Clients }) {
+        if (person.group(group).hidden)
+            hidden.append(summary::raterGroupName(group));
+    }
+    QString line = u"Без учета оставлено: "_s + recordCountText(person.hiddenRecordCount)
+        + u". Группа подчиненных, коллег или клиентов, в которой записей меньше "_s
+        + QString::number(options.minimumRaters)
+        + u", не показывается и не входит ни в одну цифру отчета, чтобы ничью оценку нельзя было узнать"_s;
+    if (!hidden.isEmpty())
+        line += u" ("_s + hidden.join(u", "_s) + u')';
+    return line + u'.';
+}
+
+void drawPersonHeader(PageFlow &flow, const PersonSummary &person, const summary::SummaryOptions &options)
+{
+    flow.paragraph(person.subjectName, bodyFont(20), mm(1), 0, HeadingColor);
+    flow.paragraph(person.subjectJob, bodyFont(13), mm(3));
+    flow.paragraph(countsLine(person), bodyFont(10), mm(1));
+    flow.paragraph(leftOutLine(person, options), bodyFont(10), mm(1));
+    if (person.noFormRecordCount > 0)
+        flow.paragraph(u"Без формы оценки: "_s + recordCountText(person.noFormRecordCount)
+                + u"; такие записи не входят ни в одну группу."_s,
+            bodyFont(10), mm(1));
+    if (chartedGroups(person).empty())
+        flow.paragraph(u"Ни одна группа не показана: записей слишком мало, чтобы сохранить анонимность."_s,
+            bodyFont(10), mm(1), 0, HeadingColor);
+    else if (person.selfOnly())
+        flow.paragraph(u"Ни одна группа оценивающих не показана: отчет содержит только самооценку."_s,
+            bodyFont(10), mm(1), 0, HeadingColor);
+}
+
+// Below the name of spoke 8 the chart holds nothing; the page leaves it out.
+constexpr int ChartShownHeight = 592;
+
+void drawChart(PageFlow &flow, QPainter &painter, const PersonSummary &person)
+{
+    const double scale = flow.width() / chart::ChartWidth;
+    const double height = ChartShownHeight * scale;
+    flow.ensureRoom(height);
+    painter.save();
+    painter.translate(0, flow.y());
+    painter.scale(scale, scale);
+    painter.setClipRect(QRect(0, 0, chart::ChartWidth, ChartShownHeight));
+    PainterCanvas canvas(painter);
+    drawOverlayChart(canvas, chart::ChartWidth, chart::ChartHeight, person);
+    painter.restore();
+    flow.advance(height + mm(2));
+}
+
+// A short line in the group's style, as in the chart's legend; a chart pixel
+// is as wide as on the page's chart.
+void drawSample(QPainter &painter, QPointF from, double length, double chartPixel, RaterGroup group)
+{
+    const SeriesStyle style = seriesStyle(group);
+    painter.setPen(QPen(style.color, style.width * chartPixel, style.penStyle, Qt::FlatCap));
+    painter.drawLine(from, from + QPointF(length, 0));
+}
+
+void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, const PersonSummary &person)
+{
+    const std::vector<RaterGroup> groups = chartedGroups(person);
+    if (groups.empty())
+        return;
+    const double rowHeight = mm(5.2);
+    const double headHeight = mm(14);
+    const double pad = mm(1);
+    const double chartPixel = flow.width() / chart::ChartWidth;
+
+    const QFont headFont = bodyFont(8);
+    const QFont subFont = bodyFont(8);
+    const QFont cellFont = bodyFont(9.5);
+    const QFontMetricsF cellMetrics(cellFont, &writer);
+
+    double widestName = 0;
+    for (const QStringView name : model::competencyNames)
+        widestName = std::max(widestName, cellMetrics.horizontalAdvance(name.toString()));
+    const double nameWidth = std::min(mm(80), widestName + 3 * pad);
+    const double groupWidth
+        = std::min(mm(24), (flow.width() - nameWidth) / static_cast<double>(groups.size()));
+    const double meanWidth = groupWidth * 0.6;
+
+    // The footnote goes with the table.
+    flow.heading(u"Средние по группам"_s, headHeight + rowHeight * model::CompetencyCount + mm(6));
+    const double top = flow.y();
+    const double tableWidth = nameWidth + groupWidth * static_cast<double>(groups.size());
+
+    painter.save();
+    painter.setPen(Qt::black);
+    painter.setFont(subFont);
+    painter.drawText(
+        QRectF(0, top, nameWidth - pad, headHeight - pad), Qt::AlignLeft | Qt::AlignBottom, u"Компетенция"_s);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const double left = nameWidth + groupWidth * static_cast<double>(g);
+        drawSample(painter, QPointF(left + pad, top + mm(1)), groupWidth - 2 * pad, chartPixel, groups[g]);
+        painter.setPen(Qt::black);
+        painter.setFont(headFont);
+        painter.drawText(QRectF(left + pad / 2, top + mm(2.5), groupWidth - pad, mm(7)),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, summary::raterGroupName(groups[g]));
+        painter.setFont(subFont);
+        painter.drawText(
+            QRectF(left, top, meanWidth, headHeight - pad), Qt::AlignRight | Qt::AlignBottom, u"ср."_s);
+        painter.drawText(QRectF(left + meanWidth, top, groupWidth - meanWidth - pad, headHeight - pad),
+            Qt::AlignRight | Qt::AlignBottom, u"n"_s);
+    }
+    painter.setPen(QPen(RuleColor, mm(0.2)));
+    painter.drawLine(QPointF(0, top + headHeight), QPointF(tableWidth, top + headHeight));
+
+    painter.setFont(cellFont);
+    for (int c = 0; c < model::CompetencyCount; ++c) {
+        const double y = top + headHeight + rowHeight * c;
+        if (c % 2 == 1)
+            painter.fillRect(QRectF(0, y, tableWidth, rowHeight), StripeColor);
+        painter.setPen(Qt::black);
+        const QString name = model::competencyNames[static_cast<std::size_t>(c)].toString();
+        painter.drawText(QRectF(pad, y, nameWidth - 2 * pad, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            cellMetrics.elidedText(name, Qt::ElideRight, nameWidth - 2 * pad));
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const double left = nameWidth + groupWidth * static_cast<double>(g);
+            const CompetencyFigures &f = figures(person, groups[g], c);
+            painter.setPen(Qt::black);
+            painter.drawText(
+                QRectF(left, y, meanWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, formatMean(f));
+            painter.setPen(FooterColor);
+            painter.drawText(QRectF(left + meanWidth, y, groupWidth - meanWidth - pad, rowHeight),
+                Qt::AlignRight | Qt::AlignVCenter, QString::number(f.count));
+        }
+    }
+    const double bottom = top + headHeight + rowHeight * model::CompetencyCount;
+    painter.setPen(QPen(RuleColor, mm(0.2)));
+    painter.drawLine(QPointF(0, bottom), QPointF(tableWidth, bottom));
+    painter.restore();
+    flow.advance(bottom - top + mm(1));
+    flow.paragraph(u"Ср. — среднее оценок от 1 до 13 с одним знаком после запятой; n — число оценок. "
+                   u"Неоцененная компетенция не входит ни в среднее, ни в n."_s,
+        bodyFont(8), mm(1));
+}
+
+void drawGaps(PageFlow &flow, const PersonSummary &person, const summary::SummaryOptions &options)
+{
+    flow.heading(u"Расхождения самооценки и оценки окружающих"_s, mm(12));
+    flow.paragraph(u"Разница = самооценка − среднее всех оценивающих; отмечена разница от "_s
+            + QString::number(options.gapThreshold) + u" позиций шкалы в ту или другую сторону."_s,
+        bodyFont(10), mm(1.5));
+    if (person.gaps.empty()) {
+        flow.paragraph(u"Сравнивать не с чем: нет самооценки или оценок окружающих."_s, bodyFont(10));
+        return;
+    }
+    bool any = false;
+    for (const summary::CompetencyGap &gap : person.gaps) {
+        if (gap.mark == summary::GapMark::None)
+            continue;
+        any = true;
+        const CompetencyFigures &self = figures(person, RaterGroup::Self, gap.competency);
+        const CompetencyFigures &others = figures(person, RaterGroup::AllRaters, gap.competency);
+        flow.paragraph(summary::gapMarkText(gap.mark) + u": "_s + competencyName(gap.competency)
+                + u" — самооценка "_s + formatMean(self) + u", все оценивающие "_s + formatMean(others)
+                + u", разница "_s + formatGap(self, others) + u'.',
+            bodyFont(10), mm(1), mm(4));
+    }
+    if (!any)
+        flow.paragraph(u"Отмеченных расхождений нет."_s, bodyFont(10));
+}
+
+void drawRanking(PageFlow &flow, const PersonSummary &person)
+{
+    if (person.selfOnly())
+        return;
+    const auto list = [&](const QString &title, const std::vector<int> &competencies) {
+        flow.heading(title, mm(16));
+        for (const int c : competencies) {
+            flow.paragraph(
+                competencyName(c) + u" — "_s + formatMean(figures(person, RaterGroup::AllRaters, c)),
+                bodyFont(10), mm(1), mm(4));
+        }
+        if (competencies.empty())
+            flow.paragraph(u"Нет оценок."_s, bodyFont(10));
+    };
+    list(u"Три наивысшие средние всех оценивающих"_s, person.top);
+    list(u"Три наименьшие средние всех оценивающих"_s, person.bottom);
+}
+
+void drawStatements(PageFlow &flow, const PersonSummary &person)
+{
+    // Without any shown group of raters the self-assessment is all there is.
+    const RaterGroup group = person.selfOnly() ? RaterGroup::Self : RaterGroup::AllRaters;
+    flow.heading(person.selfOnly() ? u"Что стоит за самооценкой"_s
+                                   : u"Что стоит за средней оценкой всех оценивающих"_s,
+        mm(20));
+    flow.paragraph(u"Для каждой компетенции — утверждения шкалы для средней, округленной до целой позиции "
+                   u"(половина — к четной позиции)."_s,
+        bodyFont(9), mm(2));
+    for (int c = 0; c < model::CompetencyCount; ++c) {
+        const CompetencyFigures &f = figures(person, group, c);
+        QString title = competencyName(c);
+        if (f.count > 0)
+            title += u" — среднее "_s + formatMean(f) + u", позиция "_s + QString::number(meanScore(f));
+        const auto name = flow.layout(title, bodyFont(10));
+        const auto text = flow.layout(meanStatementText(c, f), bodyFont(9.5), mm(5));
+        flow.ensureRoom(PageFlow::height(*name) + PageFlow::height(*text));
+        flow.draw(*name, HeadingColor);
+        flow.draw(*text);
+        flow.advance(mm(1.5));
+    }
+}
+
+} // namespace
+
+QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::SummaryOptions &options)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(Resolution);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+            QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter));
+        writer.setTitle(u"KORVEL.360 — оценка 360 градусов"_s);
+        writer.setCreator(u"KORVEL.360"_s);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return {};
+        PageFlow flow(writer, painter);
+        if (people.empty()) {
+            flow.startPerson(QString());
+            flow.paragraph(u"Нет ни одной прочитанной записи."_s, bodyFont(12));
+        }
+        for (const PersonSummary &person : people) {
+            flow.startPerson(person.subjectName);
+            drawPersonHeader(flow, person, options);
+            drawChart(flow, painter, person);
+            if (chartedGroups(person).empty())
+                continue; // nothing shown, nothing more to say
+            drawTable(flow, painter, writer, person);
+            drawGaps(flow, person, options);
+            drawRanking(flow, person);
+            drawStatements(flow, person);
+        }
+        if (!painter.end())
+            return {};
+    }
+    return bytes;
+}
+
+bool writePdfReport(const QString &path, const std::vector<PersonSummary> &people,
+    const summary::SummaryOptions &options, QString *error)
+{
+    const QString nativePath = QDir::toNativeSeparators(path);
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = u"Cannot write file %1: %2"_s.arg(nativePath, reason);
+        return false;
+    };
+    const QByteArray bytes = pdfReport(people, options);
+    if (bytes.isEmpty())
+        return fail(u"не удалось построить PDF"_s);
+    QString reason;
+    if (!model::writeFileAtomically(path, bytes, &reason))
+        return fail(reason);
+    return true;
+}
+
+} // namespace korvel::report

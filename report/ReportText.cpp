@@ -1,0 +1,97 @@
+#include "ReportText.h"
+
+#include "chart/DetailText.h"
+#include "chart/RadarChart.h"
+#include "model/Scale.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::report {
+
+namespace {
+
+// The sum of the ratings behind a mean: a mean is sum / count, so the product
+// lies within rounding of a whole number.
+long long ratingSum(const summary::CompetencyFigures &figures)
+{
+    return std::llround(figures.mean * figures.count);
+}
+
+// numerator / denominator (> 0) in tenths, a half to the even tenth.
+long long roundedTenths(long long numerator, long long denominator)
+{
+    const bool negative = numerator < 0;
+    const long long n = std::llabs(numerator) * 10;
+    long long q = n / denominator;
+    const long long twiceRest = 2 * (n % denominator);
+    if (twiceRest > denominator || (twiceRest == denominator && q % 2 != 0))
+        ++q;
+    return negative ? -q : q;
+}
+
+QString tenthsText(long long tenths)
+{
+    const long long magnitude = std::llabs(tenths);
+    return QString::number(magnitude / 10) + u',' + QString::number(magnitude % 10);
+}
+
+} // namespace
+
+QString formatMean(const summary::CompetencyFigures &figures)
+{
+    if (figures.count <= 0)
+        return u"—"_s;
+    return tenthsText(roundedTenths(ratingSum(figures), figures.count));
+}
+
+QString formatGap(const summary::CompetencyFigures &self, const summary::CompetencyFigures &others)
+{
+    if (self.count <= 0 || others.count <= 0)
+        return u"—"_s;
+    const long long numerator = ratingSum(self) * others.count - ratingSum(others) * self.count;
+    const long long tenths = roundedTenths(numerator, static_cast<long long>(self.count) * others.count);
+    if (tenths == 0)
+        return tenthsText(0);
+    return (tenths > 0 ? u"+"_s : u"−"_s) + tenthsText(tenths);
+}
+
+int meanScore(const summary::CompetencyFigures &figures)
+{
+    if (figures.count <= 0 || !std::isfinite(figures.mean))
+        return 0;
+    // Exactly as the chart rounds a coordinate, from the exact sum.
+    const long long sum = ratingSum(figures);
+    const long long q = sum / figures.count;
+    const long long twiceRest = 2 * (sum % figures.count);
+    long long score = q;
+    if (twiceRest > figures.count || (twiceRest == figures.count && q % 2 != 0))
+        ++score;
+    return static_cast<int>(score);
+}
+
+QString meanStatementText(int c, const summary::CompetencyFigures &figures)
+{
+    const QString text = chart::statementTextForScore(c, meanScore(figures));
+    if (text.isEmpty())
+        return chart::NotRatedText.toString();
+    return text;
+}
+
+QString recordCountText(int count)
+{
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    QString word = u"записей"_s;
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1)
+            word = u"запись"_s;
+        else if (last >= 2 && last <= 4)
+            word = u"записи"_s;
+    }
+    return QString::number(count) + u' ' + word;
+}
+
+} // namespace korvel::report

@@ -1,0 +1,237 @@
+#include "Csv.h"
+
+#include "model/AtomicFile.h"
+#include "session/AssessmentSession.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include <array>
+#include <charconv>
+
+namespace korvel::summary {
+
+namespace {
+
+constexpr QByteArrayView ByteOrderMark = "\xEF\xBB\xBF";
+constexpr QByteArrayView LineEnd = "\r\n";
+
+// A spreadsheet runs a cell that begins with one of these as a formula; tab
+// and CR lead one in as well once the cell is trimmed.
+bool startsLikeFormula(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+bool needsQuotes(QStringView text)
+{
+    for (QChar c : text) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
+
+void appendField(QByteArray &line, QStringView text, bool first = false)
+{
+    if (!first)
+        line.append(',');
+    line.append(csvField(text));
+}
+
+// Never looks at the locale; a double comes as the shortest text that reads
+// back as the same number.
+template <typename Number> void appendNumber(QByteArray &out, Number value)
+{
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    out.append(text, r.ptr - text);
+}
+
+// The competency's name without the blank that aligns 1..9 in the catalogue.
+QString competencyTitle(int c)
+{
+    return model::competencyNames[std::size_t(c)].trimmed().toString();
+}
+
+QString failedMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+QByteArray csvField(QStringView text)
+{
+    QString field;
+    if (startsLikeFormula(text))
+        field = QLatin1Char('\'') + text.toString();
+    else
+        field = text.toString();
+    if (!needsQuotes(field))
+        return field.toUtf8();
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + field.toUtf8() + '"';
+}
+
+QByteArray recordsCsvHeader()
+{
+    QByteArray line = ByteOrderMark.toByteArray();
+    line.append(csvField(u"Файл"));
+    for (QStringView title : { u"Дата", u"Оцениваемый", u"Должность оцениваемого", u"Форма", u"Оценивающий",
+             u"Должность оценивающего" })
+        appendField(line, title);
+    for (int c = 0; c < model::CompetencyCount; ++c)
+        appendField(line, competencyTitle(c));
+    line.append(LineEnd);
+    return line;
+}
+
+QByteArray recordsCsvRow(const RecordRow &row)
+{
+    const records::LoadedRecord &r = row.record;
+    QByteArray line;
+    line.reserve(256);
+    appendField(line, row.relativePath, true);
+    appendField(line, r.dateText);
+    appendField(line, r.subjectName);
+    appendField(line, r.subjectJob);
+    appendField(line, session::formKindText(r.formKind));
+    appendField(line, r.assessorRead ? QStringView(r.assessorName) : QStringView());
+    appendField(line, r.assessorRead ? QStringView(r.assessorJob) : QStringView());
+    for (session::Score score : r.scores) {
+        line.append(',');
+        appendNumber(line, int(score));
+    }
+    line.append(LineEnd);
+    return line;
+}
+
+namespace {
+
+QByteArray summaryCsvHeader()
+{
+    QByteArray out = ByteOrderMark.toByteArray();
+    out.append(csvField(u"Оцениваемый"));
+    for (QStringView title : { u"Должность", u"Группа", u"Номер компетенции", u"Компетенция", u"Число оценок",
+             u"Среднее", u"Минимум", u"Максимум" })
+        appendField(out, title);
+    out.append(LineEnd);
+    return out;
+}
+
+// ",<number>,<name>," of each competency, made once: they repeat in every row.
+const std::array<QByteArray, model::CompetencyCount> &competencyFields()
+{
+    static const std::array<QByteArray, model::CompetencyCount> fields = [] {
+        std::array<QByteArray, model::CompetencyCount> f;
+        for (int c = 0; c < model::CompetencyCount; ++c)
+            f[std::size_t(c)] = ',' + QByteArray::number(c + 1) + ',' + csvField(competencyTitle(c)) + ',';
+        return f;
+    }();
+    return fields;
+}
+
+// The rows of one person.
+void appendSummaryRows(QByteArray &out, const PersonSummary &person)
+{
+    const QByteArray start = csvField(person.subjectName) + ',' + csvField(person.subjectJob) + ',';
+    for (int g = 0; g < RaterGroupCount; ++g) {
+        const auto group = RaterGroup(g);
+        const GroupFigures &figures = person.group(group);
+        if (!figures.shown())
+            continue;
+        const QByteArray groupName = csvField(raterGroupName(group));
+        for (int c = 0; c < model::CompetencyCount; ++c) {
+            const CompetencyFigures &f = figures.competencies[std::size_t(c)];
+            out.append(start).append(groupName).append(competencyFields()[std::size_t(c)]);
+            appendNumber(out, f.count);
+            // A competency nobody in the group rated has a count and no figures.
+            if (f.count > 0) {
+                out.append(',');
+                appendNumber(out, f.mean);
+                out.append(',');
+                appendNumber(out, f.minimum);
+                out.append(',');
+                appendNumber(out, f.maximum);
+            } else {
+                out.append(",,,", 3);
+            }
+            out.append(LineEnd);
+        }
+    }
+}
+
+} // namespace
+
+QByteArray summaryCsv(const std::vector<PersonSummary> &people)
+{
+    QByteArray out = summaryCsvHeader();
+    for (const PersonSummary &person : people)
+        appendSummaryRows(out, person);
+    return out;
+}
+
+RecordsCsvWriter::RecordsCsvWriter(const QString &path)
+    : m_path(path)
+    , m_writer(std::make_unique<model::AtomicFileWriter>(path))
+{ }
+
+RecordsCsvWriter::~RecordsCsvWriter() = default;
+
+bool RecordsCsvWriter::open()
+{
+    return m_writer->open() && m_writer->write(recordsCsvHeader());
+}
+
+bool RecordsCsvWriter::add(const RecordRow &row)
+{
+    return m_writer->write(recordsCsvRow(row));
+}
+
+bool RecordsCsvWriter::commit()
+{
+    return m_writer->commit();
+}
+
+QString RecordsCsvWriter::errorString() const
+{
+    return failedMessage(m_path, m_writer->errorString());
+}
+
+bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QString *error)
+{
+    RecordsCsvWriter writer(path);
+    bool ok = writer.open();
+    for (std::size_t i = 0; ok && i < rows.size(); ++i)
+        ok = writer.add(rows[i]);
+    if (ok && writer.commit())
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error)
+{
+    // Person by person: the table of tens of thousands of people is never
+    // held whole.
+    model::AtomicFileWriter writer(path);
+    bool ok = writer.open() && writer.write(summaryCsvHeader());
+    QByteArray rows;
+    for (std::size_t i = 0; ok && i < people.size(); ++i) {
+        rows.truncate(0); // keeps the buffer
+        appendSummaryRows(rows, people[i]);
+        ok = writer.write(rows);
+    }
+    if (ok && writer.commit())
+        return true;
+    if (error)
+        *error = failedMessage(path, writer.errorString());
+    return false;
+}
+
+} // namespace korvel::summary

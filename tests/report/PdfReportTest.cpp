@@ -1,0 +1,272 @@
+#include "ReportFixtures.h"
+#include "model/UnitResorce.h"
+#include "report/Report.h"
+#include "report/ReportText.h"
+#include "session/AssessmentSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+using korvel::summary::RaterGroup;
+
+namespace korvel::report {
+namespace {
+
+using test::at;
+using test::uniformGroup;
+
+summary::PersonSummary selfOnlyPerson()
+{
+    summary::PersonSummary p;
+    // Record text is shown as it stands, never taken as markup.
+    p.subjectName = u"Сидоров <b>Семен</b> & Ко"_s;
+    p.subjectJob = u"Мастер участка"_s;
+    at(p, RaterGroup::Self) = uniformGroup(1, 9);
+    at(p, RaterGroup::Clients).recordCount = 1;
+    at(p, RaterGroup::Clients).hidden = true;
+    p.hiddenRecordCount = 1;
+    return p;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The pages as pdftotext reads them, blanks and line ends made one blank;
+// empty when pdftotext is missing.
+class PdfText : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        if (m_pdftotext.isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    QStringList pages(const QByteArray &pdf)
+    {
+        const QString path = m_dir.filePath(u"report.pdf"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+        file.close();
+        QProcess process;
+        process.start(m_pdftotext, { u"-enc"_s, u"UTF-8"_s, path, u"-"_s });
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        QStringList result = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+        if (!result.isEmpty() && result.last().trimmed().isEmpty())
+            result.removeLast();
+        for (QString &page : result)
+            page = page.simplified();
+        return result;
+    }
+
+    QString m_pdftotext;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PdfText, ShowsThePersonTheGroupsAndEveryCompetency)
+{
+    const summary::PersonSummary person = test::samplePerson();
+    const QString text = pages(pdfReport({ person }, {})).join(u' ');
+
+    EXPECT_TRUE(text.contains(person.subjectName));
+    EXPECT_TRUE(text.contains(person.subjectJob));
+    for (const RaterGroup group :
+        { RaterGroup::Self, RaterGroup::Manager, RaterGroup::Subordinates, RaterGroup::AllRaters })
+        EXPECT_TRUE(text.contains(summary::raterGroupName(group)))
+            << summary::raterGroupName(group).toStdString();
+    for (const QStringView name : model::competencyNames)
+        EXPECT_TRUE(text.contains(name.trimmed())) << name.toString().toStdString();
+    EXPECT_TRUE(text.contains(u"Без учета оставлено: 2 записи"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(summary::gapMarkText(summary::GapMark::BlindSpot)));
+}
+
+TEST_F(PdfText, StatementsFollowTheRoundedMeanOfAllRaters)
+{
+    summary::PersonSummary person = test::samplePerson();
+    // 6.5 rounds to 6 (between levels 3 and 4), 7.5 to 8 (levels 4 and 5).
+    at(person, RaterGroup::AllRaters).competencies[0] = { 2, 6.5, 6, 7 };
+    at(person, RaterGroup::AllRaters).competencies[1] = { 2, 7.5, 7, 8 };
+    const QString text = pages(pdfReport({ person }, {})).join(u' ');
+    for (const auto &[c, levels] :
+        { std::pair { 0, std::pair { 3, 4 } }, std::pair { 1, std::pair { 4, 5 } } }) {
+        for (const int level : { levels.first, levels.second }) {
+            const QString statement
+                = QString::number(level) + u". "_s + model::statement(c, level).toString();
+            EXPECT_TRUE(text.contains(statement.simplified())) << statement.toStdString();
+        }
+    }
+    EXPECT_FALSE(text.contains(u"3. "_s + model::statement(1, 3).toString()));
+}
+
+TEST_F(PdfText, EachPersonStartsOnANewPageAndNamesStayPlainText)
+{
+    const summary::PersonSummary first = test::samplePerson();
+    const summary::PersonSummary second = selfOnlyPerson();
+    const QStringList read = pages(pdfReport({ first, second }, {}));
+    ASSERT_GE(read.size(), 2);
+    const auto begins = std::find_if(
+        read.begin(), read.end(), [&](const QString &page) { return page.contains(second.subjectName); });
+    ASSERT_NE(begins, read.end()) << "the name with <b> and & as it stands";
+    EXPECT_NE(begins, read.begin());
+    EXPECT_FALSE(begins->contains(first.subjectName));
+    EXPECT_FALSE((begins - 1)->contains(second.subjectName));
+    EXPECT_TRUE(begins->contains(u"только самооценку"_s)) << begins->toStdString();
+}
+
+TEST_F(PdfText, TextLongerThanAPageGoesOnOverTheNextOne)
+{
+    summary::PersonSummary person = test::samplePerson();
+    person.subjectJob = u"слово "_s.repeated(2500) + u"КОНЕЦ"_s;
+    const QStringList read = pages(pdfReport({ person }, {}));
+    ASSERT_GE(read.size(), 3);
+    EXPECT_FALSE(read[0].contains(u"КОНЕЦ"_s));
+    const QString text = read.join(u' ');
+    EXPECT_GE(text.count(u"слово"_s), 2500) << "the chart header adds a few, cut short";
+    EXPECT_TRUE(text.contains(u"КОНЕЦ"_s));
+    EXPECT_TRUE(text.contains(model::competencyNames[15].trimmed()));
+}
+
+records::LoadedRecord loaded(int form, int score, int firstScore)
+{
+    records::LoadedRecord r;
+    r.formKind = form;
+    r.subjectName = u"Орлова Е.В."_s;
+    r.subjectJob = u"Главный бухгалтер"_s;
+    r.dateText = u"22.12.2026"_s;
+    r.assessorRead = session::hasAssessor(form);
+    r.scores.fill(static_cast<session::Score>(score));
+    r.scores[0] = static_cast<session::Score>(firstScore);
+    return r;
+}
+
+TEST_F(PdfText, FiguresOfARealSummary)
+{
+    summary::SummaryBuilder builder;
+    builder.add(loaded(session::SelfAssessment, 12, 13));
+    builder.add(loaded(session::ByManager, 7, 6));
+    builder.add(loaded(session::BySubordinate, 8, 7));
+    builder.add(loaded(session::BySubordinate, 8, 8));
+    builder.add(loaded(session::BySubordinate, 9, 8));
+    builder.add(loaded(session::ByColleague, 1, 1)); // hidden: one colleague of three needed
+    const std::vector<summary::PersonSummary> people = builder.people();
+    ASSERT_EQ(people.size(), 1u);
+
+    const QString text = pages(pdfReport(people, {})).join(u' ');
+    EXPECT_TRUE(text.contains(u"Без учета оставлено: 1 запись"_s)) << text.toStdString();
+    // All raters on the first competency: (6 + 7 + 8 + 8) / 4 = 7.25, shown
+    // 7,2 and standing for position 7; the others (7 + 8 + 8 + 9) / 4 = 8,0.
+    EXPECT_TRUE(text.contains(u"Широта зрения — среднее 7,2, позиция 7"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Рассудительность — среднее 8,0, позиция 8"_s));
+    // Self 13 against 7.25: a blind spot of 5.75, shown with its sign.
+    EXPECT_TRUE(text.contains(
+        u"Слепая зона: 1. Широта зрения — самооценка 13,0, все оценивающие 7,2, разница +5,8"_s))
+        << text.toStdString();
+}
+
+TEST_F(PdfText, PersonWithOnlyHiddenRecordsLearnsWhy)
+{
+    summary::PersonSummary person;
+    person.subjectName = u"Белов А.А."_s;
+    at(person, RaterGroup::Subordinates).recordCount = 2;
+    at(person, RaterGroup::Subordinates).hidden = true;
+    person.hiddenRecordCount = 2;
+    const QStringList read = pages(pdfReport({ person }, {}));
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_TRUE(read[0].contains(u"Белов А.А."_s));
+    EXPECT_TRUE(read[0].contains(u"Без учета оставлено: 2 записи"_s));
+    EXPECT_TRUE(read[0].contains(u"Ни одна группа не показана"_s)) << read[0].toStdString();
+    EXPECT_FALSE(read[0].contains(u"только самооценку"_s));
+}
+
+TEST_F(PdfText, NoPeopleGiveOnePageSayingSo)
+{
+    const QStringList read = pages(pdfReport({}, {}));
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_TRUE(read[0].contains(u"Нет ни одной прочитанной записи"_s));
+}
+
+TEST(PdfReportTest, FontsAreEmbedded)
+{
+    const QString pdffonts = QStandardPaths::findExecutable(u"pdffonts"_s);
+    if (pdffonts.isEmpty())
+        GTEST_SKIP() << "pdffonts (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"r.pdf"_s);
+    QString error;
+    ASSERT_TRUE(writePdfReport(path, { test::samplePerson() }, {}, &error)) << error.toStdString();
+    QProcess process;
+    process.start(pdffonts, { path });
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QStringList lines
+        = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 2) << "a header and at least one font";
+    for (const QString &line : lines.mid(2)) {
+        // name type... encoding emb sub uni object ID
+        const QStringList columns = line.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        ASSERT_GE(columns.size(), 6) << line.toStdString();
+        EXPECT_EQ(columns[columns.size() - 5], u"yes"_s) << "embedded: " << line.toStdString();
+        EXPECT_EQ(columns[columns.size() - 3], u"yes"_s) << "with a Unicode map: " << line.toStdString();
+    }
+}
+
+TEST(PdfReportTest, IsA4Portrait)
+{
+    const QByteArray pdf = pdfReport({ test::samplePerson() }, {});
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    // A4 in points, width before height, on every page.
+    const QString text = QString::fromLatin1(pdf);
+    const QRegularExpression anyBox(u"/MediaBox \\[[^\\]]*\\]"_s);
+    const QRegularExpression a4(u"/MediaBox \\[0 0 595(\\.0+)? 842(\\.0+)?\\]"_s);
+    const auto boxes = text.count(anyBox);
+    EXPECT_GE(boxes, 2);
+    EXPECT_EQ(text.count(a4), boxes);
+}
+
+TEST(PdfReportTest, FailedWriteLeavesTheOldFileWhole)
+{
+    // A write that fails half-way, also for root: a file size limit.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"отчет.pdf"_s);
+    QString error;
+    ASSERT_TRUE(writePdfReport(path, {}, {}, &error)) << error.toStdString();
+    const QByteArray old = readAll(path);
+
+    struct rlimit limit
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = limit;
+    small.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = writePdfReport(path, { test::samplePerson() }, {}, &error);
+    const bool pngWritten = writeOverlayPng(path, test::samplePerson(), &error);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(pngWritten);
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"отчет.pdf"_s });
+}
+
+} // namespace
+} // namespace korvel::report

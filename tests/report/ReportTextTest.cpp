@@ -1,0 +1,71 @@
+#include "report/ReportText.h"
+#include "chart/DetailText.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace korvel::report {
+namespace {
+
+summary::CompetencyFigures meanOf(int sum, int count)
+{
+    return { count, count > 0 ? static_cast<double>(sum) / count : 0.0, 1, 13 };
+}
+
+struct MeanCase
+{
+    int sum, count;
+    const char16_t *text;
+    int score;
+};
+
+class MeanTextTest : public testing::TestWithParam<MeanCase>
+{
+};
+
+TEST_P(MeanTextTest, OneDecimalAndScaleFromTheExactMean)
+{
+    const MeanCase c = GetParam();
+    EXPECT_EQ(formatMean(meanOf(c.sum, c.count)), QString::fromUtf16(c.text));
+    EXPECT_EQ(meanScore(meanOf(c.sum, c.count)), c.score);
+}
+
+// Halves go to the even neighbour, also where the double lies just below
+// the half (7.35 is stored as 7.3499...).
+INSTANTIATE_TEST_SUITE_P(Means, MeanTextTest,
+    testing::Values(MeanCase { 13, 1, u"13,0", 13 }, MeanCase { 1, 1, u"1,0", 1 },
+        MeanCase { 7, 3, u"2,3", 2 }, MeanCase { 29, 4, u"7,2", 7 }, MeanCase { 31, 4, u"7,8", 8 },
+        MeanCase { 147, 20, u"7,4", 7 }, MeanCase { 143, 20, u"7,2", 7 }, MeanCase { 13, 2, u"6,5", 6 },
+        MeanCase { 15, 2, u"7,5", 8 }, MeanCase { 32, 5, u"6,4", 6 }, MeanCase { 33, 5, u"6,6", 7 },
+        MeanCase { 0, 0, u"—", 0 }));
+
+TEST(GapTextTest, SignedDifferenceOfTheExactMeans)
+{
+    EXPECT_EQ(formatGap(meanOf(11, 1), meanOf(35, 5)), u"+4,0"_s);
+    EXPECT_EQ(formatGap(meanOf(5, 1), meanOf(11, 2)), u"−0,5"_s);
+    EXPECT_EQ(formatGap(meanOf(6, 1), meanOf(18, 3)), u"0,0"_s);
+    // 2 − 29/12 = −0.41666...
+    EXPECT_EQ(formatGap(meanOf(2, 1), meanOf(29, 12)), u"−0,4"_s);
+    EXPECT_EQ(formatGap(meanOf(0, 0), meanOf(18, 3)), u"—"_s);
+}
+
+TEST(MeanStatementTest, StatementsOfTheRoundedMean)
+{
+    // 6.5 goes to 6: between levels 3 and 4.
+    EXPECT_EQ(meanStatementText(0, meanOf(13, 2)), chart::statementTextForScore(0, 6));
+    EXPECT_EQ(meanStatementText(15, meanOf(38, 3)), chart::statementTextForScore(15, 13));
+    EXPECT_EQ(meanStatementText(2, meanOf(0, 0)), chart::NotRatedText.toString());
+}
+
+TEST(RecordCountTextTest, RussianPluralForms)
+{
+    const std::vector<std::pair<int, QString>> cases = { { 0, u"0 записей"_s }, { 1, u"1 запись"_s },
+        { 2, u"2 записи"_s }, { 4, u"4 записи"_s }, { 5, u"5 записей"_s }, { 11, u"11 записей"_s },
+        { 14, u"14 записей"_s }, { 21, u"21 запись"_s }, { 22, u"22 записи"_s }, { 111, u"111 записей"_s } };
+    for (const auto &[count, text] : cases)
+        EXPECT_EQ(recordCountText(count), text) << count;
+}
+
+} // namespace
+} // namespace korvel::report

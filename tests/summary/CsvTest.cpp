@@ -1,0 +1,180 @@
+// The analyst's tables: read back with an independent parser, the formula
+// guard, and a write that fails.
+
+#include "summary/Csv.h"
+#include "SummaryFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+using namespace korvel;
+using namespace korvel::summary;
+using namespace korvel::summary::testing;
+
+namespace {
+
+const QByteArray Bom("\xEF\xBB\xBF");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct FieldCase
+{
+    const char *name;
+    const char *text; // UTF-8
+    const char *field; // as written
+};
+
+void PrintTo(const FieldCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CsvFieldTest : public ::testing::TestWithParam<FieldCase>
+{
+};
+
+TEST_P(CsvFieldTest, IsQuotedAndGuarded)
+{
+    EXPECT_EQ(csvField(QString::fromUtf8(GetParam().text)), QByteArray(GetParam().field));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CsvFieldTest,
+    ::testing::Values(FieldCase { "Plain", "Иванов И.И.", "Иванов И.И." }, FieldCase { "Empty", "", "" },
+        FieldCase { "Comma", "Отдел, цех", "\"Отдел, цех\"" },
+        FieldCase { "Quote", "ООО \"Ромашка\"", "\"ООО \"\"Ромашка\"\"\"" },
+        FieldCase { "LineBreaks", "a\r\nb\nc", "\"a\r\nb\nc\"" }, FieldCase { "Equals", "=1+2", "'=1+2" },
+        FieldCase { "Plus", "+79001234567", "'+79001234567" }, FieldCase { "Minus", "-x.cry", "'-x.cry" },
+        FieldCase { "At", "@SUM(A1)", "'@SUM(A1)" }, FieldCase { "Tab", "\t=1", "'\t=1" },
+        FieldCase { "FormulaWithComma", "=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"" },
+        FieldCase { "InnerSignsStay", "Иванов-Петров = +1", "Иванов-Петров = +1" },
+        FieldCase { "BlankThenEquals", " =1", " =1" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SummaryCsv, ReadsBackWithEveryShownFigure)
+{
+    SummaryBuilder builder;
+    const char *name = "=Иванов, \"Ваня\"";
+    builder.add(recordOf({ session::SelfAssessment, name, "Мастер", scores(7, { { 2, 0 } }) }));
+    builder.add(recordOf({ session::ByManager, name, "Мастер", scores(6) }));
+    builder.add(recordOf({ session::ByManager, name, "Мастер", scores(5, { { 2, 0 } }) }));
+    builder.add(recordOf({ session::ByColleague, name, "Мастер", scores(13) })); // hidden
+    const std::vector<PersonSummary> people = builder.people();
+
+    const QByteArray bytes = summaryCsv(people);
+    ASSERT_TRUE(bytes.startsWith(Bom));
+    QString error;
+    const std::vector<QStringList> rows = parseCsv(bytes.mid(Bom.size()), &error);
+    ASSERT_TRUE(error.isEmpty()) << utf8(error);
+    // Header, then 16 rows for each of Самооценка, Руководитель, Все оценивающие.
+    ASSERT_EQ(rows.size(), 1u + 3 * 16);
+    EXPECT_EQ(rows[0],
+        QStringList({ QStringLiteral("Оцениваемый"), QStringLiteral("Должность"), QStringLiteral("Группа"),
+            QStringLiteral("Номер компетенции"), QStringLiteral("Компетенция"),
+            QStringLiteral("Число оценок"), QStringLiteral("Среднее"), QStringLiteral("Минимум"),
+            QStringLiteral("Максимум") }));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 9) << i;
+        EXPECT_EQ(rows[i][0], QStringLiteral("'=Иванов, \"Ваня\""));
+        EXPECT_NE(rows[i][2], QStringLiteral("Коллеги"));
+    }
+    // Руководитель, competency 2: 6 and 5.
+    EXPECT_EQ(rows[16 + 2],
+        QStringList({ QStringLiteral("'=Иванов, \"Ваня\""), QStringLiteral("Мастер"),
+            QStringLiteral("Руководитель"), QStringLiteral("2"), QStringLiteral("2. Рассудительность"),
+            QStringLiteral("2"), QStringLiteral("5.5"), QStringLiteral("5"), QStringLiteral("6") }));
+    // Руководитель, competency 3: one rating, the other record left it unrated.
+    EXPECT_EQ(rows[16 + 3].mid(5),
+        QStringList({ QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("6") }));
+    // Самооценка, competency 3: nobody rated it.
+    EXPECT_EQ(rows[3][2], QStringLiteral("Самооценка"));
+    EXPECT_EQ(rows[3].mid(5), QStringList({ QStringLiteral("0"), QString(), QString(), QString() }));
+    EXPECT_EQ(rows[32 + 1][2], QStringLiteral("Все оценивающие"));
+    EXPECT_EQ(rows[32 + 10][4], QStringLiteral("10. Осведомленность в коммерческих вопросах"));
+}
+
+TEST(SummaryCsv, MeansAreWrittenInFullWithAPoint)
+{
+    SummaryBuilder builder;
+    for (int v : { 5, 5, 6 })
+        builder.add(recordOf({ session::ByManager, "Петров", "Мастер", scores(v) }));
+    QString error;
+    const std::vector<QStringList> rows = parseCsv(summaryCsv(builder.people()).mid(Bom.size()), &error);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[1][6].toDouble(), 16.0 / 3);
+    EXPECT_TRUE(rows[1][6].startsWith(QStringLiteral("5.333"))) << utf8(rows[1][6]);
+}
+
+TEST(RecordsCsv, ReadsBackRowByRow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<RecordRow> rows;
+    rows.push_back({ QStringLiteral("a/Иванов.cry"),
+        recordOf({ session::SelfAssessment, "Иванов", "+Мастер", scores(7, { { 0, 0 } }) }) });
+    rows.push_back({ QStringLiteral("-b/x,y.cry"),
+        recordOf({ session::ByClient, "Петров \"П\"", "Мастер", scores(13) }) });
+    records::LoadedRecord noForm = recordOf({ session::SelfAssessment, "Сидоров", "Мастер", scores(1) });
+    noForm.formKind = session::NoForm;
+    rows.push_back({ QStringLiteral("c.cry"), noForm });
+
+    const QString path = dir.filePath(QStringLiteral("records.csv"));
+    QString error;
+    ASSERT_TRUE(writeRecordsCsv(path, rows, &error)) << utf8(error);
+    const QByteArray bytes = readAll(path);
+    ASSERT_TRUE(bytes.startsWith(Bom));
+    const std::vector<QStringList> table = parseCsv(bytes.mid(Bom.size()), &error);
+    ASSERT_TRUE(error.isEmpty()) << utf8(error);
+    ASSERT_EQ(table.size(), 4u);
+    ASSERT_EQ(table[0].size(), 7 + 16);
+    EXPECT_EQ(table[0][0], QStringLiteral("Файл"));
+    EXPECT_EQ(table[0][7], QStringLiteral("1. Широта зрения"));
+    EXPECT_EQ(table[0][22], QStringLiteral("16. Управление изменениями"));
+
+    EXPECT_EQ(table[1].mid(0, 8),
+        QStringList({ QStringLiteral("a/Иванов.cry"), QStringLiteral("22.12.2026"), QStringLiteral("Иванов"),
+            QStringLiteral("'+Мастер"), QStringLiteral("Самооценка"), QString(), QString(),
+            QStringLiteral("0") }));
+    EXPECT_EQ(table[1][8], QStringLiteral("7"));
+    EXPECT_EQ(table[2].mid(0, 7),
+        QStringList({ QStringLiteral("'-b/x,y.cry"), QStringLiteral("22.12.2026"),
+            QStringLiteral("Петров \"П\""), QStringLiteral("Мастер"), QStringLiteral("Оценка клиента"),
+            QStringLiteral("Оценивающий"), QStringLiteral("Инженер") }));
+    EXPECT_EQ(table[2][22], QStringLiteral("13"));
+    EXPECT_EQ(table[3][4], QString()); // no form
+    for (const QStringList &row : table)
+        EXPECT_EQ(row.size(), 23);
+}
+
+TEST(CsvFiles, FailedWriteNamesTheFileAndLeavesTheOldOneWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/summary.csv"));
+    QString error;
+    EXPECT_FALSE(writeSummaryCsv(missing, {}, &error));
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(missing))) << utf8(error);
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // The records writer streams: an old file stays until the new one is committed.
+    const QString path = dir.filePath(QStringLiteral("records.csv"));
+    ASSERT_TRUE(writeBytes(path, "old"));
+    {
+        RecordsCsvWriter writer(path);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.add(
+            { QStringLiteral("x.cry"), recordOf({ session::SelfAssessment, "И", "М", scores(1) }) }));
+        EXPECT_EQ(readAll(path), QByteArray("old"));
+    } // never committed
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// The figures of the circle of raters, case by case: what is counted, what
+// the anonymity rule hides, the gaps and the top and bottom three.
+
+#include "SummaryFixtures.h"
+#include "summary/Summary.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace korvel;
+using namespace korvel::summary;
+using namespace korvel::summary::testing;
+
+namespace {
+
+constexpr int S = session::SelfAssessment;
+constexpr int M = session::ByManager;
+constexpr int Sub = session::BySubordinate;
+constexpr int Col = session::ByColleague;
+constexpr int Cli = session::ByClient;
+
+constexpr const char *Name = "Иванов И.И.";
+constexpr const char *Job = "Менеджер";
+
+struct GroupExpected
+{
+    RaterGroup group;
+    int records;
+    bool hidden;
+};
+
+struct FigureExpected
+{
+    RaterGroup group;
+    int competency;
+    int count;
+    double mean; // checked when count > 0
+    int minimum;
+    int maximum;
+};
+
+struct FigureCase
+{
+    const char *name;
+    int minimumRaters;
+    int gapThreshold;
+    std::vector<RecordSpec> records;
+    std::vector<GroupExpected> groups; // groups not listed have no records
+    std::vector<FigureExpected> figures;
+    int hiddenRecords;
+    std::vector<std::pair<int, GapMark>> marks; // competencies not listed are unmarked
+};
+
+void PrintTo(const FigureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Figures : public ::testing::TestWithParam<FigureCase>
+{
+};
+
+TEST_P(Figures, OfOnePerson)
+{
+    const FigureCase &c = GetParam();
+    SummaryOptions options;
+    options.minimumRaters = c.minimumRaters;
+    options.gapThreshold = c.gapThreshold;
+    SummaryBuilder builder(options);
+    for (const RecordSpec &spec : c.records)
+        builder.add(recordOf(spec));
+    const std::vector<PersonSummary> people = builder.people();
+    ASSERT_EQ(people.size(), 1u);
+    const PersonSummary &p = people[0];
+
+    for (int g = 0; g < RaterGroupCount; ++g) {
+        GroupExpected expected { RaterGroup(g), 0, false };
+        for (const GroupExpected &e : c.groups) {
+            if (e.group == RaterGroup(g))
+                expected = e;
+        }
+        const GroupFigures &f = p.group(RaterGroup(g));
+        EXPECT_EQ(f.recordCount, expected.records) << utf8(raterGroupName(RaterGroup(g)));
+        EXPECT_EQ(f.hidden, expected.hidden) << utf8(raterGroupName(RaterGroup(g)));
+        if (!f.shown()) {
+            for (const CompetencyFigures &cf : f.competencies)
+                EXPECT_EQ(cf.count, 0) << utf8(raterGroupName(RaterGroup(g))) << " shows nothing";
+        }
+    }
+    for (const FigureExpected &e : c.figures) {
+        const CompetencyFigures &f = p.group(e.group).competencies[std::size_t(e.competency)];
+        const std::string where
+            = utf8(raterGroupName(e.group)) + ", competency " + std::to_string(e.competency + 1);
+        EXPECT_EQ(f.count, e.count) << where;
+        if (e.count > 0) {
+            EXPECT_DOUBLE_EQ(f.mean, e.mean) << where;
+            EXPECT_EQ(f.minimum, e.minimum) << where;
+            EXPECT_EQ(f.maximum, e.maximum) << where;
+        }
+    }
+    EXPECT_EQ(p.hiddenRecordCount, c.hiddenRecords);
+    EXPECT_EQ(p.selfOnly(), !p.group(RaterGroup::AllRaters).shown());
+
+    for (const CompetencyGap &gap : p.gaps) {
+        GapMark expected = GapMark::None;
+        for (const auto &[competency, mark] : c.marks) {
+            if (competency == gap.competency)
+                expected = mark;
+        }
+        EXPECT_EQ(gap.mark, expected) << "competency " << gap.competency + 1 << ", gap " << gap.gap;
+        EXPECT_DOUBLE_EQ(gap.gap, gap.self - gap.others);
+    }
+    for (const auto &[competency, mark] : c.marks) {
+        const bool listed = std::any_of(
+            p.gaps.begin(), p.gaps.end(), [&](const CompetencyGap &g) { return g.competency == competency; });
+        EXPECT_TRUE(listed) << "competency " << competency + 1 << " has no gap";
+    }
+}
+
+// The self record and one of each outside form, for cases that need others.
+const RecordSpec Self7 { S, Name, Job, scores(7) };
+
+INSTANTIATE_TEST_SUITE_P(Table, Figures,
+    ::testing::Values(FigureCase { "UnratedCountsNowhere", 3, 4,
+                          { { S, Name, Job, scores(5, { { 0, 0 } }) },
+                              { M, Name, Job, scores(9, { { 1, 0 } }) }, { M, Name, Job, scores(3) } },
+                          { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 2, false },
+                              { RaterGroup::AllRaters, 2, false } },
+                          { { RaterGroup::Self, 0, 0, 0, 0, 0 }, { RaterGroup::Self, 1, 1, 5, 5, 5 },
+                              { RaterGroup::Manager, 0, 2, 6, 3, 9 }, { RaterGroup::Manager, 1, 1, 3, 3, 3 },
+                              { RaterGroup::AllRaters, 1, 1, 3, 3, 3 } },
+                          0, {} },
+        FigureCase { "GroupOneBelowMinimumIsHidden", 3, 4,
+            { Self7, { M, Name, Job, scores(6) }, { Sub, Name, Job, scores(13) },
+                { Sub, Name, Job, scores(12) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
+                { RaterGroup::Subordinates, 2, true }, { RaterGroup::AllRaters, 1, false } },
+            { { RaterGroup::AllRaters, 4, 1, 6, 6, 6 } }, 2, {} },
+        FigureCase { "GroupAtMinimumIsShown", 3, 4,
+            { Self7, { M, Name, Job, scores(6) }, { Sub, Name, Job, scores(13) },
+                { Sub, Name, Job, scores(12) }, { Sub, Name, Job, scores(2) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
+                { RaterGroup::Subordinates, 3, false }, { RaterGroup::AllRaters, 4, false } },
+            { { RaterGroup::Subordinates, 4, 3, 9, 2, 13 }, { RaterGroup::AllRaters, 4, 4, 8.25, 2, 13 } }, 0,
+            {} },
+        FigureCase { "HiddenGroupsStayOutOfAllRaters", 3, 4,
+            { { Col, Name, Job, scores(13) }, { Col, Name, Job, scores(13) }, { Cli, Name, Job, scores(1) },
+                { Cli, Name, Job, scores(2) }, { Cli, Name, Job, scores(3) },
+                { Sub, Name, Job, scores(13) } },
+            { { RaterGroup::Colleagues, 2, true }, { RaterGroup::Clients, 3, false },
+                { RaterGroup::Subordinates, 1, true }, { RaterGroup::AllRaters, 3, false } },
+            { { RaterGroup::AllRaters, 0, 3, 2, 1, 3 }, { RaterGroup::AllRaters, 15, 3, 2, 1, 3 } }, 3, {} },
+        FigureCase { "ManagerShownWithOneRecordWhateverTheMinimum", 99, 4,
+            { Self7, { M, Name, Job, scores(4) }, { Cli, Name, Job, scores(10) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
+                { RaterGroup::Clients, 1, true }, { RaterGroup::AllRaters, 1, false } },
+            { { RaterGroup::Manager, 3, 1, 4, 4, 4 }, { RaterGroup::AllRaters, 3, 1, 4, 4, 4 } }, 1,
+            // 7 - 4 = 3 is below the threshold of 4
+            {} },
+        FigureCase { "MinimumOfOneShowsASingleColleague", 1, 4, { { Col, Name, Job, scores(8) } },
+            { { RaterGroup::Colleagues, 1, false }, { RaterGroup::AllRaters, 1, false } },
+            { { RaterGroup::Colleagues, 7, 1, 8, 8, 8 } }, 0, {} },
+        FigureCase { "SelfAloneWhenEveryOtherGroupIsHidden", 3, 4,
+            { Self7, { Col, Name, Job, scores(1) }, { Col, Name, Job, scores(1) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Colleagues, 2, true } },
+            { { RaterGroup::Self, 0, 1, 7, 7, 7 } }, 2, {} },
+        // Against three managers: competency 1 exactly at the threshold above,
+        // 2 just below it, 3 exactly at it below, 4 just below it below;
+        // 5 and 6 reach the threshold only as fractions (19/3 - 7/3 = 4), where
+        // floating-point subtraction falls short of 4.
+        FigureCase { "GapsJustBelowAndAtTheThresholdBothWays", 3, 4,
+            { { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 6 }, { 5, 2 } }) },
+                { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 6 }, { 5, 2 } }) },
+                { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 7 }, { 5, 3 } }) },
+                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 2 }, { 5, 6 } }) },
+                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 2 }, { 5, 6 } }) },
+                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 6 }, { 2, 5 }, { 3, 5 }, { 4, 3 }, { 5, 7 } }) } },
+            { { RaterGroup::Self, 3, false }, { RaterGroup::Manager, 3, false },
+                { RaterGroup::AllRaters, 3, false } },
+            { { RaterGroup::AllRaters, 1, 3, 16.0 / 3, 5, 6 } }, 0,
+            { { 0, GapMark::BlindSpot }, { 2, GapMark::HiddenStrength }, { 4, GapMark::BlindSpot },
+                { 5, GapMark::HiddenStrength } } },
+        FigureCase { "ThresholdOfOneMarksAWholePosition", 3, 1,
+            { { S, Name, Job, scores(7, { { 0, 8 } }) }, { M, Name, Job, scores(7, { { 0, 7 } }) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
+                { RaterGroup::AllRaters, 1, false } },
+            {}, 0, { { 0, GapMark::BlindSpot } } },
+        FigureCase { "OneManHoweverHisNameIsSpaced", 3, 4,
+            { { S, "Иванов И.И.", "Менеджер", scores(7) }, { M, "  иванов   и.и. ", "менеджер", scores(5) },
+                { M, "ИВАНОВ И.И.", " МЕНЕДЖЕР", scores(6) },
+                { M, "Иванов\tИ.И.", "Менеджер  ", scores(4) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 3, false },
+                { RaterGroup::AllRaters, 3, false } },
+            { { RaterGroup::Manager, 0, 3, 5, 4, 6 } }, 0, {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(People, AreKeptApartByNameAndJobAndShownInTheirMostFrequentSpelling)
+{
+    SummaryBuilder builder;
+    builder.add(recordOf({ M, "петров п.п.", "Инженер", scores(3) }));
+    builder.add(recordOf({ S, "Петров  П.П.", "инженер", scores(3) }));
+    builder.add(recordOf({ M, "Петров П.П.", "Инженер", scores(3) }));
+    builder.add(recordOf({ M, "Петров П.П.", "Технолог", scores(3) })); // same name, another job
+    builder.add(recordOf({ M, "Ёлкин Е.Е.", "Инженер", scores(3) }));
+    builder.add(recordOf({ M, "Абрамов А.А.", "Инженер", scores(3) }));
+    const std::vector<PersonSummary> people = builder.people();
+    ASSERT_EQ(people.size(), 4u);
+    // By name, then job; 'Ё' sorts with 'Е'.
+    EXPECT_EQ(people[0].subjectName, QStringLiteral("Абрамов А.А."));
+    EXPECT_EQ(people[1].subjectName, QStringLiteral("Ёлкин Е.Е."));
+    EXPECT_EQ(people[2].subjectName, QStringLiteral("Петров П.П."));
+    EXPECT_EQ(people[2].subjectJob, QStringLiteral("Инженер"));
+    EXPECT_EQ(people[2].group(RaterGroup::Manager).recordCount, 2);
+    EXPECT_EQ(people[2].group(RaterGroup::Self).recordCount, 1);
+    EXPECT_EQ(people[3].subjectJob, QStringLiteral("Технолог"));
+
+    // A tie of spellings goes to the one read first.
+    SummaryBuilder tie;
+    tie.add(recordOf({ S, "сидоров с.с.", "ИНЖЕНЕР", scores(3) }));
+    tie.add(recordOf({ M, "Сидоров С.С.", "инженер", scores(3) }));
+    ASSERT_EQ(tie.people().size(), 1u);
+    EXPECT_EQ(tie.people()[0].subjectName, QStringLiteral("сидоров с.с."));
+    EXPECT_EQ(tie.people()[0].subjectJob, QStringLiteral("ИНЖЕНЕР"));
+}
+
+TEST(People, KeyFoldsCaseAndBlanksButKeepsNameAndJobApart)
+{
+    EXPECT_EQ(personKey(u"  Иванов   И.И. ", u"Менеджер"), personKey(u"иванов и.и.", u"МЕНЕДЖЕР"));
+    EXPECT_NE(personKey(u"Иванов", u"И.И. Менеджер"), personKey(u"Иванов И.И.", u"Менеджер"));
+    EXPECT_NE(personKey(u"Ёлкин", u""), personKey(u"Елкин", u""));
+}
+
+TEST(People, RecordWithoutFormIsCountedButEntersNoGroup)
+{
+    SummaryBuilder builder;
+    records::LoadedRecord r = recordOf({ S, Name, Job, scores(13) });
+    r.formKind = session::NoForm;
+    builder.add(r);
+    builder.add(recordOf({ M, Name, Job, scores(2) }));
+    const std::vector<PersonSummary> people = builder.people();
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0].noFormRecordCount, 1);
+    EXPECT_EQ(people[0].group(RaterGroup::Self).recordCount, 0);
+    EXPECT_EQ(people[0].group(RaterGroup::AllRaters).competencies[0].maximum, 2);
+}
+
+TEST(TopAndBottom, AreTheThreeHighestAndLowestOthersMeansTiesInCatalogueOrder)
+{
+    SummaryBuilder builder;
+    // Others' means by competency: 1..16 -> 5 5 9 9 9 2 2 2 2 7 7 7 7 7 7 0(unrated)
+    builder.add(recordOf({ M, Name, Job, { 5, 5, 9, 9, 9, 2, 2, 2, 2, 7, 7, 7, 7, 7, 7, 0 } }));
+    const PersonSummary p = builder.people().at(0);
+    EXPECT_EQ(p.top, (std::vector<int> { 2, 3, 4 }));
+    EXPECT_EQ(p.bottom, (std::vector<int> { 5, 6, 7 }));
+
+    // Fewer rated competencies than three.
+    SummaryBuilder few;
+    few.add(recordOf({ M, Name, Job, scores(0, { { 9, 4 }, { 3, 6 } }) }));
+    const PersonSummary q = few.people().at(0);
+    EXPECT_EQ(q.top, (std::vector<int> { 3, 9 }));
+    EXPECT_EQ(q.bottom, (std::vector<int> { 9, 3 }));
+
+    // Self alone: nothing to rank.
+    SummaryBuilder self;
+    self.add(recordOf({ S, Name, Job, scores(5) }));
+    EXPECT_TRUE(self.people().at(0).top.empty());
+    EXPECT_TRUE(self.people().at(0).gaps.empty());
+    EXPECT_TRUE(self.people().at(0).selfOnly());
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// korvel360-report: the circle of raters of folders of records, as a PDF
+// report, an overlay chart picture and CSV tables, without a display.
+
+#include "records/ProgramSettings.h"
+#include "report/Report.h"
+#include "summary/Csv.h"
+#include "summary/Summary.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+using namespace korvel;
+
+namespace {
+
+enum ExitStatus : int {
+    AllRead = 0,
+    SomeUnreadable = 1,
+    UsageOrWriteError = 2,
+};
+
+std::atomic<bool> interrupted { false };
+
+extern "C" void onInterrupt(int)
+{
+    interrupted.store(true);
+}
+
+void say(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+}
+
+void sayOut(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+}
+
+bool stderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// A file-size limit must end a write with an error the writer sees, not the
+// process; an interrupt stops the reading between files and writes nothing.
+void setUpSignals()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
+struct Options
+{
+    QString pdf, png, recordsCsv, summaryCsv, subject;
+    QStringList folders;
+};
+
+// Shows progress on one line of a terminal, at most ten times a second.
+class ProgressLine
+{
+public:
+    explicit ProgressLine(bool enabled)
+        : m_enabled(enabled)
+    {
+        m_timer.start();
+    }
+    ~ProgressLine() { finish(); }
+
+    void update(qsizetype done, qsizetype total)
+    {
+        if (!m_enabled || (m_shown && m_timer.elapsed() < 100 && done != total))
+            return;
+        m_timer.restart();
+        m_shown = true;
+        const QString text = done == 0 ? QStringLiteral("Поиск записей: %1").arg(total)
+                                       : QStringLiteral("Чтение записей: %1 из %2").arg(done).arg(total);
+        const QByteArray bytes = "\r" + text.toLocal8Bit() + "\x1b[K";
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    void finish()
+    {
+        if (m_enabled && m_shown) {
+            std::fputs("\r\x1b[K", stderr);
+            std::fflush(stderr);
+        }
+        m_shown = false;
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+    QElapsedTimer m_timer;
+};
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Сводка оценок 360 градусов: читает все записи .cry в папках и их подпапках и пишет отчёт PDF, "
+        "рисунок диаграммы PNG и таблицы CSV.\n"
+        "Код выхода: 0 - прочитаны все файлы, 1 - часть файлов прочитать не удалось (они перечислены, "
+        "файлы отчёта всё равно записаны), 2 - ошибка в командной строке или запись не удалась."));
+    parser.addOptions({
+        { QStringLiteral("pdf"), QStringLiteral("Отчёт PDF: каждый оцениваемый с новой страницы."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("png"), QStringLiteral("Диаграмма одного оцениваемого (--subject) в PNG."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("records-csv"), QStringLiteral("Таблица CSV: одна строка на запись."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("summary-csv"),
+            QStringLiteral("Таблица CSV: оценивающие группы по оцениваемым и компетенциям."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("subject"),
+            QStringLiteral("Только оцениваемый с этим именем (без учёта регистра и лишних пробелов)."),
+            QStringLiteral("NAME") },
+    });
+    parser.addPositionalArgument(
+        QStringLiteral("FOLDER"), QStringLiteral("Папки с записями."), QStringLiteral("FOLDER..."));
+}
+
+bool wantsPictures(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    return parser.parse(arguments)
+        && (parser.isSet(QStringLiteral("pdf")) || parser.isSet(QStringLiteral("png")));
+}
+
+// Only the subject's records and people when --subject is given.
+class SubjectFilter
+{
+public:
+    explicit SubjectFilter(const QString &name)
+        : m_key(name.isEmpty() ? QString() : summary::personKey(name, {}))
+    { }
+    bool active() const { return !m_key.isEmpty(); }
+    bool matches(const QString &subjectName) const
+    {
+        return !active() || summary::personKey(subjectName, {}) == m_key;
+    }
+
+private:
+    QString m_key;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    setUpSignals();
+
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    // The PDF and the picture need fonts and a painter, hence a GUI
+    // application; the offscreen platform gives them without a display.
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsPictures(rawArguments)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("korvel360-report"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION));
+
+    QCommandLineParser parser;
+    addOptions(parser);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const auto usageError = [](const QString &message) {
+        say(QStringLiteral("korvel360-report: %1").arg(message));
+        say(QStringLiteral("Подробнее: korvel360-report --help"));
+        return UsageOrWriteError;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(version))
+        parser.showVersion();
+    if (parser.isSet(help))
+        parser.showHelp(AllRead);
+
+    Options options;
+    options.pdf = parser.value(QStringLiteral("pdf"));
+    options.png = parser.value(QStringLiteral("png"));
+    options.recordsCsv = parser.value(QStringLiteral("records-csv"));
+    options.summaryCsv = parser.value(QStringLiteral("summary-csv"));
+    options.subject = parser.value(QStringLiteral("subject")).simplified();
+    options.folders = parser.positionalArguments();
+
+    for (const char *name : { "pdf", "png", "records-csv", "summary-csv", "subject" }) {
+        const QString option = QString::fromLatin1(name);
+        if (parser.values(option).size() > 1)
+            return usageError(QStringLiteral("параметр --%1 указан несколько раз").arg(option));
+        if (parser.isSet(option) && parser.value(option).trimmed().isEmpty())
+            return usageError(QStringLiteral("у параметра --%1 пустое значение").arg(option));
+    }
+    if (options.folders.isEmpty())
+        return usageError(QStringLiteral("не указана папка с записями"));
+    if (!options.png.isEmpty() && options.subject.isEmpty())
+        return usageError(
+            QStringLiteral("для --png нужен --subject: рисунок строится для одного оцениваемого"));
+    for (const QString &folder : options.folders) {
+        if (!QFileInfo(folder).isDir())
+            return usageError(QStringLiteral("%1 не является папкой").arg(QDir::toNativeSeparators(folder)));
+    }
+
+    QString settingsProblem;
+    const records::ProgramSettings settings
+        = records::loadProgramSettings(records::programSettingsFilePath(), &settingsProblem);
+    if (!settingsProblem.isEmpty())
+        say(settingsProblem);
+    const summary::SummaryOptions summaryOptions = summary::summaryOptions(settings);
+    const SubjectFilter filter(options.subject);
+
+    bool writeFailed = false;
+    std::optional<summary::RecordsCsvWriter> recordsCsv;
+    if (!options.recordsCsv.isEmpty()) {
+        recordsCsv.emplace(options.recordsCsv);
+        if (!recordsCsv->open()) {
+            say(recordsCsv->errorString());
+            recordsCsv.reset();
+            writeFailed = true;
+        }
+    }
+
+    ProgressLine progress(stderrIsTerminal());
+    summary::ReadCallbacks callbacks;
+    callbacks.cancel = &interrupted;
+    callbacks.progress = [&progress](qsizetype done, qsizetype total) { progress.update(done, total); };
+    if (recordsCsv) {
+        callbacks.record = [&recordsCsv, &filter](const summary::RecordRow &row) {
+            if (filter.matches(row.record.subjectName))
+                recordsCsv->add(row); // the first failure is kept and reported at the commit
+        };
+    }
+    summary::FolderSummary result
+        = summary::summarizeFolders(options.folders, settings.recordKey, summaryOptions, callbacks);
+    progress.finish();
+
+    if (result.cancelled) {
+        say(QStringLiteral("Прервано: файлы не записаны."));
+        return UsageOrWriteError;
+    }
+
+    for (const summary::UnreadableFile &file : result.unreadable)
+        say(QStringLiteral("%1: %2").arg(file.path, file.message));
+
+    // In place: a person's figures are kilobytes, and there may be tens of
+    // thousands of people.
+    std::vector<summary::PersonSummary> people = std::move(result.people);
+    if (filter.active()) {
+        people.erase(
+            std::remove_if(people.begin(), people.end(),
+                [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); }),
+            people.end());
+    }
+    if (result.filesFound == 0)
+        say(QStringLiteral("В указанных папках нет файлов записей .cry."));
+    if (filter.active() && people.empty()) {
+        say(QStringLiteral("Оцениваемый «%1» не найден; файлы не записаны.").arg(options.subject));
+        return UsageOrWriteError;
+    }
+    if (!options.png.isEmpty() && people.size() > 1) {
+        say(QStringLiteral("Оцениваемых с именем «%1» несколько (разные должности); рисунок не записан:")
+                .arg(options.subject));
+        for (const summary::PersonSummary &person : people)
+            say(QStringLiteral("  %1, %2").arg(person.subjectName, person.subjectJob));
+        writeFailed = true;
+    }
+
+    QString error;
+    if (recordsCsv && !recordsCsv->commit()) {
+        say(recordsCsv->errorString());
+        writeFailed = true;
+    }
+    if (!options.summaryCsv.isEmpty() && !summary::writeSummaryCsv(options.summaryCsv, people, &error)) {
+        say(error);
+        writeFailed = true;
+    }
+    if (!options.pdf.isEmpty() && !report::writePdfReport(options.pdf, people, summaryOptions, &error)) {
+        say(error);
+        writeFailed = true;
+    }
+    if (!options.png.isEmpty() && people.size() == 1
+        && !report::writeOverlayPng(options.png, people.front(), &error)) {
+        say(error);
+        writeFailed = true;
+    }
+
+    if (options.pdf.isEmpty() && options.png.isEmpty() && options.recordsCsv.isEmpty()
+        && options.summaryCsv.isEmpty()) {
+        // No file asked for: the people found, one line each.
+        for (const summary::PersonSummary &person : people) {
+            QStringList counts;
+            for (int g = 0; g < summary::RaterGroupCount - 1; ++g)
+                counts << QString::number(person.groups[std::size_t(g)].recordCount);
+            sayOut(
+                QStringLiteral("%1\t%2\t%3").arg(person.subjectName, person.subjectJob, counts.join(u'\t')));
+        }
+    }
+    say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")
+            .arg(result.filesFound)
+            .arg(result.recordsRead)
+            .arg(qsizetype(result.unreadable.size()))
+            .arg(qsizetype(people.size())));
+
+    if (writeFailed)
+        return UsageOrWriteError;
+    return result.unreadable.empty() ? AllRead : SomeUnreadable;
+}
