@@ -24,7 +24,7 @@ constexpr std::array<char16_t, 64> UpperHalf = {
 
 constexpr std::array<char16_t, 256> makeDecodeTable()
 {
-    std::array<char16_t, 256> table{};
+    std::array<char16_t, 256> table {};
     for (int b = 0; b < 0x80; ++b)
         table[b] = static_cast<char16_t>(b);
     for (int b = 0x80; b < 0xC0; ++b)
@@ -41,18 +41,23 @@ constexpr std::array<char16_t, 256> DecodeTable = makeDecodeTable();
 constexpr int blockIndex(char16_t c)
 {
     switch (c >> 8) {
-    case 0x00: return 0;
-    case 0x04: return 1;
-    case 0x20: return 2;
-    case 0x21: return 3;
-    default: return -1;
+    case 0x00:
+        return 0;
+    case 0x04:
+        return 1;
+    case 0x20:
+        return 2;
+    case 0x21:
+        return 3;
+    default:
+        return -1;
     }
 }
 
 using EncodeTable = std::array<std::array<std::uint8_t, 256>, 4>;
 constexpr EncodeTable makeEncodeTable()
 {
-    EncodeTable table{};
+    EncodeTable table {};
     for (int b = 0x80; b < 0x100; ++b) {
         const char16_t c = DecodeTable[b];
         table[blockIndex(c)][c & 0xFF] = static_cast<std::uint8_t>(b);

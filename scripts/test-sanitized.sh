@@ -33,7 +33,7 @@ fi
 # Unoptimised with line tables only: the quickest build here, and the reports
 # still name file and line. Debug keeps Qt's and our assertions on.
 # Benchmarks measure nothing useful here.
-cmake -S . -B "$build_dir" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF \
+cmake -S . -B "$build_dir" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF -DKORVEL_WINE_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
 "${run[@]}" cmake --build "$build_dir" --parallel "$jobs"
 "${run[@]}" ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300

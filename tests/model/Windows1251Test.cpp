@@ -1,5 +1,5 @@
-#include "model/UnitResorce.h"
 #include "model/Windows1251.h"
+#include "model/UnitResorce.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +56,14 @@ TEST(Windows1251, RefusesWhatTheCodePageCannotHold)
 {
     // Beyond the BMP, broken surrogate pairs, a byte-order mark anywhere, and
     // letters of blocks the code page touches only in part.
-    const QStringView refused[] = {u"日本", u"a\u0100", u"\U0001F600", u"ǅ", u"\uFEFFабв", u"аб\uFEFF",
-        QStringView(u"\xD800"), QStringView(u"a\xDC00"), u"\u0460", u"\u2015", u"\u00A1", u"\u0097",
-        u"\u2117"};
+    const QStringView refused[]
+        = { u"日本", u"a\u0100", u"\U0001F600", u"ǅ", u"\uFEFFабв", u"аб\uFEFF", QStringView(u"\xD800"),
+              QStringView(u"a\xDC00"), u"\u0460", u"\u2015", u"\u00A1", u"\u0097", u"\u2117" };
     for (QStringView text : refused) {
         EXPECT_FALSE(encodeWindows1251(text).has_value()) << hexOf(text).toStdString();
         EXPECT_FALSE(isWindows1251Encodable(text)) << hexOf(text).toStdString();
     }
-    const QStringView accepted[] = {u"", u"Ёё №€", u"«Иванов»—", u"\u0098", u"?", u"ЂђЏџҐґ™"};
+    const QStringView accepted[] = { u"", u"Ёё №€", u"«Иванов»—", u"\u0098", u"?", u"ЂђЏџҐґ™" };
     for (QStringView text : accepted) {
         EXPECT_TRUE(encodeWindows1251(text).has_value()) << hexOf(text).toStdString();
         EXPECT_TRUE(isWindows1251Encodable(text)) << hexOf(text).toStdString();
@@ -107,7 +107,7 @@ TEST(Windows1251, EveryCharacterEncodesAsQtsConverter)
         if (c == 0xFEFF)
             continue;
         // Inside a text, so that nothing at its start is treated specially.
-        const char16_t text[] = {u'a', c, u'b'};
+        const char16_t text[] = { u'a', c, u'b' };
         const std::optional<QByteArray> ours = encodeWindows1251(QStringView(text, 3));
         const std::optional<QByteArray> qts = qtEncode(QStringView(text, 3));
         ASSERT_EQ(ours, qts) << "U+" << std::hex << u;

@@ -53,7 +53,9 @@ bool taskbarVisible()
 class Window : public QMainWindow
 {
 public:
-    explicit Window(korvel::ui::Shell &shell) : m_shell(shell) { }
+    explicit Window(korvel::ui::Shell &shell)
+        : m_shell(shell)
+    { }
 
     std::vector<WPARAM> systemCommands; // every WM_SYSCOMMAND seen
     std::vector<bool> handled; // what the shell answered for each
@@ -133,7 +135,8 @@ int main(int argc, char *argv[])
 
     // The system menu ends with a separator and "О программе" as 1025.
     HWND hwnd = reinterpret_cast<HWND>(window.winId());
-    std::printf("main window hwnd=0x%llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(hwnd)));
+    std::printf(
+        "main window hwnd=0x%llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(hwnd)));
     HMENU menu = GetSystemMenu(hwnd, FALSE);
     const int count = menu ? GetMenuItemCount(menu) : 0;
     check(count >= 2, "the system menu exists");
@@ -149,7 +152,8 @@ int main(int argc, char *argv[])
     shell->showMainWindow(&window);
     check(waitFor([&] { return window.isVisible() && IsZoomed(hwnd); }), "the main window shows maximised");
     SetForegroundWindow(hwnd);
-    check(waitFor([&] { return GetForegroundWindow() == hwnd; }, 3000), "the main window is in the foreground");
+    check(
+        waitFor([&] { return GetForegroundWindow() == hwnd; }, 3000), "the main window is in the foreground");
 
     // Alt+Space opens the system menu; Up from its first item wraps to the
     // last one, "О программе"; Enter chooses it. From a thread of its own:

@@ -27,9 +27,11 @@ namespace {
 
 void printUtf8(const std::wstring &text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(
+        CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(
+        CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fputc('\n', stdout);
 }
@@ -116,7 +118,8 @@ bool pressChord(const std::wstring &chord)
     std::size_t start = 0;
     for (;;) {
         const std::size_t plus = chord.find(L'+', start);
-        const WORD key = virtualKey(chord.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start));
+        const WORD key
+            = virtualKey(chord.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start));
         if (!key)
             return false;
         keys.push_back(key);
@@ -157,7 +160,9 @@ void click(HWND window, int x, int y)
         input[i].mi.dx = (at.x * 65535) / (width - 1);
         input[i].mi.dy = (at.y * 65535) / (height - 1);
         input[i].mi.dwFlags = MOUSEEVENTF_ABSOLUTE
-            | (i == 0 ? MOUSEEVENTF_MOVE : i == 1 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+            | (i == 0        ? MOUSEEVENTF_MOVE
+                    : i == 1 ? MOUSEEVENTF_LEFTDOWN
+                             : MOUSEEVENTF_LEFTUP);
     }
     SendInput(1, &input[0], sizeof input[0]);
     Sleep(150);
@@ -200,7 +205,8 @@ int wmain(int argc, wchar_t **argv)
     if (command == L"wait")
         return waitForWindow(caption, secondsArgument(argc, argv, 3, 20)) ? 0 : 1;
     if (command == L"gone") {
-        const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(secondsArgument(argc, argv, 3, 20) * 1000);
+        const ULONGLONG until
+            = GetTickCount64() + static_cast<ULONGLONG>(secondsArgument(argc, argv, 3, 20) * 1000);
         while (findWindow(caption)) {
             if (GetTickCount64() > until)
                 return 1;
