@@ -3,11 +3,13 @@
 # build-windows/korvel360-<version>-windows-x64.zip.
 #
 # Static Qt and giflib for Windows are built from Debian's own source packages
-# once, into ${XDG_CACHE_HOME:-~/.cache}/korvel360/, and reused afterwards.
+# once, into ${XDG_CACHE_HOME:-~/.cache}/korvel360/, and reused afterwards; so
+# are the fonts the zip brings, from Debian's fonts-liberation2.
 # Environment: KORVEL_WINDOWS_BUILD_DIR (default build-windows),
 # KORVEL_WINDOWS_STEPS: "all" (default); "packages" only installs what is
 # needed (apt-get, so that another apt-get may run afterwards beside the
-# rest); "build" skips that; "libs" installs and stops after Qt and giflib.
+# rest); "build" skips that; "libs" installs and stops after Qt, giflib and
+# the fonts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -181,6 +183,35 @@ if [[ ! -f $gif_prefix/.korvel-complete ]]; then
   rm -rf "$work"
 fi
 
+# --- fonts ----------------------------------------------------------------
+# The report's two faces with Times New Roman's and Courier New's metrics,
+# for a Windows that lacks those: Liberation 2 (SIL Open Font License 1.1),
+# taken from Debian's binary package without installing it, so that the Linux
+# build's fonts stay as they are.
+fonts_prefix=$cache/liberation2-fonts
+if [[ ! -f $fonts_prefix/.korvel-complete ]]; then
+  echo "Fetching the Liberation 2 fonts into $fonts_prefix (once)"
+  work=$cache/work-fonts
+  rm -rf "$work" "$fonts_prefix"
+  mkdir -p "$work" "$fonts_prefix/fonts" "$fonts_prefix/licenses"
+  (cd "$work" && apt-get download -q fonts-liberation2 >/dev/null 2>apt-download.log) || {
+    "${sudo_cmd[@]}" apt-get update -q >/dev/null
+    (cd "$work" && apt-get download -q fonts-liberation2 >/dev/null 2>apt-download.log)
+  } || { cat "$work/apt-download.log" >&2; fail "apt-get download fonts-liberation2 failed"; }
+  deb=$(find "$work" -maxdepth 1 -name 'fonts-liberation2_*.deb' | head -n1)
+  [[ -n $deb ]] || fail "apt-get download left no fonts-liberation2 package"
+  dpkg-deb -x "$deb" "$work/unpacked" || fail "fonts-liberation2 did not unpack"
+  for face in LiberationSerif-Regular LiberationMono-Regular; do
+    cp "$work/unpacked/usr/share/fonts/truetype/liberation2/$face.ttf" "$fonts_prefix/fonts/" ||
+      fail "fonts-liberation2 lacks $face.ttf"
+  done
+  cp "$work/unpacked/usr/share/doc/fonts-liberation2/copyright" "$fonts_prefix/licenses/debian-copyright" ||
+    fail "fonts-liberation2 lacks its copyright file"
+  dpkg-deb -f "$deb" Version >"$fonts_prefix/licenses/debian-version"
+  touch "$fonts_prefix/.korvel-complete"
+  rm -rf "$work"
+fi
+
 [[ $steps == libs ]] && exit 0
 
 # --- the program ----------------------------------------------------------
@@ -192,6 +223,7 @@ cmake -G Ninja -S "$root" -B "$build_dir" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s \
   -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCH=OFF \
   -DKORVEL_QT_LICENSES="$qt_prefix/licenses" -DKORVEL_GIF_LICENSES="$gif_prefix/licenses" \
+  -DKORVEL_FONTS="$fonts_prefix" \
   >"$build_dir/configure.log" 2>&1 ||
   { tail -n 40 "$build_dir/configure.log" >&2; fail "configure of the Windows build failed"; }
 cmake --build "$build_dir" --parallel "$jobs" || fail "the Windows build failed"

@@ -3,6 +3,7 @@
 
 #include "records/ProgramSettings.h"
 #include "report/Report.h"
+#include "report/ReportFonts.h"
 #include "summary/Csv.h"
 #include "summary/Summary.h"
 
@@ -183,12 +184,21 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
     // The PDF and the picture need fonts and a painter, hence a GUI
-    // application; the offscreen platform gives them without a display.
+    // application; the offscreen platform gives them without a display. Not
+    // on Windows: there its font database is Qt's own empty font folder,
+    // while the Windows platform reads the system's fonts and, showing no
+    // window, needs no desktop either.
     std::unique_ptr<QCoreApplication> app;
+    QStringList missingFonts;
     if (wantsPictures(rawArguments)) {
+#ifndef Q_OS_WIN
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         app = std::make_unique<QGuiApplication>(argc, argv);
+        // The Windows zip brings fonts of the same metrics beside the tool.
+        missingFonts = report::addMissingReportFonts(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -243,6 +253,10 @@ int main(int argc, char *argv[])
         say(settingsProblem);
     const summary::SummaryOptions summaryOptions = summary::summaryOptions(settings);
     const SubjectFilter filter(options.subject);
+    for (const QString &family : missingFonts)
+        say(QStringLiteral("Нет шрифта «%1» и шрифта, который бы его заменил: текст отчёта может "
+                           "показаться пустыми квадратами.")
+                .arg(family));
 
     bool writeFailed = false;
     std::optional<summary::RecordsCsvWriter> recordsCsv;
