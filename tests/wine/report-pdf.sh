@@ -2,8 +2,10 @@
 # korvel360-report.exe from the Windows zip under Wine writes a PDF report
 # whose text reads back: the people's Cyrillic names and the competency names
 # (as the Linux build names them) come out of pdftotext. Once on the platform
-# the tool picks itself, once on the offscreen one, whose font database on
-# Windows is empty, so that only the fonts of the zip can give it any text.
+# the tool picks itself; once on the offscreen one, whose font database on
+# Windows is empty; and once on a Windows with no font at all (a prefix of
+# its own that sees none of this machine's fonts). In the last two only the
+# fonts of the zip can give the report any text.
 [[ -n ${KORVEL_IN_XVFB:-} ]] || KORVEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 source "$(dirname "$0")/wine-common.sh"
 write_records=$(realpath "$1")
@@ -55,4 +57,16 @@ check_pdf() { # label, then what goes before wine
 }
 check_pdf default
 check_pdf offscreen WINEQT_QPA_PLATFORM=offscreen
+stop_wine
+
+# Wine lists the fonts fontconfig gives it when it makes a prefix, and keeps
+# that list in the prefix: this one is made, and always run, with none.
+cat >"$run/no-fonts.conf" <<XML
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><cachedir>$run/fontconfig-cache</cachedir></fontconfig>
+XML
+export FONTCONFIG_FILE=$run/no-fonts.conf WINEPREFIX=$work/wineprefix-no-fonts
+prepare_prefix
+check_pdf no-fonts
 echo "wine report pdf: passed"
