@@ -191,20 +191,22 @@ std::optional<QByteArray> decipherLetters(QByteArrayView key, QByteArrayView let
     char *out = plain.data();
     const auto *in = reinterpret_cast<const quint8 *>(letters.data());
     qsizetype n = 0;
+    // Only the low 16 bits of every word count, and sums, products and XORs
+    // keep them whatever is above: nothing is cut to 16 bits on the way.
     for (; n < pairs; ++n) {
         const quint32 cipher = 16u * LetterValues[in[2 * n]] + LetterValues[in[2 * n + 1]];
         quint32 w = 0;
         quint32 previous = 0; // the sub-key just mixed
+#pragma GCC unroll 8
         for (quint32 j = 0; j < 8; ++j) {
-            const quint32 k = (keyWords[j] ^ feedback ^ previous) & 0xFFFF;
-            const quint32 c = (chain + j) * MulChain + k * MulKey;
+            const quint32 k = keyWords[j] ^ feedback ^ previous;
             const quint32 nextCarry = k * MulKey;
-            previous = (k * MulChain + 1) & 0xFFFF;
-            chain = (carry + c) & 0xFFFF;
-            carry = nextCarry & 0xFFFF;
+            chain = carry + (chain + j) * MulChain + nextCarry;
+            carry = nextCarry;
+            previous = k * MulChain + 1;
             w ^= previous ^ chain;
         }
-        const auto b = static_cast<quint8>(cipher ^ (w >> 8) ^ (w & 0xFF));
+        const auto b = static_cast<quint8>(cipher ^ (w >> 8) ^ w);
         // The plain text is read up to its first zero byte, so nothing after
         // a plain zero byte is observable: stop there.
         if (b == 0)
