@@ -598,7 +598,15 @@ private:
         std::vector<Entry> entries;
         for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
              it.increment(error)) {
-            NativeString name = it->path().filename().native();
+            // The entry's own name, the part after the folder's path: cut
+            // off the string, which costs less than filename()'s new path.
+            const NativeString &full = it->path().native();
+#ifdef Q_OS_WIN
+            const std::size_t cut = full.find_last_of(L"\\/");
+#else
+            const std::size_t cut = full.rfind('/');
+#endif
+            NativeString name = full.substr(cut == NativeString::npos ? 0 : cut + 1);
             std::error_code kindError;
             if (!it->is_symlink(kindError) && it->is_directory(kindError))
                 entries.push_back({ std::move(name) + NativeChar('/'), true });
