@@ -2,8 +2,6 @@
 
 #include "model/Windows1251.h"
 
-#include <QStringList>
-
 #include <limits>
 
 namespace korvel::records {
@@ -27,28 +25,36 @@ QStringView formLine(int kind)
     return isFormKind(kind) ? formKindTexts[static_cast<std::size_t>(kind)] : QStringView();
 }
 
-// Lines split at CR LF only; the text after the last CR LF is one more line
-// when it is not empty. A lone CR or LF stays inside its line.
-QList<QStringView> splitRecordLines(QStringView plain)
+// The lines a record is read from, split at CR LF only; the text after the
+// last CR LF is one more line when it is not empty. A lone CR or LF stays
+// inside its line. Lines after the last score line are never looked at, so
+// they are not split off.
+class RecordLines
 {
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    while (start < plain.size()) {
-        const qsizetype end = plain.indexOf(LineEnd, start);
-        if (end < 0) {
-            lines.append(plain.mid(start));
-            break;
+public:
+    explicit RecordLines(QStringView plain)
+    {
+        const QChar *text = plain.data();
+        const qsizetype size = plain.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i + 1 < size && m_count < AssessorRecordLineCount; ++i) {
+            if (text[i] == u'\r' && text[i + 1] == u'\n') {
+                m_lines[std::size_t(m_count++)] = plain.sliced(start, i - start);
+                start = i + 2;
+                ++i;
+            }
         }
-        lines.append(plain.mid(start, end - start));
-        start = end + LineEnd.size();
+        if (m_count < AssessorRecordLineCount && start < size)
+            m_lines[std::size_t(m_count++)] = plain.sliced(start);
     }
-    return lines;
-}
 
-QStringView lineAt(const QList<QStringView> &lines, qsizetype i)
-{
-    return i < lines.size() ? lines[i] : QStringView();
-}
+    // A line beyond the end reads as empty.
+    QStringView at(qsizetype i) const { return i < m_count ? m_lines[std::size_t(i)] : QStringView(); }
+
+private:
+    std::array<QStringView, AssessorRecordLineCount> m_lines;
+    qsizetype m_count = 0;
+};
 
 // Optional '+' or '-', then one or more ASCII digits, nothing else. The value
 // must fit a 32-bit integer, as it must for the toolkit's conversion.
@@ -167,26 +173,26 @@ QString notAnIntegerMessage(QStringView lineText)
 
 RecordParse parseRecordText(QStringView plain, int sessionFormKind)
 {
-    const QList<QStringView> lines = splitRecordLines(plain);
+    const RecordLines lines(plain);
 
     LoadedRecord record;
-    record.dateText = lineAt(lines, 0).toString();
-    record.subjectName = lineAt(lines, 1).toString();
-    record.subjectJob = lineAt(lines, 2).toString();
+    record.dateText = lines.at(0).toString();
+    record.subjectName = lines.at(1).toString();
+    record.subjectJob = lines.at(2).toString();
 
-    const int matched = session::formKindFromText(lineAt(lines, 3));
+    const int matched = session::formKindFromText(lines.at(3));
     record.formKind = matched != session::NoForm ? matched : sessionFormKind;
 
     qsizetype firstScoreLine = 4;
     record.assessorRead = hasAssessor(record.formKind);
     if (record.assessorRead) {
-        record.assessorName = lineAt(lines, 4).toString();
-        record.assessorJob = lineAt(lines, 5).toString();
+        record.assessorName = lines.at(4).toString();
+        record.assessorJob = lines.at(5).toString();
         firstScoreLine = 6;
     }
 
     for (std::size_t c = 0; c < record.scores.size(); ++c) {
-        const QStringView text = lineAt(lines, firstScoreLine + qsizetype(c));
+        const QStringView text = lines.at(firstScoreLine + qsizetype(c));
         const std::optional<qint64> value = strictDecimal(text);
         if (!value)
             return { std::nullopt, notAnIntegerMessage(text), true };

@@ -10,6 +10,8 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace korvel::records {
 
 namespace {
@@ -66,24 +68,55 @@ void setError(QString *error, const QString &message)
         *error = message;
 }
 
+// Line breaks that normalizeLineBreaks changes: a CR without LF after it, an
+// LF without CR before it.
+qsizetype loneLineBreaks(QByteArrayView text)
+{
+    qsizetype lone = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == '\r')
+            lone += i + 1 < n && text[i + 1] == '\n' ? 0 : 1;
+        else if (text[i] == '\n')
+            lone += i > 0 && text[i - 1] == '\r' ? 0 : 1;
+    }
+    return lone;
+}
+
+// A record is as a rule one run of letters: most texts hold no line break.
+bool hasLineBreak(QByteArrayView text)
+{
+    return text.contains('\r') || text.contains('\n');
+}
+
 // Reads at most MaxLetterTextLength + 1 bytes: enough to know that a longer
-// text is no record, without ever holding a large file in memory.
-RecordOpenResult readRecordFrom(
-    QIODevice &device, QByteArrayView key, int sessionFormKind, const QString &shownName)
+// text is no record, without ever holding a large file in memory. knownSize
+// is what is left to read when known (-1 otherwise): the buffer is made for
+// it, and grows only when the device holds more.
+RecordOpenResult readRecordFrom(QIODevice &device, QByteArrayView key, int sessionFormKind,
+    const QString &shownName, qint64 knownSize = -1)
 {
     if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
         return { std::nullopt, cannotOpenMessage(shownName) };
     if (!device.isReadable())
         return { std::nullopt, cannotOpenMessage(shownName) };
 
-    if (!device.isSequential() && device.size() - device.pos() > MaxLetterTextLength)
+    if (knownSize < 0 && !device.isSequential())
+        knownSize = std::max<qint64>(0, device.size() - device.pos());
+    if (knownSize > MaxLetterTextLength)
         return { std::nullopt, tooLongMessage(shownName) };
 
     constexpr qint64 Limit = MaxLetterTextLength + 1;
-    QByteArray raw(Limit, Qt::Uninitialized);
+    const qint64 expected = knownSize < 0 ? Limit : knownSize;
+    QByteArray raw(std::min(expected + 1, Limit), Qt::Uninitialized);
     qint64 got = 0;
     while (got < Limit) {
-        const qint64 n = device.read(raw.data() + got, Limit - got);
+        if (got == raw.size())
+            raw.resize(Limit); // more than there was when the read began
+        // The known bytes first, so that the read that finds the end asks
+        // for one byte more only.
+        const qint64 ask = got < expected ? expected - got : raw.size() - got;
+        const qint64 n = device.read(raw.data() + got, ask);
         if (n < 0) {
             const QString reason = device.errorString();
             return { std::nullopt,
@@ -104,8 +137,9 @@ RecordOpenResult readRecordFrom(
 
     // Line breaks become CR LF before deciphering, which
     // can make the text longer (and shifts the pairs after a lone CR or LF).
-    const QByteArray letters = normalizeLineBreaks(raw);
-    const std::optional<QByteArray> plainBytes = decipherLetters(key, letters);
+    if (hasLineBreak(raw) && loneLineBreaks(raw) > 0)
+        raw = normalizeLineBreaks(raw);
+    const std::optional<QByteArray> plainBytes = decipherLetters(key, raw);
     if (!plainBytes)
         return { std::nullopt, tooLongMessage(shownName) };
 
@@ -257,14 +291,19 @@ RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int ses
 {
     // A regular file only: a FIFO blocks on open until a writer comes, a
     // device may never end; either would freeze the window for good. Checked
-    // before opening and again on what was opened.
+    // before opening, as opening a FIFO already blocks, and again on what was
+    // opened, in case the path was changed in between.
+    const QString shown = nativePath(path);
+    if (path.isEmpty())
+        return { std::nullopt, cannotOpenMessage(shown) };
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
-        return { std::nullopt, cannotOpenMessage(nativePath(path)) };
+    if (!info.isFile())
+        return { std::nullopt, cannotOpenMessage(shown) };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
-        return { std::nullopt, cannotOpenMessage(nativePath(path)) };
-    return readRecordFrom(file, key, sessionFormKind, nativePath(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential())
+        return { std::nullopt, cannotOpenMessage(shown) };
+    // The size the check saw: the reading finds out when it has changed.
+    return readRecordFrom(file, key, sessionFormKind, shown, info.size());
 }
 
 bool openRecordFile(const QString &path, session::AssessmentSession &s, QByteArrayView key, QString *error)
@@ -280,20 +319,26 @@ bool openRecordFile(const QString &path, session::AssessmentSession &s, QByteArr
 
 QByteArray normalizeLineBreaks(QByteArrayView text)
 {
-    QByteArray out;
-    out.reserve(text.size() + 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!hasLineBreak(text))
+        return text.toByteArray();
+    QByteArray out(text.size() + loneLineBreaks(text), Qt::Uninitialized);
+    char *o = out.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const char c = text[i];
         if (c == '\r') {
-            out.append("\r\n", 2);
-            if (i + 1 < text.size() && text[i + 1] == '\n')
+            *o++ = '\r';
+            *o++ = '\n';
+            if (i + 1 < n && text[i + 1] == '\n')
                 ++i; // CR LF stays as it is
         } else if (c == '\n') {
-            out.append("\r\n", 2); // an LF without CR before it
+            *o++ = '\r'; // an LF without CR before it
+            *o++ = '\n';
         } else {
-            out.append(c);
+            *o++ = c;
         }
     }
+    Q_ASSERT(o == out.data() + out.size());
     return out;
 }
 

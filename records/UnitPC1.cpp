@@ -155,22 +155,66 @@ QByteArray encipherToLetters(QByteArrayView key, QByteArrayView plain)
     return letters;
 }
 
+namespace {
+
+// Letter values by character: a..p are 0..15, everything else 0.
+constexpr std::array<quint8, 256> makeLetterValues()
+{
+    std::array<quint8, 256> values {};
+    for (int c = 'a'; c <= 'p'; ++c)
+        values[std::size_t(c)] = quint8(c - 'a');
+    return values;
+}
+constexpr std::array<quint8, 256> LetterValues = makeLetterValues();
+
+} // namespace
+
 std::optional<QByteArray> decipherLetters(QByteArrayView key, QByteArrayView letters)
 {
     if (letters.size() > MaxLetterTextLength)
         return std::nullopt;
-    CipherState state = initialCipherState(key);
-    QByteArray plain;
-    plain.reserve(letters.size() / 2);
-    // While a whole pair remains: pos + 1 < n. A last unpaired character is
-    // ignored. The plain text is read up to its first zero byte, so nothing after a plain zero byte is observable: stop there.
-    for (qsizetype pos = 0; pos + 1 < letters.size(); pos += 2) {
-        const auto c = static_cast<quint8>(16 * letterValue(letters[pos]) + letterValue(letters[pos + 1]));
-        const quint8 b = decipherByte(state, c);
+    // The same steps as decipherByte, with the state in locals. The key
+    // feedback XORs every key byte with the same plain byte, so the running
+    // key words are the first ones XORed with one word that gathers the
+    // plain bytes.
+    const CipherState start = initialCipherState(key);
+    std::array<quint16, 8> keyWords;
+    for (std::size_t j = 0; j < 8; ++j)
+        keyWords[j]
+            = static_cast<quint16>((quint16(start.runningKey[2 * j]) << 8) | start.runningKey[2 * j + 1]);
+    quint32 chain = start.chainWord;
+    quint32 carry = start.carryWord;
+    quint32 feedback = 0; // XOR of the plain bytes so far, in both halves
+
+    const qsizetype pairs = letters.size() / 2; // a last unpaired character is ignored
+    QByteArray plain(pairs, Qt::Uninitialized);
+    char *out = plain.data();
+    const auto *in = reinterpret_cast<const quint8 *>(letters.data());
+    qsizetype n = 0;
+    // Only the low 16 bits of every word count, and sums, products and XORs
+    // keep them whatever is above: nothing is cut to 16 bits on the way.
+    for (; n < pairs; ++n) {
+        const quint32 cipher = 16u * LetterValues[in[2 * n]] + LetterValues[in[2 * n + 1]];
+        quint32 w = 0;
+        quint32 previous = 0; // the sub-key just mixed
+#pragma GCC unroll 8
+        for (quint32 j = 0; j < 8; ++j) {
+            const quint32 k = keyWords[j] ^ feedback ^ previous;
+            const quint32 nextCarry = k * MulKey;
+            chain = carry + (chain + j) * MulChain + nextCarry;
+            carry = nextCarry;
+            previous = k * MulChain + 1;
+            w ^= previous ^ chain;
+        }
+        const auto b = static_cast<quint8>(cipher ^ (w >> 8) ^ w);
+        // The plain text is read up to its first zero byte, so nothing after
+        // a plain zero byte is observable: stop there.
         if (b == 0)
             break;
-        plain.append(static_cast<char>(b));
+        out[n] = static_cast<char>(b);
+        feedback ^= quint32(b) * 0x0101u;
     }
+    plain.truncate(n);
     return plain;
 }
 

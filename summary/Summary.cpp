@@ -211,8 +211,38 @@ namespace {
 
 // Blanks are made one before folding, and the line break that joins the two
 // parts cannot survive simplified() inside either of them.
+// Folds ASCII and the Cyrillic block U+0400..U+045F, which is all a name in
+// a record holds as a rule, as toCaseFolded() does; false, with *out left
+// unfinished, at any other character.
+bool foldCommon(QStringView text, QChar *&out)
+{
+    for (const QChar ch : text) {
+        char16_t c = ch.unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += 0x20;
+        } else if (c >= 0x0400 && c <= 0x045F) {
+            if (c < 0x0410)
+                c += 0x50; // Ѐ..Џ
+            else if (c < 0x0430)
+                c += 0x20; // А..Я
+        } else {
+            return false;
+        }
+        *out++ = QChar(c);
+    }
+    return true;
+}
+
 QString keyOf(const QString &name, const QString &job)
 {
+    QString key(name.size() + 1 + job.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    if (foldCommon(name, out)) {
+        *out++ = QLatin1Char('\n');
+        if (foldCommon(job, out))
+            return key;
+    }
     return name.toCaseFolded() + QLatin1Char('\n') + job.toCaseFolded();
 }
 
@@ -568,7 +598,15 @@ private:
         std::vector<Entry> entries;
         for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
              it.increment(error)) {
-            NativeString name = it->path().filename().native();
+            // The entry's own name, the part after the folder's path: cut
+            // off the string, which costs less than filename()'s new path.
+            const NativeString &full = it->path().native();
+#ifdef Q_OS_WIN
+            const std::size_t cut = full.find_last_of(L"\\/");
+#else
+            const std::size_t cut = full.rfind('/');
+#endif
+            NativeString name = full.substr(cut == NativeString::npos ? 0 : cut + 1);
             std::error_code kindError;
             if (!it->is_symlink(kindError) && it->is_directory(kindError))
                 entries.push_back({ std::move(name) + NativeChar('/'), true });

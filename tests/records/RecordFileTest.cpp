@@ -391,6 +391,73 @@ TEST_F(RecordFileTest, LineBreaksBecomeCrLfBeforeDeciphering)
     EXPECT_EQ(utf8(viaFile.error.section(u'\n', 0, 0)), utf8(direct.error));
 }
 
+TEST(NormalizeLineBreaks, LeavesCrLfAndMendsLoneBreaks)
+{
+    // Texts without a lone break come back as they are; the others are
+    // copied with every lone CR or LF made CR LF.
+    const struct
+    {
+        QByteArray text, normalized;
+    } cases[] = {
+        { "abcdefghijklmnop", "abcdefghijklmnop" },
+        { "ab\r\ncd\r\n", "ab\r\ncd\r\n" },
+        { "\r\n", "\r\n" },
+        { "\n", "\r\n" },
+        { "\nab", "\r\nab" },
+        { "ab\r", "ab\r\n" },
+        { "\r\r\n", "\r\n\r\n" },
+        { "\n\r", "\r\n\r\n" },
+        { "\r\n\n", "\r\n\r\n" },
+        { "\n\n\n", "\r\n\r\n\r\n" },
+        { "\r\r", "\r\n\r\n" },
+        { "a\r\nb\nc", "a\r\nb\r\nc" },
+        { QByteArray(1000, 'k') + '\n', QByteArray(1000, 'k') + "\r\n" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(normalizeLineBreaks(c.text).toHex(' ').toStdString(), c.normalized.toHex(' ').toStdString())
+            << c.text.toHex(' ').toStdString();
+}
+
+namespace {
+
+// A device that tells a wrong size, as a file does that changes between the
+// check and the reading.
+class MisreportingBuffer : public QBuffer
+{
+public:
+    explicit MisreportingBuffer(qint64 reported)
+        : m_reported(reported)
+    { }
+    qint64 size() const override { return m_reported; }
+    bool atEnd() const override { return pos() >= buffer().size(); }
+
+private:
+    qint64 m_reported;
+};
+
+} // namespace
+
+TEST_F(RecordFileTest, ARecordIsReadWholeWhateverSizeTheDeviceTells)
+{
+    const qint64 real = ColleagueRecordLetters.size();
+    for (const qint64 reported :
+        { qint64(0), qint64(1), real - 1, real + 1, real * 3, qint64(MaxLetterTextLength) }) {
+        SCOPED_TRACE(reported);
+        MisreportingBuffer buffer(reported);
+        buffer.setData(ColleagueRecordLetters);
+        const RecordOpenResult r = readRecord(buffer, DefaultKey, session::NoForm);
+        ASSERT_TRUE(r.record.has_value()) << utf8(r.error);
+        EXPECT_EQ(r.record->assessorName, QStringLiteral("Сидоров В.В."));
+    }
+
+    // Holding more than the limit while telling less is still refused.
+    MisreportingBuffer longer(real);
+    longer.setData(ColleagueRecordLetters + QByteArray(MaxLetterTextLength, 'a'));
+    const RecordOpenResult r = readRecord(longer, DefaultKey, session::NoForm);
+    EXPECT_FALSE(r.record.has_value());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("не является записью"))) << utf8(r.error);
+}
+
 TEST_F(RecordFileTest, ReadRecordFromABuffer)
 {
     QBuffer buffer;

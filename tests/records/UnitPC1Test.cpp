@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <random>
 #include <string>
 
 using namespace korvel::records;
@@ -298,6 +299,35 @@ TEST(UnitPC1, WrongKeyGivesOtherBytesWithoutReport)
     const auto wrong = decipherLetters("another key", letters);
     ASSERT_TRUE(wrong.has_value());
     EXPECT_NE(*wrong, QByteArray("1\r\n2\r\n3\r\n"));
+}
+
+TEST(UnitPC1, WholeTextDeciphersAsByteByByte)
+{
+    // decipherLetters runs its own loop; it must give what the single steps
+    // give, for any key and any characters, letters or not.
+    std::mt19937 random(20261222);
+    const QByteArray alphabet("abcdefghijklmnopPQz\r\n\x80\xff");
+    for (int run = 0; run < 200; ++run) {
+        QByteArray key(int(random() % 20), Qt::Uninitialized);
+        for (char &k : key)
+            k = char(1 + random() % 255);
+        QByteArray letters(int(random() % 600), Qt::Uninitialized);
+        for (char &c : letters)
+            c = alphabet[qsizetype(random() % alphabet.size())];
+
+        CipherState state = initialCipherState(key);
+        QByteArray expected;
+        for (qsizetype pos = 0; pos + 1 < letters.size(); pos += 2) {
+            const auto c = quint8(16 * letterValue(letters[pos]) + letterValue(letters[pos + 1]));
+            const quint8 b = decipherByte(state, c);
+            if (b == 0)
+                break;
+            expected.append(char(b));
+        }
+        const auto plain = decipherLetters(key, letters);
+        ASSERT_TRUE(plain.has_value());
+        ASSERT_EQ(plain->toHex().toStdString(), expected.toHex().toStdString()) << "run " << run;
+    }
 }
 
 // ------------------------------------------------------------ limits

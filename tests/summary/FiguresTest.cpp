@@ -2,6 +2,7 @@
 // the anonymity rule hides, the gaps and the top and bottom three.
 
 #include "SummaryFixtures.h"
+#include "model/Windows1251.h"
 #include "summary/Summary.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,28 @@ TEST(People, KeyFoldsCaseAndBlanksButKeepsNameAndJobApart)
     EXPECT_EQ(personKey(u"  Иванов   И.И. ", u"Менеджер"), personKey(u"иванов и.и.", u"МЕНЕДЖЕР"));
     EXPECT_NE(personKey(u"Иванов", u"И.И. Менеджер"), personKey(u"Иванов И.И.", u"Менеджер"));
     EXPECT_NE(personKey(u"Ёлкин", u""), personKey(u"Елкин", u""));
+}
+
+TEST(People, KeyFoldsEveryWindows1251CharacterAsTheToolkitDoes)
+{
+    // Names of ASCII and Cyrillic letters are folded on a short road; every
+    // character a record can hold must come out as QString::toCaseFolded has it.
+    QString all;
+    for (int b = 1; b < 256; ++b) {
+        const QString c = model::decodeWindows1251(QByteArray(1, char(b)));
+        all += c;
+        const QString expected = c.simplified().toCaseFolded();
+        EXPECT_EQ(personKey(c, c), expected + u'\n' + expected) << "byte " << b;
+        EXPECT_EQ(personKey(QStringLiteral("Иванов ") + c, u"Менеджер"),
+            (QStringLiteral("Иванов ") + c).simplified().toCaseFolded() + QStringLiteral("\nменеджер"))
+            << "byte " << b;
+    }
+    EXPECT_EQ(personKey(all, u"ЖЁЛТЫЙ"), all.simplified().toCaseFolded() + QStringLiteral("\nжёлтый"));
+    // Beyond the code page, for keys made from other texts.
+    for (const char16_t *text : { u"ΣΊΣΥΦΟΣ", u"Straße", u"ǅ", u"\U0001D400" }) {
+        const QString t = QString::fromUtf16(text);
+        EXPECT_EQ(personKey(t, u""), t.toCaseFolded() + u'\n');
+    }
 }
 
 TEST(People, RecordWithoutFormIsCountedButEntersNoGroup)
