@@ -49,7 +49,7 @@ bool AtomicFileWriter::flushBuffer()
             return fail(m_file.errorString());
         done += n;
     }
-    m_buffer.clear();
+    m_buffer.truncate(0); // keeps its capacity: clear() would free it for every chunk
     return true;
 }
 

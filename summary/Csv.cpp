@@ -5,9 +5,14 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QThread>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <thread>
+#include <vector>
 
 namespace korvel::summary {
 
@@ -55,6 +60,29 @@ template <typename Number> void appendNumber(QByteArray &out, Number value)
 QString competencyTitle(int c)
 {
     return model::competencyNames[std::size_t(c)].trimmed().toString();
+}
+
+// Runs work(i) for i in 0..count-1 on all cores; the calls are independent.
+template <typename Work> void parallelFor(std::size_t count, const Work &work)
+{
+    const auto cores = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
+    const std::size_t workers = std::min(cores, count);
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<std::size_t> next { 0 };
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < count; i = next++)
+                work(i);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
 QString failedMessage(const QString &path, const QString &reason)
@@ -217,15 +245,30 @@ bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QS
 
 bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error)
 {
-    // Person by person: the table of tens of thousands of people is never
-    // held whole.
+    // Made in blocks of people on all cores and written in their order, a
+    // wave of blocks at a time: the text of a large folder takes longer to
+    // make than to write, and the table of tens of thousands of people is
+    // never held whole.
+    constexpr std::size_t PeoplePerBlock = 16;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const std::size_t blocksPerWave = std::size_t(threads) * 2;
+    std::vector<QByteArray> blocks(blocksPerWave);
+
     model::AtomicFileWriter writer(path);
     bool ok = writer.open() && writer.write(summaryCsvHeader());
-    QByteArray rows;
-    for (std::size_t i = 0; ok && i < people.size(); ++i) {
-        rows.truncate(0); // keeps the buffer
-        appendSummaryRows(rows, people[i]);
-        ok = writer.write(rows);
+    for (std::size_t first = 0; ok && first < people.size(); first += blocksPerWave * PeoplePerBlock) {
+        const std::size_t waveEnd = std::min(people.size(), first + blocksPerWave * PeoplePerBlock);
+        const std::size_t blockCount = (waveEnd - first + PeoplePerBlock - 1) / PeoplePerBlock;
+        auto makeBlock = [&](std::size_t b) {
+            QByteArray &out = blocks[b];
+            out.truncate(0); // keeps the buffer
+            const std::size_t begin = first + b * PeoplePerBlock;
+            for (std::size_t i = begin; i < std::min(waveEnd, begin + PeoplePerBlock); ++i)
+                appendSummaryRows(out, people[i]);
+        };
+        parallelFor(blockCount, makeBlock);
+        for (std::size_t b = 0; ok && b < blockCount; ++b)
+            ok = writer.write(blocks[b]);
     }
     if (ok && writer.commit())
         return true;
