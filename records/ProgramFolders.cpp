@@ -69,16 +69,6 @@ Choice chooseOne(
     return { userFolder + name + u'/', false };
 }
 
-bool hasControlCharacter(QStringView text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            return true;
-    }
-    return false;
-}
-
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);

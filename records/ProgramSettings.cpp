@@ -43,16 +43,6 @@ constexpr SettingName PictureFolderName { SettingPictureFolder, u"folders", u"pi
 constexpr SettingName MinimumRatersName { SettingSummaryMinimumRaters, u"summary", u"minimumRaters" };
 constexpr SettingName GapThresholdName { SettingSummaryGapThreshold, u"summary", u"gapThreshold" };
 
-bool hasControlCharacter(QStringView text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            return true;
-    }
-    return false;
-}
-
 bool isLowerLatin(QStringView text)
 {
     if (text.isEmpty())
@@ -194,6 +184,16 @@ std::optional<QString> settingText(const QSettings &settings, const QByteArray &
 }
 
 } // namespace
+
+bool hasControlCharacter(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            return true;
+    }
+    return false;
+}
 
 ProgramSettings defaultProgramSettings()
 {

@@ -42,6 +42,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace korvel::records {
 
@@ -64,6 +65,9 @@ struct ProgramSettings
 // viewerAccessCode: "vexa";
 // chartFooterText: "KORVEL.360 - Оценка эффективности деятельности менеджеров".
 ProgramSettings defaultProgramSettings();
+
+// C0 and C1 control characters and DEL: no setting may hold one.
+bool hasControlCharacter(QStringView text);
 
 // The INI names, for the README and for tests.
 inline constexpr const char *SettingRecordKey = "records/key";
