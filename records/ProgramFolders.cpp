@@ -144,17 +144,20 @@ void createFoldersAtStart(const ProgramFolders &folders)
 bool ensureFolder(const QString &folder, FolderUse use, QString *error)
 {
     const QString what = use == FolderUse::Records ? u"папку для записей"_s : u"папку для графиков"_s;
+    // Named without its trailing separator, which would run into the full
+    // stop; looked at without it, so that a file in the folder's place is seen.
+    const QString shown = nativePath(withoutSlash(folder));
     const QFileInfo info(withoutSlash(folder));
     if (info.isDir())
         return true;
     if (info.exists()) {
         if (error)
-            *error = u"Не удалось создать %1 %2: на её месте есть файл."_s.arg(what, nativePath(folder));
+            *error = u"Не удалось создать %1 %2: на её месте есть файл."_s.arg(what, shown);
         return false;
     }
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         if (error)
-            *error = u"Не удалось создать %1 %2."_s.arg(what, nativePath(folder));
+            *error = u"Не удалось создать %1 %2."_s.arg(what, shown);
         return false;
     }
     return true;

@@ -177,27 +177,6 @@ QString recordFolder(const QString &programFolder)
     return programFolder + QStringLiteral("Данные") + QLatin1Char('/');
 }
 
-bool ensureRecordFolder(const QString &programFolder, QString *error)
-{
-    const QString folder = recordFolder(programFolder);
-    // Named without its trailing separator, which would run into the full stop.
-    const QString shown = nativePath(QDir::cleanPath(folder));
-    // Without the separator, so that a file in the folder's place is seen.
-    const QFileInfo info(QDir::cleanPath(folder));
-    if (info.isDir())
-        return true;
-    if (info.exists()) {
-        setError(error,
-            QStringLiteral("Не удалось создать папку для записей %1: на её месте есть файл.").arg(shown));
-        return false;
-    }
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        setError(error, QStringLiteral("Не удалось создать папку для записей %1.").arg(shown));
-        return false;
-    }
-    return true;
-}
-
 QString suggestedRecordFilePath(const QString &programFolder, const session::AssessmentSession &s)
 {
     QString base = session::safeFileName(recordNameBase(s));

@@ -23,10 +23,6 @@ inline constexpr const char *RecordFileFilter = "CRY files (*.cry)";
 // programFolder + "Данные/"; programFolder always ends with a separator.
 QString recordFolder(const QString &programFolder);
 
-// Creates the record folder when missing. False, with a Russian message
-// naming the native path, when it cannot be created (or is no folder).
-bool ensureRecordFolder(const QString &programFolder, QString *error);
-
 // recordFolder + session::safeFileName(recordNameBase(s)) + ".cry". A name
 // longer than MaxFileNameBaseLength characters is cut there (file systems
 // allow 255 bytes, and a Cyrillic character takes two in UTF-8); an empty

@@ -153,11 +153,13 @@ TEST_F(FoldersTest, EnsureFolderMakesParentsAndNamesAFileInTheWay)
 
     makeFile(QStringLiteral("Результаты"));
     EXPECT_FALSE(ensureFolder(path(QStringLiteral("Результаты/")), FolderUse::Pictures, &error));
-    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path(QStringLiteral("Результаты/"))))) << utf8(error);
-    EXPECT_TRUE(error.contains(QStringLiteral("графиков"))) << utf8(error);
+    // The folder is named without its trailing separator.
+    EXPECT_EQ(utf8(error),
+        utf8(QStringLiteral("Не удалось создать папку для графиков %1: на её месте есть файл.")
+                 .arg(QDir::toNativeSeparators(path(QStringLiteral("Результаты"))))));
 
     EXPECT_FALSE(ensureFolder(QStringLiteral("/proc/Данные/"), FolderUse::Records, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("/proc/Данные/"))) << utf8(error);
+    EXPECT_EQ(utf8(error), utf8(QStringLiteral("Не удалось создать папку для записей /proc/Данные.")));
 }
 
 TEST(RecordFilePathIn, TheSuggestedNameInTheGivenFolder)

@@ -2,6 +2,7 @@
 // failures.
 
 #include "records/RecordFile.h"
+#include "records/ProgramFolders.h"
 #include "Fixtures.h"
 #include "model/Windows1251.h"
 #include "records/UnitPC1.h"
@@ -290,12 +291,12 @@ TEST_F(RecordFileTest, RecordFolderAndSuggestedName)
         QStringLiteral("/p/Данные/") + QString(MaxFileNameBaseLength, QChar(u'Ж')) + QStringLiteral(".cry"));
 }
 
-TEST_F(RecordFileTest, EnsureRecordFolderCreatesIt)
+TEST_F(RecordFileTest, RecordFolderIsMadeWhenMissing)
 {
     QString error;
-    ASSERT_TRUE(ensureRecordFolder(programFolder(), &error)) << utf8(error);
+    ASSERT_TRUE(ensureFolder(recordFolder(programFolder()), FolderUse::Records, &error)) << utf8(error);
     EXPECT_TRUE(QFileInfo(recordFolder(programFolder())).isDir());
-    EXPECT_TRUE(ensureRecordFolder(programFolder(), &error)); // already there
+    EXPECT_TRUE(ensureFolder(recordFolder(programFolder()), FolderUse::Records, &error)); // already there
 
     session::AssessmentSession s = selfSession();
     ASSERT_TRUE(saveRecordFile(suggestedRecordFilePath(programFolder(), s), s, DefaultKey, &error))
@@ -303,11 +304,11 @@ TEST_F(RecordFileTest, EnsureRecordFolderCreatesIt)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Данные/Иванов И.И..cry"))));
 }
 
-TEST_F(RecordFileTest, EnsureRecordFolderReportsFailure)
+TEST_F(RecordFileTest, RecordFolderFailureNamesTheFolder)
 {
     ASSERT_TRUE(writeFile(path(QStringLiteral("file")), "x"));
     QString error;
-    EXPECT_FALSE(ensureRecordFolder(path(QStringLiteral("file/")), &error));
+    EXPECT_FALSE(ensureFolder(recordFolder(path(QStringLiteral("file/"))), FolderUse::Records, &error));
     // The folder is named without its trailing separator.
     EXPECT_EQ(utf8(error),
         utf8(QStringLiteral("Не удалось создать папку для записей %1.")
@@ -316,7 +317,7 @@ TEST_F(RecordFileTest, EnsureRecordFolderReportsFailure)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("prog")));
     ASSERT_TRUE(writeFile(path(QStringLiteral("prog/Данные")), "x"));
     error.clear();
-    EXPECT_FALSE(ensureRecordFolder(path(QStringLiteral("prog/")), &error));
+    EXPECT_FALSE(ensureFolder(recordFolder(path(QStringLiteral("prog/"))), FolderUse::Records, &error));
     EXPECT_EQ(utf8(error),
         utf8(QStringLiteral("Не удалось создать папку для записей %1: на её месте есть файл.")
                  .arg(QDir::toNativeSeparators(path(QStringLiteral("prog/Данные"))))));
