@@ -46,7 +46,7 @@ struct FigureCase
     const char *name;
     int minimumRaters;
     int gapThreshold;
-    std::vector<RecordSpec> records;
+    std::vector<PlannedRecord> records;
     std::vector<GroupExpected> groups; // groups not listed have no records
     std::vector<FigureExpected> figures;
     int hiddenRecords;
@@ -69,8 +69,8 @@ TEST_P(Figures, OfOnePerson)
     options.minimumRaters = c.minimumRaters;
     options.gapThreshold = c.gapThreshold;
     SummaryBuilder builder(options);
-    for (const RecordSpec &spec : c.records)
-        builder.add(recordOf(spec));
+    for (const PlannedRecord &plan : c.records)
+        builder.add(recordOf(plan));
     const std::vector<PersonSummary> people = builder.people();
     ASSERT_EQ(people.size(), 1u);
     const PersonSummary &p = people[0];
@@ -120,7 +120,7 @@ TEST_P(Figures, OfOnePerson)
 }
 
 // The self record and one of each outside form, for cases that need others.
-const RecordSpec Self7 { S, Name, Job, scores(7) };
+const PlannedRecord Self7 { S, Name, Job, scores(7) };
 
 INSTANTIATE_TEST_SUITE_P(Table, Figures,
     ::testing::Values(FigureCase { "UnratedCountsNowhere", 3, 4,

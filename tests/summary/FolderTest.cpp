@@ -107,8 +107,8 @@ TEST_F(FolderTest, ManyFilesGiveTheSameResultOnAnyNumberOfThreads)
     for (int i = 0; i < Count; ++i) {
         const QString relative = QStringLiteral("p%1/r%2.cry").arg(i % 7).arg(i, 4, 10, QLatin1Char('0'));
         const QByteArray name = QStringLiteral("Человек %1").arg(i % 40).toUtf8();
-        const RecordSpec spec { i % 5, name.constData(), "Мастер", scores(1 + i % 13, { { i % 16, 0 } }) };
-        ASSERT_TRUE(writeRecord(at(relative), spec));
+        const PlannedRecord plan { i % 5, name.constData(), "Мастер", scores(1 + i % 13, { { i % 16, 0 } }) };
+        ASSERT_TRUE(writeRecord(at(relative), plan));
         expectedRows << relative;
     }
     std::sort(expectedRows.begin(), expectedRows.end());

@@ -38,7 +38,7 @@ inline Scores scores(int v, std::initializer_list<std::pair<int, int>> changed =
     return s;
 }
 
-struct RecordSpec
+struct PlannedRecord
 {
     int form;
     const char *name; // UTF-8
@@ -46,25 +46,25 @@ struct RecordSpec
     Scores scores;
 };
 
-inline session::AssessmentSession sessionOf(const RecordSpec &spec)
+inline session::AssessmentSession sessionOf(const PlannedRecord &plan)
 {
     session::AssessmentSession s;
-    s.formKind = spec.form;
+    s.formKind = plan.form;
     s.dateText = QStringLiteral("22.12.2026");
-    s.subjectName = QString::fromUtf8(spec.name);
-    s.subjectJob = QString::fromUtf8(spec.job);
-    if (session::hasAssessor(spec.form)) {
+    s.subjectName = QString::fromUtf8(plan.name);
+    s.subjectJob = QString::fromUtf8(plan.job);
+    if (session::hasAssessor(plan.form)) {
         s.assessorName = QStringLiteral("Оценивающий");
         s.assessorJob = QStringLiteral("Инженер");
     }
     for (std::size_t c = 0; c < s.scores.size(); ++c)
-        s.scores[c] = session::Score(spec.scores[c]);
+        s.scores[c] = session::Score(plan.scores[c]);
     return s;
 }
 
-inline records::LoadedRecord recordOf(const RecordSpec &spec)
+inline records::LoadedRecord recordOf(const PlannedRecord &plan)
 {
-    const session::AssessmentSession s = sessionOf(spec);
+    const session::AssessmentSession s = sessionOf(plan);
     records::LoadedRecord r;
     r.dateText = s.dateText;
     r.subjectName = s.subjectName;
@@ -87,10 +87,10 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 // Writes the record as a .cry file (folders made as needed); false on
 // failure. Plain writes: the atomic save syncs every file to disk, too slow
 // for hundreds of fixtures.
-inline bool writeRecord(const QString &path, const RecordSpec &spec, QByteArrayView key = DefaultKey)
+inline bool writeRecord(const QString &path, const PlannedRecord &plan, QByteArrayView key = DefaultKey)
 {
     QString error;
-    const std::optional<QByteArray> letters = records::recordLetters(sessionOf(spec), key, &error);
+    const std::optional<QByteArray> letters = records::recordLetters(sessionOf(plan), key, &error);
     return letters && writeBytes(path, *letters);
 }
 

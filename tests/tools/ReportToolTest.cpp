@@ -42,14 +42,14 @@ protected:
         using namespace session;
         const Scores s = scores(7);
         // Иванов: every form, two colleagues (hidden); Петров: himself alone.
-        const RecordSpec ivanov[] = { { SelfAssessment, "Иванов И.И.", "Мастер", scores(9) },
+        const PlannedRecord ivanov[] = { { SelfAssessment, "Иванов И.И.", "Мастер", scores(9) },
             { ByManager, "Иванов И.И.", "Мастер", scores(5) }, { BySubordinate, "Иванов И.И.", "Мастер", s },
             { BySubordinate, "Иванов И.И.", "Мастер", s }, { BySubordinate, "иванов  и.и.", "мастер", s },
             { ByColleague, "Иванов И.И.", "Мастер", scores(13) },
             { ByColleague, "Иванов И.И.", "Мастер", scores(13) } };
         int i = 0;
-        for (const RecordSpec &spec : ivanov)
-            ASSERT_TRUE(writeRecord(at(QStringLiteral("good/ivanov/%1.cry").arg(i++)), spec));
+        for (const PlannedRecord &plan : ivanov)
+            ASSERT_TRUE(writeRecord(at(QStringLiteral("good/ivanov/%1.cry").arg(i++)), plan));
         ASSERT_TRUE(writeRecord(
             at(QStringLiteral("good/petrov.cry")), { SelfAssessment, "Петров П.П.", "Технолог", s }));
         ASSERT_TRUE(
