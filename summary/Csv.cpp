@@ -163,7 +163,8 @@ const std::array<QByteArray, model::CompetencyCount> &competencyFields()
     return fields;
 }
 
-// The rows of one person.
+// The rows of one person. A row is three appends: the person's and group's
+// fields, the competency's, and the figures made in place.
 void appendSummaryRows(QByteArray &out, const PersonSummary &person)
 {
     const QByteArray start = csvField(person.subjectName) + ',' + csvField(person.subjectJob) + ',';
@@ -172,23 +173,29 @@ void appendSummaryRows(QByteArray &out, const PersonSummary &person)
         const GroupFigures &figures = person.group(group);
         if (!figures.shown())
             continue;
-        const QByteArray groupName = csvField(raterGroupName(group));
+        const QByteArray prefix = start + csvField(raterGroupName(group));
         for (int c = 0; c < model::CompetencyCount; ++c) {
             const CompetencyFigures &f = figures.competencies[std::size_t(c)];
-            out.append(start).append(groupName).append(competencyFields()[std::size_t(c)]);
-            appendNumber(out, f.count);
+            out.append(prefix).append(competencyFields()[std::size_t(c)]);
+            // Four numbers, three commas and CR LF, made in place.
+            constexpr qsizetype Room = 96;
+            const qsizetype rowStart = out.size();
+            out.resize(rowStart + Room);
+            char *const end = out.data() + rowStart + Room;
+            char *at = std::to_chars(out.data() + rowStart, end, f.count).ptr;
             // A competency nobody in the group rated has a count and no figures.
             if (f.count > 0) {
-                out.append(',');
-                appendNumber(out, f.mean);
-                out.append(',');
-                appendNumber(out, f.minimum);
-                out.append(',');
-                appendNumber(out, f.maximum);
+                *at++ = ',';
+                at = std::to_chars(at, end, f.mean).ptr;
+                *at++ = ',';
+                at = std::to_chars(at, end, f.minimum).ptr;
+                *at++ = ',';
+                at = std::to_chars(at, end, f.maximum).ptr;
             } else {
-                out.append(",,,", 3);
+                at = std::copy_n(",,,", 3, at);
             }
-            out.append(LineEnd);
+            at = std::copy_n("\r\n", 2, at);
+            out.truncate(at - out.constData());
         }
     }
 }
