@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chart/Canvas.h"
+#include "chart/CanvasState.h"
 
 #include <QFont>
 #include <QImage>
@@ -18,22 +18,13 @@ namespace korvel::chart {
 //
 // Starts as a fresh GDI canvas does: pen black, width 1, solid; brush white; font
 // "Courier New" 10 points, black.
-class ImageCanvas : public Canvas
+class ImageCanvas : public CanvasState
 {
 public:
     explicit ImageCanvas(QImage &image);
     ~ImageCanvas() override;
 
-    void setPenColor(QColor color) override;
-    void setPenWidth(int width) override;
-    void setPenStyle(Qt::PenStyle style) override;
-    void setBrushColor(QColor color) override;
-    void setFontName(const QString &name) override;
-    void setFontSize(int points) override;
-    void setFontColor(QColor color) override;
-
     void fillRect(int left, int top, int right, int bottom) override;
-    void moveTo(int x, int y) override;
     void lineTo(int x, int y) override;
     void textOut(int x, int y, const QString &text) override;
 
@@ -41,22 +32,11 @@ public:
     QFont font() const { return m_font; }
     QSize textExtent(const QString &text) const;
 
-    // 10 points are 13 pixels and 8 points 11, as at 96 dpi.
-    static int pixelSizeForPoints(int points);
-
 private:
-    void updateFont();
+    void fontChanged() override;
 
     QPainter m_painter;
-    QColor m_penColor { Qt::black };
-    int m_penWidth = 1;
-    Qt::PenStyle m_penStyle = Qt::SolidLine;
-    QColor m_brushColor { Qt::white };
-    QString m_fontName;
-    int m_fontPoints = 10;
-    QColor m_fontColor { Qt::black };
     QFont m_font;
-    QPoint m_position;
 };
 
 } // namespace korvel::chart

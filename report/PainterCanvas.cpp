@@ -1,7 +1,5 @@
 #include "PainterCanvas.h"
 
-#include "chart/ImageCanvas.h"
-
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
@@ -13,68 +11,17 @@ using namespace Qt::StringLiterals;
 
 namespace korvel::report {
 
-namespace {
-// Liberation Mono has Courier New's metrics, so the chart's character-counted
-// text places hold where Courier New is missing.
-const QString FallbackFontFamily = u"Liberation Mono"_s;
-} // namespace
-
 PainterCanvas::PainterCanvas(QPainter &painter)
     : m_painter(painter)
-    , m_fontName(u"Courier New"_s)
 {
-    updateFont();
+    fontChanged();
 }
 
-void PainterCanvas::setPenColor(QColor color)
+void PainterCanvas::fontChanged()
 {
-    m_penColor = color;
-}
-
-void PainterCanvas::setPenWidth(int width)
-{
-    m_penWidth = std::max(1, width);
-}
-
-void PainterCanvas::setPenStyle(Qt::PenStyle style)
-{
-    m_penStyle = style;
-}
-
-void PainterCanvas::setBrushColor(QColor color)
-{
-    m_brushColor = color;
-}
-
-void PainterCanvas::setFontName(const QString &name)
-{
-    m_fontName = name;
-    updateFont();
-}
-
-void PainterCanvas::setFontSize(int points)
-{
-    m_fontPoints = points;
-    updateFont();
-}
-
-void PainterCanvas::setFontColor(QColor color)
-{
-    m_fontColor = color;
-}
-
-void PainterCanvas::updateFont()
-{
-    QFont font;
-    QStringList families { m_fontName };
-    if (m_fontName != FallbackFontFamily)
-        families.append(FallbackFontFamily);
-    font.setFamilies(families);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(chart::ImageCanvas::pixelSizeForPoints(m_fontPoints));
+    QFont font = baseFont();
     // Hinting would fit the glyphs to one device's pixels; a page is scaled.
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(false);
     m_font = font;
 }
 
@@ -83,11 +30,6 @@ void PainterCanvas::fillRect(int left, int top, int right, int bottom)
     if (right <= left || bottom <= top)
         return;
     m_painter.fillRect(QRectF(left, top, right - left, bottom - top), m_brushColor);
-}
-
-void PainterCanvas::moveTo(int x, int y)
-{
-    m_position = QPoint(x, y);
 }
 
 void PainterCanvas::lineTo(int x, int y)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chart/Canvas.h"
+#include "chart/CanvasState.h"
 
 #include <QColor>
 #include <QFont>
@@ -20,37 +20,20 @@ namespace korvel::report {
 //
 // Starts with pen black, width 1, solid; brush white; font "Courier New"
 // 10 points, black.
-class PainterCanvas : public chart::Canvas
+class PainterCanvas : public chart::CanvasState
 {
 public:
     explicit PainterCanvas(QPainter &painter);
 
-    void setPenColor(QColor color) override;
-    void setPenWidth(int width) override;
-    void setPenStyle(Qt::PenStyle style) override;
-    void setBrushColor(QColor color) override;
-    void setFontName(const QString &name) override;
-    void setFontSize(int points) override;
-    void setFontColor(QColor color) override;
-
     void fillRect(int left, int top, int right, int bottom) override;
-    void moveTo(int x, int y) override;
     void lineTo(int x, int y) override;
     void textOut(int x, int y, const QString &text) override;
 
 private:
-    void updateFont();
+    void fontChanged() override;
 
     QPainter &m_painter;
-    QColor m_penColor { Qt::black };
-    int m_penWidth = 1;
-    Qt::PenStyle m_penStyle = Qt::SolidLine;
-    QColor m_brushColor { Qt::white };
-    QString m_fontName;
-    int m_fontPoints = 10;
-    QColor m_fontColor { Qt::black };
     QFont m_font;
-    QPoint m_position;
 };
 
 } // namespace korvel::report
