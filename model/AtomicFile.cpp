@@ -40,15 +40,22 @@ bool AtomicFileWriter::open()
     return true;
 }
 
-bool AtomicFileWriter::flushBuffer()
+bool AtomicFileWriter::writeAll(QByteArrayView bytes)
 {
     qsizetype done = 0;
-    while (done < m_buffer.size()) {
-        const qint64 n = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
+    while (done < bytes.size()) {
+        const qint64 n = m_file.write(bytes.data() + done, bytes.size() - done);
         if (n <= 0)
             return fail(m_file.errorString());
         done += n;
     }
+    return true;
+}
+
+bool AtomicFileWriter::flushBuffer()
+{
+    if (!writeAll(m_buffer))
+        return false;
     m_buffer.truncate(0); // keeps its capacity: clear() would free it for every chunk
     return true;
 }
@@ -61,10 +68,8 @@ bool AtomicFileWriter::write(QByteArrayView bytes)
     if (m_buffer.size() + bytes.size() > BufferSize) {
         if (!flushBuffer())
             return false;
-        if (bytes.size() > BufferSize) {
-            m_buffer = bytes.toByteArray();
-            return flushBuffer();
-        }
+        if (bytes.size() > BufferSize)
+            return writeAll(bytes); // straight from the caller's bytes, not copied first
     }
     m_buffer.append(bytes);
     return true;

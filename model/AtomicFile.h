@@ -39,6 +39,7 @@ public:
     qint64 bytesWritten() const { return m_total; }
 
 private:
+    bool writeAll(QByteArrayView bytes);
     bool flushBuffer();
     bool fail(const QString &reason);
 

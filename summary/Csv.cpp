@@ -1,4 +1,5 @@
 #include "Csv.h"
+#include "Parallel.h"
 
 #include "model/AtomicFile.h"
 #include "session/AssessmentSession.h"
@@ -9,9 +10,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
-#include <thread>
 #include <vector>
 
 namespace korvel::summary {
@@ -60,29 +59,6 @@ template <typename Number> void appendNumber(QByteArray &out, Number value)
 QString competencyTitle(int c)
 {
     return model::competencyNames[std::size_t(c)].trimmed().toString();
-}
-
-// Runs work(i) for i in 0..count-1 on all cores; the calls are independent.
-template <typename Work> void parallelFor(std::size_t count, const Work &work)
-{
-    const auto cores = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
-    const std::size_t workers = std::min(cores, count);
-    if (workers <= 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
-    std::atomic<std::size_t> next { 0 };
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                work(i);
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
 }
 
 QString failedMessage(const QString &path, const QString &reason)
@@ -163,26 +139,52 @@ const std::array<QByteArray, model::CompetencyCount> &competencyFields()
     return fields;
 }
 
-// The rows of one person. A row is three appends: the person's and group's
-// fields, the competency's, and the figures made in place.
+// The group's field of each group, made once.
+const std::array<QByteArray, RaterGroupCount> &groupFields()
+{
+    static const std::array<QByteArray, RaterGroupCount> fields = [] {
+        std::array<QByteArray, RaterGroupCount> f;
+        for (int g = 0; g < RaterGroupCount; ++g)
+            f[std::size_t(g)] = csvField(raterGroupName(RaterGroup(g)));
+        return f;
+    }();
+    return fields;
+}
+
+// The rows of one person, written in place: the buffer grows once for the
+// person, not for every row or field.
 void appendSummaryRows(QByteArray &out, const PersonSummary &person)
 {
     const QByteArray start = csvField(person.subjectName) + ',' + csvField(person.subjectJob) + ',';
+    const std::array<QByteArray, model::CompetencyCount> &competencies = competencyFields();
+    // Four numbers, three commas and CR LF: a count, the shortest text of a
+    // double, and two scores.
+    constexpr qsizetype FiguresRoom = 64;
+    qsizetype competencyBytes = 0;
+    for (const QByteArray &field : competencies)
+        competencyBytes += field.size();
+    qsizetype room = 0;
     for (int g = 0; g < RaterGroupCount; ++g) {
-        const auto group = RaterGroup(g);
-        const GroupFigures &figures = person.group(group);
+        if (person.groups[std::size_t(g)].shown())
+            room += competencyBytes
+                + model::CompetencyCount * (start.size() + groupFields()[std::size_t(g)].size() + FiguresRoom);
+    }
+    const qsizetype begin = out.size();
+    out.resize(begin + room);
+    char *at = out.data() + begin;
+    char *const end = out.data() + out.size();
+    auto put = [&at](const QByteArray &bytes) { at = std::copy_n(bytes.constData(), bytes.size(), at); };
+
+    for (int g = 0; g < RaterGroupCount; ++g) {
+        const GroupFigures &figures = person.groups[std::size_t(g)];
         if (!figures.shown())
             continue;
-        const QByteArray prefix = start + csvField(raterGroupName(group));
         for (int c = 0; c < model::CompetencyCount; ++c) {
             const CompetencyFigures &f = figures.competencies[std::size_t(c)];
-            out.append(prefix).append(competencyFields()[std::size_t(c)]);
-            // Four numbers, three commas and CR LF, made in place.
-            constexpr qsizetype Room = 96;
-            const qsizetype rowStart = out.size();
-            out.resize(rowStart + Room);
-            char *const end = out.data() + rowStart + Room;
-            char *at = std::to_chars(out.data() + rowStart, end, f.count).ptr;
+            put(start);
+            put(groupFields()[std::size_t(g)]);
+            put(competencies[std::size_t(c)]);
+            at = std::to_chars(at, end, f.count).ptr;
             // A competency nobody in the group rated has a count and no figures.
             if (f.count > 0) {
                 *at++ = ',';
@@ -195,9 +197,10 @@ void appendSummaryRows(QByteArray &out, const PersonSummary &person)
                 at = std::copy_n(",,,", 3, at);
             }
             at = std::copy_n("\r\n", 2, at);
-            out.truncate(at - out.constData());
         }
     }
+    Q_ASSERT(at <= end);
+    out.truncate(at - out.constData());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Summary.h"
+#include "Parallel.h"
 
 #include "records/RecordFile.h"
 #include "session/AssessmentSession.h"
@@ -427,20 +428,75 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
 
 namespace {
 
+bool comesBefore(const PersonData *a, const PersonData *b)
+{
+    if (const int c = a->sortName.compare(b->sortName); c != 0)
+        return c < 0;
+    if (const int c = a->sortJob.compare(b->sortJob); c != 0)
+        return c < 0;
+    return a->key < b->key;
+}
+
 std::vector<PersonData *> inOrderOfPeople(std::vector<PersonData> &people)
 {
     std::vector<PersonData *> sorted;
     sorted.reserve(people.size());
     for (PersonData &p : people)
         sorted.push_back(&p);
-    std::sort(sorted.begin(), sorted.end(), [](const PersonData *a, const PersonData *b) {
-        if (const int c = a->sortName.compare(b->sortName); c != 0)
-            return c < 0;
-        if (const int c = a->sortJob.compare(b->sortJob); c != 0)
-            return c < 0;
-        return a->key < b->key;
-    });
+    std::sort(sorted.begin(), sorted.end(), comesBefore);
     return sorted;
+}
+
+// The summaries of the people of parts that share no person, in the order
+// of the people, made on all cores. Each person's tallies go as soon as it
+// is summed, so the two are never held whole side by side.
+std::vector<PersonSummary> takePeopleOfParts(
+    const std::vector<std::vector<PersonData> *> &parts, const SummaryOptions &options)
+{
+    std::vector<std::vector<PersonData *>> sortedParts(parts.size());
+    parallelFor(parts.size(), [&](std::size_t i) { sortedParts[i] = inOrderOfPeople(*parts[i]); });
+
+    // The sorted parts merged, the smallest of their fronts first.
+    std::size_t total = 0;
+    for (const std::vector<PersonData *> &part : sortedParts)
+        total += part.size();
+    std::vector<PersonData *> order;
+    order.reserve(total);
+    using Front = std::pair<std::size_t, std::size_t>; // part, place in it
+    auto later = [&sortedParts](const Front &a, const Front &b) {
+        return comesBefore(sortedParts[b.first][b.second], sortedParts[a.first][a.second]);
+    };
+    std::vector<Front> fronts;
+    for (std::size_t i = 0; i < sortedParts.size(); ++i) {
+        if (!sortedParts[i].empty())
+            fronts.push_back({ i, 0 });
+    }
+    std::make_heap(fronts.begin(), fronts.end(), later);
+    while (!fronts.empty()) {
+        std::pop_heap(fronts.begin(), fronts.end(), later);
+        Front &front = fronts.back();
+        order.push_back(sortedParts[front.first][front.second]);
+        if (++front.second < sortedParts[front.first].size())
+            std::push_heap(fronts.begin(), fronts.end(), later);
+        else
+            fronts.pop_back();
+    }
+
+    std::vector<PersonSummary> result(order.size());
+    constexpr std::size_t PeoplePerTask = 64;
+    parallelFor((order.size() + PeoplePerTask - 1) / PeoplePerTask, [&](std::size_t task) {
+        const std::size_t end = std::min(order.size(), (task + 1) * PeoplePerTask);
+        for (std::size_t i = task * PeoplePerTask; i < end; ++i) {
+            result[i] = summarize(*order[i], options);
+            *order[i] = PersonData();
+            order[i]->tallies.reset();
+        }
+    });
+    for (std::vector<PersonData> *part : parts) {
+        part->clear();
+        part->shrink_to_fit();
+    }
+    return result;
 }
 
 } // namespace
@@ -456,16 +512,8 @@ std::vector<PersonSummary> SummaryBuilder::people() const
 
 std::vector<PersonSummary> SummaryBuilder::takePeople()
 {
-    std::vector<PersonSummary> result;
-    result.reserve(d->people.size());
     d->index.clear();
-    for (PersonData *p : inOrderOfPeople(d->people)) {
-        result.push_back(summarize(*p, d->options));
-        *p = PersonData(); // what it held goes at once, not after the last person
-        p->tallies.reset();
-    }
-    d->people.clear();
-    d->people.shrink_to_fit();
+    std::vector<PersonSummary> result = takePeopleOfParts({ &d->people }, d->options);
     d->added = 0;
     return result;
 }
@@ -738,12 +786,12 @@ public:
         slot.ready.store(false);
     }
 
-    // Waits for the workers and hands over what they summed.
-    void finish(SummaryBuilder &into)
+    // Waits for the workers and hands over what they summed: builders that
+    // share no person.
+    std::vector<SummaryBuilder> &finish()
     {
         stop();
-        for (SummaryBuilder &shard : m_shards)
-            into.merge(std::move(shard));
+        return m_shards;
     }
 
 private:
@@ -854,7 +902,6 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
     const ReadCallbacks &callbacks)
 {
     FolderSummary summary;
-    SummaryBuilder builder(options);
     const FolderBases bases(folders);
     const int threads
         = options.readerThreads > 0 ? options.readerThreads : std::max(1, QThread::idealThreadCount());
@@ -924,9 +971,12 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
         if (!takeBlock())
             summary.cancelled = true;
     }
-    reader.finish(builder);
-
-    summary.people = builder.takePeople();
+    std::vector<std::vector<PersonData> *> parts;
+    for (SummaryBuilder &shard : reader.finish()) {
+        shard.d->index.clear();
+        parts.push_back(&shard.d->people);
+    }
+    summary.people = takePeopleOfParts(parts, options);
     return summary;
 }
 
