@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <thread>
 #include <vector>
 
 namespace korvel::summary {
@@ -255,31 +256,41 @@ bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QS
 
 bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error)
 {
-    // Made in blocks of people on all cores and written in their order, a
-    // wave of blocks at a time: the text of a large folder takes longer to
-    // make than to write, and the table of tens of thousands of people is
-    // never held whole.
+    // Made in blocks of people on all cores, a wave of blocks at a time, and
+    // written in their order: one wave is written while the next is made,
+    // and the table of tens of thousands of people is never held whole.
     constexpr std::size_t PeoplePerBlock = 16;
     const int threads = std::max(1, QThread::idealThreadCount());
-    const std::size_t blocksPerWave = std::size_t(threads) * 2;
-    std::vector<QByteArray> blocks(blocksPerWave);
+    const std::size_t blocksPerWave = std::size_t(threads);
+    const std::size_t peoplePerWave = blocksPerWave * PeoplePerBlock;
+    std::array<std::vector<QByteArray>, 2> waves { std::vector<QByteArray>(blocksPerWave),
+        std::vector<QByteArray>(blocksPerWave) };
 
     model::AtomicFileWriter writer(path);
     bool ok = writer.open() && writer.write(summaryCsvHeader());
-    for (std::size_t first = 0; ok && first < people.size(); first += blocksPerWave * PeoplePerBlock) {
-        const std::size_t waveEnd = std::min(people.size(), first + blocksPerWave * PeoplePerBlock);
+    std::thread writing; // while it runs, only it touches writer and ok
+    for (std::size_t first = 0, wave = 0; first < people.size(); first += peoplePerWave, ++wave) {
+        std::vector<QByteArray> &blocks = waves[wave % 2];
+        const std::size_t waveEnd = std::min(people.size(), first + peoplePerWave);
         const std::size_t blockCount = (waveEnd - first + PeoplePerBlock - 1) / PeoplePerBlock;
-        auto makeBlock = [&](std::size_t b) {
+        parallelFor(blockCount, [&](std::size_t b) {
             QByteArray &out = blocks[b];
             out.truncate(0); // keeps the buffer
             const std::size_t begin = first + b * PeoplePerBlock;
             for (std::size_t i = begin; i < std::min(waveEnd, begin + PeoplePerBlock); ++i)
                 appendSummaryRows(out, people[i]);
-        };
-        parallelFor(blockCount, makeBlock);
-        for (std::size_t b = 0; ok && b < blockCount; ++b)
-            ok = writer.write(blocks[b]);
+        });
+        if (writing.joinable())
+            writing.join();
+        if (!ok)
+            break;
+        writing = std::thread([&writer, &ok, &blocks, blockCount] {
+            for (std::size_t b = 0; ok && b < blockCount; ++b)
+                ok = writer.write(blocks[b]);
+        });
     }
+    if (writing.joinable())
+        writing.join();
     if (ok && writer.commit())
         return true;
     if (error)
