@@ -23,6 +23,7 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -44,16 +45,34 @@ extern "C" void onInterrupt(int)
     interrupted.store(true);
 }
 
+// A Windows console shows its own code page, not the system's 8-bit one
+// (866 beside 1251 on a Russian system): text for a console goes to it as
+// UTF-16. Redirected output keeps the system's 8-bit text.
+void writeText(std::FILE *stream, const QString &text)
+{
+#ifdef Q_OS_WIN
+    const HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        std::fflush(stream);
+        const std::wstring wide = text.toStdWString();
+        DWORD written = 0;
+        WriteConsoleW(console, wide.data(), DWORD(wide.size()), &written, nullptr);
+        return;
+    }
+#endif
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
 void say(const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+    writeText(stderr, text + QLatin1Char('\n'));
 }
 
 void sayOut(const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    writeText(stdout, text + QLatin1Char('\n'));
 }
 
 bool stderrIsTerminal()
@@ -101,14 +120,17 @@ public:
         m_shown = true;
         const QString text = done == 0 ? QStringLiteral("Поиск записей: %1").arg(total)
                                        : QStringLiteral("Чтение записей: %1 из %2").arg(done).arg(total);
-        const QByteArray bytes = "\r" + text.toLocal8Bit() + "\x1b[K";
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+        // Blanks over what is left of a longer line: a Windows console
+        // shows escape sequences as they are.
+        writeText(stderr,
+            QLatin1Char('\r') + text + QString(std::max<qsizetype>(0, m_width - text.size()), QLatin1Char(' ')));
         std::fflush(stderr);
+        m_width = std::max(m_width, text.size());
     }
     void finish()
     {
         if (m_enabled && m_shown) {
-            std::fputs("\r\x1b[K", stderr);
+            writeText(stderr, QLatin1Char('\r') + QString(m_width, QLatin1Char(' ')) + QLatin1Char('\r'));
             std::fflush(stderr);
         }
         m_shown = false;
@@ -117,6 +139,7 @@ public:
 private:
     bool m_enabled;
     bool m_shown = false;
+    qsizetype m_width = 0;
     QElapsedTimer m_timer;
 };
 
@@ -216,10 +239,17 @@ int main(int argc, char *argv[])
     };
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
-    if (parser.isSet(version))
-        parser.showVersion();
-    if (parser.isSet(help))
-        parser.showHelp(AllRead);
+    // Written here rather than by the parser, which writes 8-bit text even
+    // to a Windows console.
+    if (parser.isSet(version)) {
+        sayOut(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+            QCoreApplication::applicationVersion()));
+        return AllRead;
+    }
+    if (parser.isSet(help)) {
+        writeText(stdout, parser.helpText());
+        return AllRead;
+    }
 
     Options options;
     options.pdf = parser.value(QStringLiteral("pdf"));

@@ -60,8 +60,16 @@ protected:
 
     QString at(const QString &relative) const { return dir.filePath(relative); }
 
-    // Runs the tool without a display and with the settings of config/.
+    enum class Via { Pipes, Shell, Terminal };
+
+    // Runs the tool without a display and with the settings of config/:
+    // straight, after shell commands, or on a terminal of script(1), whose
+    // output is then all in out.
     ToolRun run(const QStringList &arguments, const QString &shellPrefix = {}) const
+    {
+        return run(arguments, shellPrefix.isEmpty() ? Via::Pipes : Via::Shell, shellPrefix);
+    }
+    ToolRun run(const QStringList &arguments, Via via, const QString &shellPrefix = {}) const
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -71,16 +79,23 @@ protected:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
-        if (shellPrefix.isEmpty()) {
+        QStringList quoted;
+        for (const QString &a : arguments)
+            quoted << QLatin1Char('\'') + a + QLatin1Char('\'');
+        const QString command
+            = QStringLiteral("exec '%1' ").arg(QStringLiteral(KORVEL_REPORT_TOOL)) + quoted.join(u' ');
+        switch (via) {
+        case Via::Pipes:
             process.start(QStringLiteral(KORVEL_REPORT_TOOL), arguments);
-        } else {
-            QStringList quoted;
-            for (const QString &a : arguments)
-                quoted << QLatin1Char('\'') + a + QLatin1Char('\'');
-            process.start(QStringLiteral("/bin/sh"),
-                { QStringLiteral("-c"),
-                    shellPrefix + QStringLiteral("; exec '%1' ").arg(QStringLiteral(KORVEL_REPORT_TOOL))
-                        + quoted.join(u' ') });
+            break;
+        case Via::Shell:
+            process.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), shellPrefix + QStringLiteral("; ") + command });
+            break;
+        case Via::Terminal:
+            process.start(QStringLiteral("script"),
+                { QStringLiteral("-qec"), command, QStringLiteral("/dev/null") });
+            process.closeWriteChannel();
+            break;
         }
         ToolRun r;
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -163,6 +178,21 @@ TEST_F(ReportTool, HelpAndVersion)
     r = run({ QStringLiteral("--version") });
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("2.01"))) << utf8(r.out);
+}
+
+TEST_F(ReportTool, ProgressOnATerminalIsPlainTextAndClearedAtTheEnd)
+{
+    const ToolRun r = run(
+        { QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) }, Via::Terminal);
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.out);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\rЧтение записей: 8 из 8"))) << utf8(r.out);
+    // Blanks, not escape sequences, which a Windows console shows as they are.
+    EXPECT_FALSE(r.out.contains(QLatin1Char('\x1b'))) << utf8(r.out);
+    const qsizetype last = r.out.indexOf(QStringLiteral("Файлов: 8"));
+    ASSERT_GT(last, 0) << utf8(r.out);
+    const QString cleared = r.out.left(last);
+    EXPECT_TRUE(cleared.endsWith(QStringLiteral("\r") + QString(22, u' ') + QStringLiteral("\r")))
+        << "the progress line is not blanked before the last line: " << utf8(r.out);
 }
 
 TEST_F(ReportTool, TablesHoldTheFiguresOfTheFolder)
