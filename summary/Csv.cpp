@@ -168,7 +168,8 @@ void appendSummaryRows(QByteArray &out, const PersonSummary &person)
     for (int g = 0; g < RaterGroupCount; ++g) {
         if (person.groups[std::size_t(g)].shown())
             room += competencyBytes
-                + model::CompetencyCount * (start.size() + groupFields()[std::size_t(g)].size() + FiguresRoom);
+                + model::CompetencyCount
+                    * (start.size() + groupFields()[std::size_t(g)].size() + FiguresRoom);
     }
     const qsizetype begin = out.size();
     out.resize(begin + room);

@@ -10,10 +10,12 @@
 
 namespace korvel::summary {
 
-// Runs work(i) for i in 0..count-1 on all cores; the calls are independent.
-template <typename Work> void parallelFor(std::size_t count, const Work &work)
+// Runs work(i) for i in 0..count-1 on the given number of threads (0: as
+// many as there are cores); the calls are independent.
+template <typename Work> void parallelFor(std::size_t count, const Work &work, int threadCount = 0)
 {
-    const auto cores = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
+    const auto cores
+        = static_cast<std::size_t>(threadCount > 0 ? threadCount : std::max(1, QThread::idealThreadCount()));
     const std::size_t workers = std::min(cores, count);
     if (workers <= 1) {
         for (std::size_t i = 0; i < count; ++i)

@@ -448,13 +448,15 @@ std::vector<PersonData *> inOrderOfPeople(std::vector<PersonData> &people)
 }
 
 // The summaries of the people of parts that share no person, in the order
-// of the people, made on all cores. Each person's tallies go as soon as it
-// is summed, so the two are never held whole side by side.
+// of the people, made on the given number of threads (0: all cores). Each
+// person's tallies go as soon as it is summed, so the two are never held
+// whole side by side.
 std::vector<PersonSummary> takePeopleOfParts(
-    const std::vector<std::vector<PersonData> *> &parts, const SummaryOptions &options)
+    const std::vector<std::vector<PersonData> *> &parts, const SummaryOptions &options, int threads)
 {
     std::vector<std::vector<PersonData *>> sortedParts(parts.size());
-    parallelFor(parts.size(), [&](std::size_t i) { sortedParts[i] = inOrderOfPeople(*parts[i]); });
+    parallelFor(
+        parts.size(), [&](std::size_t i) { sortedParts[i] = inOrderOfPeople(*parts[i]); }, threads);
 
     // The sorted parts merged, the smallest of their fronts first.
     std::size_t total = 0;
@@ -484,14 +486,16 @@ std::vector<PersonSummary> takePeopleOfParts(
 
     std::vector<PersonSummary> result(order.size());
     constexpr std::size_t PeoplePerTask = 64;
-    parallelFor((order.size() + PeoplePerTask - 1) / PeoplePerTask, [&](std::size_t task) {
-        const std::size_t end = std::min(order.size(), (task + 1) * PeoplePerTask);
-        for (std::size_t i = task * PeoplePerTask; i < end; ++i) {
-            result[i] = summarize(*order[i], options);
-            *order[i] = PersonData();
-            order[i]->tallies.reset();
-        }
-    });
+    parallelFor((order.size() + PeoplePerTask - 1) / PeoplePerTask,
+        [&](std::size_t task) {
+            const std::size_t end = std::min(order.size(), (task + 1) * PeoplePerTask);
+            for (std::size_t i = task * PeoplePerTask; i < end; ++i) {
+                result[i] = summarize(*order[i], options);
+                *order[i] = PersonData();
+                order[i]->tallies.reset();
+            }
+        },
+        threads);
     for (std::vector<PersonData> *part : parts) {
         part->clear();
         part->shrink_to_fit();
@@ -513,7 +517,7 @@ std::vector<PersonSummary> SummaryBuilder::people() const
 std::vector<PersonSummary> SummaryBuilder::takePeople()
 {
     d->index.clear();
-    std::vector<PersonSummary> result = takePeopleOfParts({ &d->people }, d->options);
+    std::vector<PersonSummary> result = takePeopleOfParts({ &d->people }, d->options, 0);
     d->added = 0;
     return result;
 }
@@ -976,7 +980,7 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
         shard.d->index.clear();
         parts.push_back(&shard.d->people);
     }
-    summary.people = takePeopleOfParts(parts, options);
+    summary.people = takePeopleOfParts(parts, options, threads);
     return summary;
 }
 

@@ -177,8 +177,8 @@ public:
 
 private:
     // The folder reader fills builders side by side and takes their people at once.
-    friend struct FolderSummary summarizeFolders(
-        const QStringList &folders, QByteArrayView key, const SummaryOptions &options, const ReadCallbacks &callbacks);
+    friend struct FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key,
+        const SummaryOptions &options, const ReadCallbacks &callbacks);
 
     struct Data;
     std::unique_ptr<Data> d;

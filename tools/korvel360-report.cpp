@@ -123,7 +123,8 @@ public:
         // Blanks over what is left of a longer line: a Windows console
         // shows escape sequences as they are.
         writeText(stderr,
-            QLatin1Char('\r') + text + QString(std::max<qsizetype>(0, m_width - text.size()), QLatin1Char(' ')));
+            QLatin1Char('\r') + text
+                + QString(std::max<qsizetype>(0, m_width - text.size()), QLatin1Char(' ')));
         std::fflush(stderr);
         m_width = std::max(m_width, text.size());
     }
@@ -242,8 +243,8 @@ int main(int argc, char *argv[])
     // Written here rather than by the parser, which writes 8-bit text even
     // to a Windows console.
     if (parser.isSet(version)) {
-        sayOut(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
-            QCoreApplication::applicationVersion()));
+        sayOut(QStringLiteral("%1 %2").arg(
+            QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
         return AllRead;
     }
     if (parser.isSet(help)) {

@@ -89,11 +89,12 @@ protected:
             process.start(QStringLiteral(KORVEL_REPORT_TOOL), arguments);
             break;
         case Via::Shell:
-            process.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), shellPrefix + QStringLiteral("; ") + command });
+            process.start(QStringLiteral("/bin/sh"),
+                { QStringLiteral("-c"), shellPrefix + QStringLiteral("; ") + command });
             break;
         case Via::Terminal:
-            process.start(QStringLiteral("script"),
-                { QStringLiteral("-qec"), command, QStringLiteral("/dev/null") });
+            process.start(
+                QStringLiteral("script"), { QStringLiteral("-qec"), command, QStringLiteral("/dev/null") });
             process.closeWriteChannel();
             break;
         }
@@ -182,8 +183,9 @@ TEST_F(ReportTool, HelpAndVersion)
 
 TEST_F(ReportTool, ProgressOnATerminalIsPlainTextAndClearedAtTheEnd)
 {
-    const ToolRun r = run(
-        { QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) }, Via::Terminal);
+    const ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) },
+            Via::Terminal);
     ASSERT_EQ(r.exitCode, 0) << utf8(r.out);
     EXPECT_TRUE(r.out.contains(QStringLiteral("\rЧтение записей: 8 из 8"))) << utf8(r.out);
     // Blanks, not escape sequences, which a Windows console shows as they are.
