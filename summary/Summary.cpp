@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <semaphore>
@@ -580,27 +582,75 @@ bool hasRecordExtension(const NativeString &name)
     return true;
 }
 
+// One folder's entries, sorted: each folder's name with its '/' sorts as
+// the paths under it would. A file's entry holds its whole relative path; a
+// folder's, its name with the '/'.
+struct Listing
+{
+    struct Entry
+    {
+        NativeString name;
+        bool folder = false;
+    };
+    std::vector<Entry> entries;
+    std::error_code error; // the listing stopped here; what came before counts
+};
+
+// Lists a folder: the kinds of the entries come from the listing itself,
+// and the names stay the system's own until a worker reads the file.
+// Touches nothing shared, so folders are listed side by side.
+Listing listFolder(const std::filesystem::path &folder, const NativeString &relative)
+{
+    Listing listing;
+    for (std::filesystem::directory_iterator it(folder, listing.error), end; !listing.error && it != end;
+         it.increment(listing.error)) {
+        // The entry's own name, the part after the folder's path: cut off
+        // the string, which costs less than filename()'s new path.
+        const NativeString &full = it->path().native();
+#ifdef Q_OS_WIN
+        const std::size_t cut = full.find_last_of(L"\\/");
+#else
+        const std::size_t cut = full.rfind('/');
+#endif
+        NativeString name = full.substr(cut == NativeString::npos ? 0 : cut + 1);
+        std::error_code kindError;
+        if (!it->is_symlink(kindError) && it->is_directory(kindError))
+            listing.entries.push_back({ std::move(name) + NativeChar('/'), true });
+        else if (hasRecordExtension(name) && it->is_regular_file(kindError))
+            listing.entries.push_back({ std::move(name), false });
+    }
+    std::sort(listing.entries.begin(), listing.entries.end(),
+        [](const Listing::Entry &a, const Listing::Entry &b) { return a.name < b.name; });
+    for (Listing::Entry &entry : listing.entries) {
+        if (!entry.folder)
+            entry.name.insert(0, relative);
+    }
+    return listing;
+}
+
 // Every ".cry" file under the folders, handed on one by one in path order:
 // each folder's files by relative path, the folders in the order given; a
 // file reached through two folders counts once. The extension is matched in
 // any case: records come from Windows, where "X.CRY" and "x.cry" name the
 // same kind of file. Hidden files count; linked folders are not followed, so
 // that a link cannot lead round in a circle. The files are read while the
-// walk goes on, so it comes out in order without sorting the whole list:
-// each folder's entries are sorted on their own (a folder's name with its
-// '/' sorts as the paths under it would). The kinds of the entries come
-// from the folder listing, and the names stay the system's own until a
-// worker reads the file.
+// walk goes on, so it comes out in order without sorting the whole list.
+// Listing a folder costs more than reading its records takes on all cores,
+// so the subfolders a few ahead of the walk are listed on threads of their
+// own; the walk only hands on what they found.
 class RecordFileFinder
 {
 public:
     using Found = std::function<bool(FoundFile &&)>; // false: stop (cancelled)
 
-    RecordFileFinder(const FolderBases &bases, int folderCount, Found found)
+    RecordFileFinder(const FolderBases &bases, int folderCount, int threads, Found found)
         : m_bases(bases)
         , m_found(std::move(found))
         , m_checkRepeats(folderCount > 1)
-    { }
+        , m_ahead(std::size_t(std::clamp(threads / 2, 1, 4)) * 2)
+    {
+        m_listers.setMaxThreadCount(std::clamp(threads / 2, 1, 4));
+    }
 
     // Folder i of the list the bases were made of; false when cancelled.
     bool addFolder(int i, const QString &folder)
@@ -618,16 +668,10 @@ public:
 #else
         const std::filesystem::path root(QFile::encodeName(base).toStdString());
 #endif
-        return walk(root, NativeString());
+        return walk(root, NativeString(), listFolder(root, NativeString()));
     }
 
 private:
-    struct Entry
-    {
-        NativeString name; // a folder's with its '/'
-        bool folder = false;
-    };
-
     static FoundFile problem(const QString &path, const QString &message)
     {
         FoundFile f;
@@ -644,41 +688,49 @@ private:
                 .arg(shown, QString::fromLocal8Bit(error.message().c_str()))));
     }
 
-    bool walk(const std::filesystem::path &folder, const NativeString &relative)
+    struct Subfolder
     {
-        std::error_code error;
-        std::vector<Entry> entries;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error)) {
-            // The entry's own name, the part after the folder's path: cut
-            // off the string, which costs less than filename()'s new path.
-            const NativeString &full = it->path().native();
-#ifdef Q_OS_WIN
-            const std::size_t cut = full.find_last_of(L"\\/");
-#else
-            const std::size_t cut = full.rfind('/');
-#endif
-            NativeString name = full.substr(cut == NativeString::npos ? 0 : cut + 1);
-            std::error_code kindError;
-            if (!it->is_symlink(kindError) && it->is_directory(kindError))
-                entries.push_back({ std::move(name) + NativeChar('/'), true });
-            else if (hasRecordExtension(name) && it->is_regular_file(kindError))
-                entries.push_back({ std::move(name), false });
-        }
-        if (error && !cannotList(relative, error)) // what was listed before still counts
+        std::filesystem::path path;
+        NativeString relative; // with its '/'
+        std::future<Listing> listing; // once asked for
+    };
+
+    void askForListing(Subfolder &subfolder)
+    {
+        auto promise = std::make_shared<std::promise<Listing>>();
+        subfolder.listing = promise->get_future();
+        m_listers.start([promise, path = subfolder.path, relative = subfolder.relative] {
+            promise->set_value(listFolder(path, relative));
+        });
+    }
+
+    bool walk(const std::filesystem::path &folder, const NativeString &relative, Listing listing)
+    {
+        if (listing.error && !cannotList(relative, listing.error)) // what was listed before still counts
             return false;
 
-        std::sort(
-            entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
-        for (Entry &entry : entries) {
+        std::vector<Subfolder> subfolders;
+        for (const Listing::Entry &entry : listing.entries) {
+            if (entry.folder)
+                subfolders.push_back(
+                    { folder / entry.name.substr(0, entry.name.size() - 1), relative + entry.name, {} });
+        }
+        for (std::size_t i = 0; i < std::min(m_ahead, subfolders.size()); ++i)
+            askForListing(subfolders[i]);
+
+        std::size_t next = 0; // the next subfolder
+        for (Listing::Entry &entry : listing.entries) {
             if (entry.folder) {
-                NativeString name = entry.name.substr(0, entry.name.size() - 1);
-                if (!walk(folder / name, relative + entry.name))
+                Subfolder &subfolder = subfolders[next];
+                if (next + m_ahead < subfolders.size())
+                    askForListing(subfolders[next + m_ahead]);
+                ++next;
+                if (!walk(subfolder.path, subfolder.relative, subfolder.listing.get()))
                     return false;
                 continue;
             }
             FoundFile file;
-            file.relativePath = relative + entry.name;
+            file.relativePath = std::move(entry.name);
             file.folder = m_folder;
             if (m_checkRepeats) {
                 const QString path = m_bases.path(m_folder, textOf(file.relativePath));
@@ -695,8 +747,10 @@ private:
     const FolderBases &m_bases;
     Found m_found;
     const bool m_checkRepeats;
+    const std::size_t m_ahead; // subfolders listed ahead of the walk, on each level
     QSet<QString> m_seen; // only with more than one folder
     int m_folder = 0;
+    QThreadPool m_listers; // last: its threads end before the members they use
 };
 
 // What the calling thread learns of one file. The worker keeps every text it
@@ -954,7 +1008,7 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
         }
         return !isCancelled(callbacks);
     };
-    RecordFileFinder finder(bases, int(folders.size()), [&](FoundFile &&file) {
+    RecordFileFinder finder(bases, int(folders.size()), threads, [&](FoundFile &&file) {
         if (file.problem.isEmpty())
             ++summary.filesFound;
         block.push_back(std::move(file));
