@@ -1,10 +1,79 @@
 #include "AtomicFile.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace korvel::model {
 
 namespace {
 constexpr qsizetype BufferSize = 256 * 1024;
+// Written bytes that wake the background sync; a small file is only synced
+// by the commit.
+constexpr qint64 SyncStep = 8 * 1024 * 1024;
+
+std::atomic<FileDataSync> fileDataSync { nullptr };
+} // namespace
+
+void setFileDataSync(FileDataSync sync)
+{
+    fileDataSync.store(sync);
 }
+
+// Syncs the file on a thread of its own whenever asked, one sync at a time.
+class BackgroundSync
+{
+public:
+    BackgroundSync(FileDataSync sync, int handle)
+        : m_thread([this, sync, handle] { run(sync, handle); })
+    { }
+    ~BackgroundSync() { stop(); }
+
+    void request()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_requested = true;
+        }
+        m_changed.notify_one();
+    }
+    // Waits for the sync under way; false when any failed.
+    bool stop()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_changed.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    void run(FileDataSync sync, int handle)
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(m_lock);
+                m_changed.wait(lock, [this] { return m_requested || m_stopping; });
+                if (m_stopping)
+                    return;
+                m_requested = false;
+            }
+            if (!sync(handle))
+                m_failed = true;
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_requested = false;
+    bool m_stopping = false;
+    bool m_failed = false; // only the thread writes it, before it ends
+    std::thread m_thread; // last: it starts with the members above made
+};
 
 AtomicFileWriter::AtomicFileWriter(const QString &path)
     : m_file(path)
@@ -49,7 +118,26 @@ bool AtomicFileWriter::writeAll(QByteArrayView bytes)
             return fail(m_file.errorString());
         done += n;
     }
+    m_unsynced += done;
+    if (m_unsynced >= SyncStep) {
+        m_unsynced = 0;
+        if (!m_sync) {
+            if (const FileDataSync sync = fileDataSync.load(); sync && m_file.handle() >= 0)
+                m_sync = std::make_unique<BackgroundSync>(sync, m_file.handle());
+        }
+        if (m_sync)
+            m_sync->request();
+    }
     return true;
+}
+
+bool AtomicFileWriter::stopSyncing()
+{
+    if (!m_sync)
+        return true;
+    const bool synced = m_sync->stop();
+    m_sync.reset();
+    return synced;
 }
 
 bool AtomicFileWriter::flushBuffer()
@@ -81,6 +169,8 @@ bool AtomicFileWriter::commit()
         return fail(m_error.isEmpty() ? QStringLiteral("файл не открыт для записи") : m_error);
     if (!flushBuffer())
         return false;
+    if (!stopSyncing())
+        return fail(QStringLiteral("записанное не удалось сохранить на диске"));
     if (m_file.error() != QFileDevice::NoError)
         return fail(m_file.errorString());
     if (m_file.size() != m_total)
@@ -96,6 +186,7 @@ bool AtomicFileWriter::commit()
 
 void AtomicFileWriter::cancel()
 {
+    stopSyncing(); // before the file it syncs is closed
     if (m_open) {
         m_open = false;
         m_file.cancelWriting(); // the temporary file goes with m_file

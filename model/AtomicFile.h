@@ -5,7 +5,19 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <memory>
+
 namespace korvel::model {
+
+// How the platform puts what was written to a file on the disk and waits
+// for it, given the file's handle (QFileDevice::handle()); false on an
+// error. Installed at start-up, before anything is written. With it, a
+// large file goes to the disk while the rest is still being written, so
+// that commit() waits for little; without it, for all of it.
+using FileDataSync = bool (*)(int handle);
+void setFileDataSync(FileDataSync sync);
+
+class BackgroundSync;
 
 // The one way the program writes a file: the bytes go to a temporary file
 // beside the target, every write is checked, and only a file of the full
@@ -42,8 +54,11 @@ private:
     bool writeAll(QByteArrayView bytes);
     bool flushBuffer();
     bool fail(const QString &reason);
+    bool stopSyncing();
 
     QSaveFile m_file;
+    std::unique_ptr<BackgroundSync> m_sync;
+    qint64 m_unsynced = 0;
     QByteArray m_buffer;
     qint64 m_total = 0;
     bool m_open = false;

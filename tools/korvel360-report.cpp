@@ -1,6 +1,7 @@
 // korvel360-report: the circle of raters of folders of records, as a PDF
 // report, an overlay chart picture and CSV tables, without a display.
 
+#include "model/AtomicFile.h"
 #include "records/ProgramSettings.h"
 #include "report/Report.h"
 #include "report/ReportFonts.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -84,15 +86,30 @@ bool stderrIsTerminal()
 #endif
 }
 
+#ifndef Q_OS_WIN
+bool syncFileData(int handle)
+{
+    int result = 0;
+    do {
+        result = fdatasync(handle);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+#endif
+
 // A file-size limit must end a write with an error the writer sees, not the
 // process; an interrupt stops the reading between files and writes nothing.
-void setUpSignals()
+// A table of tens of megabytes goes to the disk while it is still written.
+void setUpPlatform()
 {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+#ifndef Q_OS_WIN
+    model::setFileDataSync(syncFileData);
+#endif
 }
 
 struct Options
@@ -202,7 +219,7 @@ private:
 
 int main(int argc, char *argv[])
 {
-    setUpSignals();
+    setUpPlatform();
 
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
