@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using korvel::model::AtomicFileWriter;
 using korvel::model::writeFileAtomically;
 
@@ -113,5 +115,65 @@ TEST(AtomicFile, FullDiskKeepsTheOldFile)
             (QStringList { QStringLiteral(".filler"), QStringLiteral("a.txt") }));
     }
 }
+
+namespace background {
+std::atomic<int> syncs { 0 };
+std::atomic<bool> failing { false };
+std::atomic<int> lastHandle { -1 };
+bool countingSync(int handle)
+{
+    ++syncs;
+    lastHandle = handle;
+    return !failing;
+}
+} // namespace background
+
+// The platform's sync runs beside a large write: it is given the file being
+// written, and a failed one fails the commit with the old file kept.
+class AtomicFileBackgroundSync : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        background::syncs = 0;
+        background::failing = GetParam();
+        korvel::model::setFileDataSync(background::countingSync);
+    }
+    void TearDown() override { korvel::model::setFileDataSync(nullptr); }
+};
+
+TEST_P(AtomicFileBackgroundSync, LargeFileIsSyncedWhileWritten)
+{
+    const bool failing = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.csv"));
+    ASSERT_TRUE(writeFileAtomically(path, "old", nullptr));
+    EXPECT_EQ(background::syncs.load(), 0) << "a small file waits for the commit alone";
+
+    AtomicFileWriter writer(path);
+    ASSERT_TRUE(writer.open());
+    QByteArray expected;
+    for (int i = 0; i < 96; ++i) { // 24 MiB in pieces of a table's size
+        const QByteArray piece(256 * 1024, char('a' + i % 26));
+        ASSERT_TRUE(writer.write(piece));
+        expected += piece;
+    }
+    const bool committed = writer.commit();
+    EXPECT_GE(background::syncs.load(), 1);
+    EXPECT_GE(background::lastHandle.load(), 0);
+    if (failing) {
+        EXPECT_FALSE(committed);
+        EXPECT_FALSE(writer.errorString().isEmpty());
+        EXPECT_EQ(contents(path), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("big.csv") });
+    } else {
+        ASSERT_TRUE(committed) << writer.errorString().toStdString();
+        EXPECT_EQ(contents(path), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sync, AtomicFileBackgroundSync, ::testing::Values(false, true),
+    [](const auto &info) { return info.param ? std::string("Failing") : std::string("Working"); });
 
 } // namespace
