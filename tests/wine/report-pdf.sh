@@ -14,15 +14,7 @@ command -v pdftotext >/dev/null || fail "pdftotext is missing (poppler-utils; sc
 
 subjects=("Петрова Анна Сергеевна" "Кузнецов Илья")
 
-zips=("$windows_build"/korvel360-*-windows-x64.zip)
-[[ -f ${zips[0]} && ${#zips[@]} -eq 1 ]] || fail "expected one korvel360-*-windows-x64.zip in $windows_build"
-run=$work/report-pdf-run
-rm -rf "$run"
-mkdir -p "$run/config"
-unzip -q "${zips[0]}" -d "$run/zip"
-report_exe=$(find "$run/zip" -name korvel360-report.exe | head -n1)
-[[ -n $report_exe ]] || fail "the zip holds no korvel360-report.exe"
-"$write_records" "$run/records" || fail "the Linux build could not write the records"
+unpack_report_tool report-pdf-run "$write_records"
 
 cd "$run"
 XDG_CONFIG_HOME=$run/config "$linux_report" --summary-csv linux-summary.csv records 2>/dev/null ||

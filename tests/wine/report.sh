@@ -7,15 +7,7 @@ source "$(dirname "$0")/wine-common.sh"
 write_records=$(realpath "$1")
 linux_report=$(realpath "$2")
 
-zips=("$windows_build"/korvel360-*-windows-x64.zip)
-[[ -f ${zips[0]} && ${#zips[@]} -eq 1 ]] || fail "expected one korvel360-*-windows-x64.zip in $windows_build"
-run=$work/report-run
-rm -rf "$run"
-mkdir -p "$run/config"
-unzip -q "${zips[0]}" -d "$run/zip"
-report_exe=$(find "$run/zip" -name korvel360-report.exe | head -n1)
-[[ -n $report_exe ]] || fail "the zip holds no korvel360-report.exe"
-"$write_records" "$run/records" || fail "the Linux build could not write the records"
+unpack_report_tool report-run "$write_records"
 
 trap stop_wine EXIT
 prepare_prefix

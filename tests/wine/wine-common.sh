@@ -72,3 +72,19 @@ start_desktop() {
   state=$(drive taskbar | tr -d '\r')
   [[ $state == shown ]] || fail "the virtual desktop shows no taskbar (taskbar: $state)"
 }
+
+# For the report tool's tests: a fresh run folder (config/ for the settings,
+# zip/ the unpacked zip, records/ written by the Linux build) and the tool in
+# it. Sets run and report_exe. Arguments: the run folder's name, the
+# write_records program.
+unpack_report_tool() {
+  local zips=("$windows_build"/korvel360-*-windows-x64.zip)
+  [[ -f ${zips[0]} && ${#zips[@]} -eq 1 ]] || fail "expected one korvel360-*-windows-x64.zip in $windows_build"
+  run=$work/$1
+  rm -rf "$run"
+  mkdir -p "$run/config"
+  unzip -q "${zips[0]}" -d "$run/zip"
+  report_exe=$(find "$run/zip" -name korvel360-report.exe | head -n1)
+  [[ -n $report_exe ]] || fail "the zip holds no korvel360-report.exe"
+  "$2" "$run/records" || fail "the Linux build could not write the records"
+}
