@@ -415,8 +415,10 @@ void drawStatements(PageFlow &flow, const PersonSummary &person)
 
 } // namespace
 
-QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::SummaryOptions &options)
+QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::SummaryOptions &options,
+    const ReportProgress &progress)
 {
+    const auto cancelled = [&progress] { return progress.cancel && progress.cancel->load(); };
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -435,25 +437,30 @@ QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::Su
             flow.startPerson(QString());
             flow.paragraph(u"Нет ни одной прочитанной записи."_s, bodyFont(12));
         }
-        for (const PersonSummary &person : people) {
+        for (std::size_t i = 0; i < people.size(); ++i) {
+            if (cancelled())
+                break;
+            const PersonSummary &person = people[i];
             flow.startPerson(person.subjectName);
             drawPersonHeader(flow, person, options);
             drawChart(flow, painter, person);
-            if (chartedGroups(person).empty())
-                continue; // nothing shown, nothing more to say
-            drawTable(flow, painter, writer, person);
-            drawGaps(flow, person, options);
-            drawRanking(flow, person);
-            drawStatements(flow, person);
+            if (!chartedGroups(person).empty()) { // nothing shown, nothing more to say
+                drawTable(flow, painter, writer, person);
+                drawGaps(flow, person, options);
+                drawRanking(flow, person);
+                drawStatements(flow, person);
+            }
+            if (progress.progress)
+                progress.progress(qsizetype(i + 1), qsizetype(people.size()));
         }
-        if (!painter.end())
+        if (!painter.end() || cancelled())
             return {};
     }
     return bytes;
 }
 
 bool writePdfReport(const QString &path, const std::vector<PersonSummary> &people,
-    const summary::SummaryOptions &options, QString *error)
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress)
 {
     const QString nativePath = QDir::toNativeSeparators(path);
     const auto fail = [&](const QString &reason) {
@@ -461,7 +468,9 @@ bool writePdfReport(const QString &path, const std::vector<PersonSummary> &peopl
             *error = u"Cannot write file %1: %2"_s.arg(nativePath, reason);
         return false;
     };
-    const QByteArray bytes = pdfReport(people, options);
+    const QByteArray bytes = pdfReport(people, options, progress);
+    if (progress.cancel && progress.cancel->load())
+        return false;
     if (bytes.isEmpty())
         return fail(u"не удалось построить PDF"_s);
     QString reason;

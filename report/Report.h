@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <vector>
 
 namespace korvel::report {
@@ -38,11 +40,21 @@ void drawOverlayChart(chart::Canvas &canvas, int width, int height, const summar
 QImage renderOverlayChart(const summary::PersonSummary &person, QSize size = { 1021, 655 });
 bool writeOverlayPng(const QString &path, const summary::PersonSummary &person, QString *error);
 
-// A4 portrait, each person from a new page, text kept as text. Empty only
-// when the PDF could not be made. Written atomically; *error names the
-// native path and the reason.
-QByteArray pdfReport(const std::vector<summary::PersonSummary> &people, const summary::SummaryOptions &options);
+// How far a report of many people got, called on the thread that makes it:
+// people done of all. Cancel, when set, is checked between people.
+struct ReportProgress
+{
+    std::function<void(qsizetype done, qsizetype total)> progress;
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+// A4 portrait, each person from a new page, text kept as text. Empty when
+// the PDF could not be made or was cancelled. Written atomically; *error
+// names the native path and the reason. Cancelled, nothing is written and
+// *error is left empty.
+QByteArray pdfReport(const std::vector<summary::PersonSummary> &people,
+    const summary::SummaryOptions &options, const ReportProgress &progress = {});
 bool writePdfReport(const QString &path, const std::vector<summary::PersonSummary> &people,
-    const summary::SummaryOptions &options, QString *error);
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress = {});
 
 } // namespace korvel::report

@@ -131,12 +131,16 @@ public:
 
     void update(qsizetype done, qsizetype total)
     {
-        if (!m_enabled || (m_shown && m_timer.elapsed() < 100 && done != total))
+        show(done == 0 ? QStringLiteral("Поиск записей: %1").arg(total)
+                       : QStringLiteral("Чтение записей: %1 из %2").arg(done).arg(total),
+            done == total);
+    }
+    void show(const QString &text, bool last)
+    {
+        if (!m_enabled || (m_shown && m_timer.elapsed() < 100 && !last))
             return;
         m_timer.restart();
         m_shown = true;
-        const QString text = done == 0 ? QStringLiteral("Поиск записей: %1").arg(total)
-                                       : QStringLiteral("Чтение записей: %1 из %2").arg(done).arg(total);
         // Blanks over what is left of a longer line: a Windows console
         // shows escape sequences as they are.
         writeText(stderr,
@@ -371,9 +375,22 @@ int main(int argc, char *argv[])
         say(error);
         writeFailed = true;
     }
-    if (!options.pdf.isEmpty() && !report::writePdfReport(options.pdf, people, summaryOptions, &error)) {
-        say(error);
-        writeFailed = true;
+    if (!options.pdf.isEmpty()) {
+        report::ReportProgress reporting;
+        reporting.cancel = &interrupted;
+        reporting.progress = [&progress](qsizetype done, qsizetype total) {
+            progress.show(QStringLiteral("Запись отчёта: %1 из %2").arg(done).arg(total), done == total);
+        };
+        const bool written = report::writePdfReport(options.pdf, people, summaryOptions, &error, reporting);
+        progress.finish();
+        if (interrupted) {
+            say(QStringLiteral("Прервано: отчёт PDF не записан."));
+            return UsageOrWriteError;
+        }
+        if (!written) {
+            say(error);
+            writeFailed = true;
+        }
     }
     if (!options.png.isEmpty() && people.size() == 1
         && !report::writeOverlayPng(options.png, people.front(), &error)) {

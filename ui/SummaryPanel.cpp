@@ -932,13 +932,23 @@ void SummaryPanel::saveReport()
     else
         chosen.push_back(*person);
     const summary::SummaryOptions options = m_options;
-    const auto [written, error] = runInBackground<std::pair<bool, QString>>(
-        window(), u"Запись отчёта…"_s, {}, nullptr, [path, chosen = std::move(chosen), options] {
+    // A report of thousands of people takes minutes: it counts them and can
+    // be cancelled, which writes nothing.
+    WorkProgress progress;
+    const auto [written, error] = runInBackground<std::pair<bool, QString>>(window(), u"Запись отчёта…"_s,
+        u"Записано оцениваемых: %1 из %2"_s, &progress,
+        [&progress, path, chosen = std::move(chosen), options] {
+            report::ReportProgress reporting;
+            reporting.progress = [&progress](qsizetype done, qsizetype total) {
+                progress.total = total;
+                progress.done = done;
+            };
+            reporting.cancel = &progress.cancel;
             QString message;
-            const bool ok = report::writePdfReport(path, chosen, options, &message);
+            const bool ok = report::writePdfReport(path, chosen, options, &message, reporting);
             return std::make_pair(ok, message);
         });
-    if (!written)
+    if (!written && !progress.cancel)
         m_dialogs.showError(window(), error);
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -264,6 +266,36 @@ TEST(PdfReportTest, FailedWriteLeavesTheOldFileWhole)
     EXPECT_FALSE(written);
     EXPECT_FALSE(pngWritten);
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"отчет.pdf"_s });
+}
+
+// Many people: each one counted as it is done, and a cancel between people
+// writes nothing and says nothing.
+TEST(PdfReportTest, ProgressCountsThePeopleAndCancelWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"отчет.pdf"_s);
+    QString error;
+    ASSERT_TRUE(writePdfReport(path, {}, {}, &error)) << error.toStdString();
+    const QByteArray old = readAll(path);
+    const std::vector<summary::PersonSummary> people(5, test::samplePerson());
+
+    std::vector<std::pair<qsizetype, qsizetype>> seen;
+    ReportProgress counting;
+    counting.progress = [&seen](qsizetype done, qsizetype total) { seen.emplace_back(done, total); };
+    EXPECT_FALSE(pdfReport(people, {}, counting).isEmpty());
+    const std::vector<std::pair<qsizetype, qsizetype>> expected { { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 5 },
+        { 5, 5 } };
+    EXPECT_EQ(seen, expected);
+
+    std::atomic<bool> cancel { false };
+    ReportProgress cancelling;
+    cancelling.cancel = &cancel;
+    cancelling.progress = [&cancel](qsizetype done, qsizetype) { cancel = done == 2; };
+    error.clear();
+    EXPECT_FALSE(writePdfReport(path, people, {}, &error, cancelling));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(readAll(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"отчет.pdf"_s });
 }

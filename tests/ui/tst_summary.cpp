@@ -114,6 +114,7 @@ private Q_SLOTS:
     void leavingTheSummary();
     void savingErrorsAreShown();
     void exportReadsTheFolderAsItIsNow();
+    void reportOfEveryoneCountsAndCanBeCancelled();
 };
 
 void SummaryTest::viewerReadsAFolderAndSavesTheReport()
@@ -827,6 +828,48 @@ void SummaryTest::exportReadsTheFolderAsItIsNow()
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY(!QFileInfo::exists(otherRecords));
     QVERIFY(!QFileInfo::exists(otherSummary));
+}
+
+void SummaryTest::reportOfEveryoneCountsAndCanBeCancelled()
+{
+    SummaryProgram p;
+    std::vector<Record> records;
+    for (int i = 0; i < 400; ++i)
+        records.push_back({ u"r%1.cry"_s.arg(i), 0, u"Человек %1"_s.arg(i), u"Мастер"_s, scores(i) });
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    QCOMPARE(panel.people().size(), records.size());
+
+    // The report of everyone takes seconds: the dialog counts the people and
+    // its Cancel leaves no file and no error.
+    QString counted;
+    bool cancelShown = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (auto *dialog : p.window->findChildren<QProgressDialog *>()) {
+            auto *cancel = dialog->findChild<QPushButton *>();
+            if (dialog->isVisible() && cancel && cancel->isVisible()
+                && dialog->labelText().startsWith(u"Записано оцениваемых: "_s)) {
+                counted = dialog->labelText();
+                cancelShown = true;
+                poll.stop();
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        }
+    });
+    poll.start();
+    const QString pdf = p.path(u"все.pdf"_s);
+    p.dialogs.choiceAnswers = { 1, 1 }; // everyone, if a person is selected
+    p.dialogs.filesToSave = { pdf };
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY(cancelShown);
+    QVERIFY2(counted.endsWith(u" из 400"_s), qPrintable(counted));
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QVERIFY(!QFileInfo::exists(pdf));
+    QCOMPARE(QDir(QFileInfo(pdf).path()).entryList({ u"все.pdf*"_s }, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 QTEST_MAIN(SummaryTest)
