@@ -415,47 +415,80 @@ void drawStatements(PageFlow &flow, const PersonSummary &person)
 
 } // namespace
 
+namespace {
+
+// The bytes of the PDF as they are made, into the atomic writer, so that a
+// report of thousands of people is never held whole. The PDF engine keeps
+// its own count of the bytes for the cross-reference table.
+class WriterDevice : public QIODevice
+{
+public:
+    explicit WriterDevice(model::AtomicFileWriter &writer)
+        : m_writer(writer)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        return m_writer.write(QByteArrayView(data, length)) ? length : -1;
+    }
+
+private:
+    model::AtomicFileWriter &m_writer;
+};
+
+// False when the PDF could not be made or was cancelled.
+bool writePdf(QIODevice &device, const std::vector<PersonSummary> &people,
+    const summary::SummaryOptions &options, const ReportProgress &progress)
+{
+    const auto cancelled = [&progress] { return progress.cancel && progress.cancel->load(); };
+    QPdfWriter writer(&device);
+    writer.setResolution(Resolution);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+        QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter));
+    writer.setTitle(u"KORVEL.360 — оценка 360 градусов"_s);
+    writer.setCreator(u"KORVEL.360"_s);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    PageFlow flow(writer, painter);
+    if (people.empty()) {
+        flow.startPerson(QString());
+        flow.paragraph(u"Нет ни одной прочитанной записи."_s, bodyFont(12));
+    }
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        if (cancelled())
+            break;
+        const PersonSummary &person = people[i];
+        flow.startPerson(person.subjectName);
+        drawPersonHeader(flow, person, options);
+        drawChart(flow, painter, person);
+        if (!chartedGroups(person).empty()) { // nothing shown, nothing more to say
+            drawTable(flow, painter, writer, person);
+            drawGaps(flow, person, options);
+            drawRanking(flow, person);
+            drawStatements(flow, person);
+        }
+        if (progress.progress)
+            progress.progress(qsizetype(i + 1), qsizetype(people.size()));
+    }
+    return painter.end() && !cancelled();
+}
+
+} // namespace
+
 QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::SummaryOptions &options,
     const ReportProgress &progress)
 {
-    const auto cancelled = [&progress] { return progress.cancel && progress.cancel->load(); };
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(Resolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-            QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter));
-        writer.setTitle(u"KORVEL.360 — оценка 360 градусов"_s);
-        writer.setCreator(u"KORVEL.360"_s);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return {};
-        PageFlow flow(writer, painter);
-        if (people.empty()) {
-            flow.startPerson(QString());
-            flow.paragraph(u"Нет ни одной прочитанной записи."_s, bodyFont(12));
-        }
-        for (std::size_t i = 0; i < people.size(); ++i) {
-            if (cancelled())
-                break;
-            const PersonSummary &person = people[i];
-            flow.startPerson(person.subjectName);
-            drawPersonHeader(flow, person, options);
-            drawChart(flow, painter, person);
-            if (!chartedGroups(person).empty()) { // nothing shown, nothing more to say
-                drawTable(flow, painter, writer, person);
-                drawGaps(flow, person, options);
-                drawRanking(flow, person);
-                drawStatements(flow, person);
-            }
-            if (progress.progress)
-                progress.progress(qsizetype(i + 1), qsizetype(people.size()));
-        }
-        if (!painter.end() || cancelled())
-            return {};
-    }
+    if (!writePdf(buffer, people, options, progress))
+        return {};
     return bytes;
 }
 
@@ -468,14 +501,26 @@ bool writePdfReport(const QString &path, const std::vector<PersonSummary> &peopl
             *error = u"Cannot write file %1: %2"_s.arg(nativePath, reason);
         return false;
     };
-    const QByteArray bytes = pdfReport(people, options, progress);
-    if (progress.cancel && progress.cancel->load())
+    model::AtomicFileWriter file(path);
+    if (!file.open())
+        return fail(file.errorString());
+    bool made = false;
+    {
+        WriterDevice device(file);
+        made = writePdf(device, people, options, progress);
+    }
+    if (progress.cancel && progress.cancel->load()) {
+        file.cancel();
         return false;
-    if (bytes.isEmpty())
-        return fail(u"не удалось построить PDF"_s);
-    QString reason;
-    if (!model::writeFileAtomically(path, bytes, &reason))
-        return fail(reason);
+    }
+    if (!made) {
+        // A failed write is the likelier reason: the engine goes on past it.
+        const QString reason = file.errorString();
+        file.cancel();
+        return fail(reason.isEmpty() ? u"не удалось построить PDF"_s : reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
     return true;
 }
 

@@ -204,6 +204,21 @@ TEST_F(PdfText, NoPeopleGiveOnePageSayingSo)
     EXPECT_TRUE(read[0].contains(u"Нет ни одной прочитанной записи"_s));
 }
 
+// The file is written as the PDF is made, and holds the same pages as the
+// report made in memory.
+TEST_F(PdfText, WrittenFileIsTheReportMadeInMemory)
+{
+    const std::vector<summary::PersonSummary> people(3, test::samplePerson());
+    const QString path = m_dir.filePath(u"written.pdf"_s);
+    QString error;
+    ASSERT_TRUE(writePdfReport(path, people, {}, &error)) << error.toStdString();
+    const QByteArray written = readAll(path);
+    const QByteArray made = pdfReport(people, {});
+    EXPECT_EQ(written.size(), made.size());
+    EXPECT_EQ(pages(written), pages(made));
+    EXPECT_EQ(pages(written).size(), pages(pdfReport({ people.front() }, {})).size() * 3);
+}
+
 TEST(PdfReportTest, FontsAreEmbedded)
 {
     const QString pdffonts = QStandardPaths::findExecutable(u"pdffonts"_s);
