@@ -383,7 +383,7 @@ int main(int argc, char *argv[])
         };
         const bool written = report::writePdfReport(options.pdf, people, summaryOptions, &error, reporting);
         progress.finish();
-        if (interrupted) {
+        if (!written && interrupted) {
             say(QStringLiteral("Прервано: отчёт PDF не записан."));
             return UsageOrWriteError;
         }
