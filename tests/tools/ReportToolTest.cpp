@@ -10,8 +10,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <ostream>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace korvel;
 using namespace korvel::summary::testing;
@@ -195,6 +199,38 @@ TEST_F(ReportTool, ProgressOnATerminalIsPlainTextAndClearedAtTheEnd)
     const QString cleared = r.out.left(last);
     EXPECT_TRUE(cleared.endsWith(QStringLiteral("\r") + QString(22, u' ') + QStringLiteral("\r")))
         << "the progress line is not blanked before the last line: " << utf8(r.out);
+}
+
+// An interrupt while the PDF of many people is made writes no PDF. It may
+// come while the records are still read, which writes nothing either.
+TEST_F(ReportTool, InterruptWhileTheReportIsMadeWritesNoReport)
+{
+    using namespace session;
+    std::vector<QByteArray> names;
+    for (int i = 0; i < 1000; ++i)
+        names.push_back(QStringLiteral("Человек %1").arg(i).toUtf8());
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(writeRecord(at(QStringLiteral("many/%1.cry").arg(i)),
+            { SelfAssessment, names[std::size_t(i)].constData(), "Мастер", scores(1 + i % 13) }));
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), at(QStringLiteral("config")));
+    env.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVEL_REPORT_TOOL),
+        { QStringLiteral("--pdf"), at(QStringLiteral("all.pdf")), at(QStringLiteral("many")) });
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // The records are read in a fraction of that; their report takes seconds.
+    QThread::msleep(1000);
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 2) << utf8(err);
+    EXPECT_TRUE(err.contains(QStringLiteral("Прервано"))) << utf8(err);
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("all.pdf"))));
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList({ QStringLiteral("all.pdf*") }, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ReportTool, TablesHoldTheFiguresOfTheFolder)
