@@ -78,6 +78,38 @@ void clickRow(SummaryPanel &panel, int row)
     QTest::mouseClick(panel.tvPeople->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// Clicks the Cancel of the first progress dialog shown with one whose label
+// starts with labelStart; what the label said then stays in label. Lives as
+// long as the work it watches.
+class CancelWhenShown
+{
+public:
+    CancelWhenShown(QWidget *window, const QString &labelStart = {})
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, window, labelStart] {
+            for (auto *dialog : window->findChildren<QProgressDialog *>()) {
+                auto *cancel = dialog->findChild<QPushButton *>();
+                if (dialog->isVisible() && cancel && cancel->isVisible()
+                    && dialog->labelText().startsWith(labelStart)) {
+                    label = dialog->labelText();
+                    clicked = true;
+                    m_poll.stop();
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    return;
+                }
+            }
+        });
+        m_poll.start();
+    }
+
+    bool clicked = false;
+    QString label;
+
+private:
+    QTimer m_poll;
+};
+
 struct SummaryProgram : Program
 {
     QTemporaryDir records;
@@ -806,25 +838,12 @@ void SummaryTest::exportReadsTheFolderAsItIsNow()
         };
         return real(folders, held);
     });
-    bool cancelShown = false;
-    QTimer poll;
-    poll.setInterval(50);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        for (auto *dialog : p.window->findChildren<QProgressDialog *>()) {
-            auto *cancel = dialog->findChild<QPushButton *>();
-            if (dialog->isVisible() && cancel && cancel->isVisible()) {
-                cancelShown = true;
-                poll.stop();
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            }
-        }
-    });
-    poll.start();
+    CancelWhenShown canceller(p.window.get());
     const QString otherRecords = p.path(u"записи2.csv"_s);
     const QString otherSummary = p.path(u"сводка2.csv"_s);
     p.dialogs.filesToSave = { otherRecords, otherSummary };
     QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
-    QVERIFY(cancelShown);
+    QVERIFY(canceller.clicked);
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY(!QFileInfo::exists(otherRecords));
     QVERIFY(!QFileInfo::exists(otherSummary));
@@ -844,29 +863,13 @@ void SummaryTest::reportOfEveryoneCountsAndCanBeCancelled()
 
     // The report of everyone takes seconds: the dialog counts the people and
     // its Cancel leaves no file and no error.
-    QString counted;
-    bool cancelShown = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        for (auto *dialog : p.window->findChildren<QProgressDialog *>()) {
-            auto *cancel = dialog->findChild<QPushButton *>();
-            if (dialog->isVisible() && cancel && cancel->isVisible()
-                && dialog->labelText().startsWith(u"Записано оцениваемых: "_s)) {
-                counted = dialog->labelText();
-                cancelShown = true;
-                poll.stop();
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            }
-        }
-    });
-    poll.start();
+    CancelWhenShown canceller(p.window.get(), u"Записано оцениваемых: "_s);
     const QString pdf = p.path(u"все.pdf"_s);
     p.dialogs.choiceAnswers = { 1, 1 }; // everyone, if a person is selected
     p.dialogs.filesToSave = { pdf };
     QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
-    QVERIFY(cancelShown);
-    QVERIFY2(counted.endsWith(u" из 400"_s), qPrintable(counted));
+    QVERIFY(canceller.clicked);
+    QVERIFY2(canceller.label.endsWith(u" из 400"_s), qPrintable(canceller.label));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QVERIFY(!QFileInfo::exists(pdf));
     QCOMPARE(QDir(QFileInfo(pdf).path()).entryList({ u"все.pdf*"_s }, QDir::Files | QDir::Hidden).size(), 0);
