@@ -9,7 +9,7 @@ packages=(
   libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev time
   fonts-liberation fontconfig
-  poppler-utils
+  poppler-utils bsdutils
   xvfb xauth x11-utils libxcb1-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64

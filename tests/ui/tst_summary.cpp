@@ -78,6 +78,25 @@ void clickRow(SummaryPanel &panel, int row)
     QTest::mouseClick(panel.tvPeople->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// The real reader, each record held until the work is cancelled (ten
+// seconds at most); *sawCancel, when given, learns whether it was.
+SummaryPanel::FolderReader heldUntilCancelled(
+    SummaryPanel::FolderReader real, std::atomic<bool> *sawCancel = nullptr)
+{
+    return [real, sawCancel](const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
+        korvel::summary::ReadCallbacks held = callbacks;
+        held.record = [&callbacks, sawCancel](const korvel::summary::RecordRow &row) {
+            for (int i = 0; i < 2000 && !callbacks.cancel->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (sawCancel)
+                *sawCancel = callbacks.cancel->load();
+            if (callbacks.record)
+                callbacks.record(row);
+        };
+        return real(folders, held);
+    };
+}
+
 // Clicks the Cancel of the first progress dialog shown with one whose label
 // starts with labelStart; what the label said then stays in label. Lives as
 // long as the work it watches.
@@ -540,18 +559,7 @@ void SummaryTest::cancelDuringReadingChangesNothing()
 
     // The real reader, held after its first record until the flag is set.
     std::atomic<bool> sawCancel = false;
-    const SummaryPanel::FolderReader real = panel.defaultFolderReader();
-    panel.setFolderReader([&](const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
-        korvel::summary::ReadCallbacks held = callbacks;
-        held.record = [&](const korvel::summary::RecordRow &row) {
-            for (int i = 0; i < 2000 && !callbacks.cancel->load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            sawCancel = callbacks.cancel->load();
-            if (callbacks.record)
-                callbacks.record(row);
-        };
-        return real(folders, held);
-    });
+    panel.setFolderReader(heldUntilCancelled(panel.defaultFolderReader(), &sawCancel));
 
     p.dialogs.foldersToChoose.push_back(p.records.path());
     w.mmSummary->trigger();
@@ -827,17 +835,7 @@ void SummaryTest::exportReadsTheFolderAsItIsNow()
     QCOMPARE(panel.people().size(), std::size_t(2));
 
     // Cancelled while reading, neither table is written.
-    const SummaryPanel::FolderReader real = panel.defaultFolderReader();
-    panel.setFolderReader([&](const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
-        korvel::summary::ReadCallbacks held = callbacks;
-        held.record = [&](const korvel::summary::RecordRow &row) {
-            for (int i = 0; i < 2000 && !callbacks.cancel->load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (callbacks.record)
-                callbacks.record(row);
-        };
-        return real(folders, held);
-    });
+    panel.setFolderReader(heldUntilCancelled(panel.defaultFolderReader()));
     CancelWhenShown canceller(p.window.get());
     const QString otherRecords = p.path(u"записи2.csv"_s);
     const QString otherSummary = p.path(u"сводка2.csv"_s);
