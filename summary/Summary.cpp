@@ -92,26 +92,21 @@ int compareMeans(const Tally &a, const Tally &b)
 class Spellings
 {
 public:
-    void add(const QString &spelling, qsizetype order, int count = 1)
+    void add(const QString &spelling, qsizetype order)
     {
         if (m_last < m_spellings.size() && m_spellings[m_last].text == spelling) {
-            m_spellings[m_last].add(order, count);
+            m_spellings[m_last].add(order);
             return;
         }
         for (std::size_t i = 0; i < m_spellings.size(); ++i) {
             if (m_spellings[i].text == spelling) {
-                m_spellings[i].add(order, count);
+                m_spellings[i].add(order);
                 m_last = i;
                 return;
             }
         }
         m_last = m_spellings.size();
-        m_spellings.push_back({ spelling, count, order });
-    }
-    void add(const Spellings &other)
-    {
-        for (const Spelling &s : other.m_spellings)
-            add(s.text, s.first, s.count);
+        m_spellings.push_back({ spelling, 1, order });
     }
     QString mostFrequent() const
     {
@@ -130,9 +125,9 @@ private:
         int count = 0;
         qsizetype first = 0;
 
-        void add(qsizetype order, int n)
+        void add(qsizetype order)
         {
-            count += n;
+            ++count;
             first = std::min(first, order);
         }
     };
@@ -326,29 +321,6 @@ void SummaryBuilder::add(const records::LoadedRecord &record, const PersonSpelli
         if (record.scores[c] != 0)
             tallies[c].add(record.scores[c]);
     }
-}
-
-void SummaryBuilder::merge(SummaryBuilder &&other)
-{
-    for (PersonData &theirs : other.d->people) {
-        if (!d->index.contains(theirs.key)) {
-            d->index.insert(theirs.key, qsizetype(d->people.size()));
-            d->people.push_back(std::move(theirs));
-            continue;
-        }
-        PersonData &mine = d->person(theirs.key);
-        mine.names.add(theirs.names);
-        mine.jobs.add(theirs.jobs);
-        mine.noFormRecords += theirs.noFormRecords;
-        for (std::size_t form = 0; form < mine.records.size(); ++form) {
-            mine.records[form] += theirs.records[form];
-            for (std::size_t c = 0; c < model::CompetencyCount; ++c)
-                (*mine.tallies)[form][c].add((*theirs.tallies)[form][c]);
-        }
-    }
-    d->added = std::max(d->added, other.d->added);
-    other.d->people.clear();
-    other.d->index.clear();
 }
 
 namespace {

@@ -165,11 +165,9 @@ public:
     // reader does that on its worker threads).
     void add(const records::LoadedRecord &record, const struct PersonSpelling &person);
     // With the record's place in path order given, for builders filled side
-    // by side and merged: where two spellings of a person are equally
-    // frequent, the one of the earliest record is shown.
+    // by side: where two spellings of a person are equally frequent, the one
+    // of the earliest record is shown.
     void add(const records::LoadedRecord &record, const PersonSpelling &person, qsizetype order);
-    // Takes over the other's people; other is left empty.
-    void merge(SummaryBuilder &&other);
     std::vector<PersonSummary> people() const;
     // The same, letting go of each person's tallies as it goes, so that the
     // two are never held whole side by side; the builder is empty after.
