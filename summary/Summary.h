@@ -169,14 +169,10 @@ public:
     // of the earliest record is shown.
     void add(const records::LoadedRecord &record, const PersonSpelling &person, qsizetype order);
     std::vector<PersonSummary> people() const;
-    // The same, letting go of each person's tallies as it goes, so that the
-    // two are never held whole side by side; the builder is empty after.
-    std::vector<PersonSummary> takePeople();
 
 private:
-    // The folder reader fills builders side by side and takes their people at once.
-    friend struct FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key,
-        const SummaryOptions &options, const ReadCallbacks &callbacks);
+    friend std::vector<PersonSummary> takePeopleOfShards(
+        std::vector<SummaryBuilder> &shards, const SummaryOptions &options, int threads);
 
     struct Data;
     std::unique_ptr<Data> d;

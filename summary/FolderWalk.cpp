@@ -1,0 +1,161 @@
+#include "FolderWalk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace korvel::summary {
+
+namespace {
+
+bool hasRecordExtension(const NativeString &name)
+{
+    constexpr std::string_view extension = ".cry";
+    if (name.size() < extension.size())
+        return false;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        NativeChar c = name[name.size() - extension.size() + i];
+        if (c >= NativeChar('A') && c <= NativeChar('Z'))
+            c = NativeChar(c - NativeChar('A') + NativeChar('a'));
+        if (c != NativeChar(extension[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString textOf(const NativeString &native)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(native);
+#else
+    return QString::fromLocal8Bit(QByteArrayView(native.data(), qsizetype(native.size())));
+#endif
+}
+
+Listing listFolder(const std::filesystem::path &folder, const NativeString &relative)
+{
+    Listing listing;
+    for (std::filesystem::directory_iterator it(folder, listing.error), end; !listing.error && it != end;
+         it.increment(listing.error)) {
+        // The entry's own name, the part after the folder's path: cut off
+        // the string, which costs less than filename()'s new path.
+        const NativeString &full = it->path().native();
+#ifdef Q_OS_WIN
+        const std::size_t cut = full.find_last_of(L"\\/");
+#else
+        const std::size_t cut = full.rfind('/');
+#endif
+        NativeString name = full.substr(cut == NativeString::npos ? 0 : cut + 1);
+        std::error_code kindError;
+        if (!it->is_symlink(kindError) && it->is_directory(kindError))
+            listing.entries.push_back({ std::move(name) + NativeChar('/'), true });
+        else if (hasRecordExtension(name) && it->is_regular_file(kindError))
+            listing.entries.push_back({ std::move(name), false });
+    }
+    std::sort(listing.entries.begin(), listing.entries.end(),
+        [](const Listing::Entry &a, const Listing::Entry &b) { return a.name < b.name; });
+    for (Listing::Entry &entry : listing.entries) {
+        if (!entry.folder)
+            entry.name.insert(0, relative);
+    }
+    return listing;
+}
+
+RecordFileFinder::RecordFileFinder(const FolderBases &bases, int folderCount, int threads, Found found)
+    : m_bases(bases)
+    , m_found(std::move(found))
+    , m_checkRepeats(folderCount > 1)
+    , m_ahead(std::size_t(std::clamp(threads / 2, 1, 4)) * 2)
+{
+    m_listers.setMaxThreadCount(std::clamp(threads / 2, 1, 4));
+}
+
+bool RecordFileFinder::addFolder(int i, const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!info.exists())
+        return m_found(problem(shown, QStringLiteral("Папка %1 не найдена.").arg(shown)));
+    if (!info.isDir())
+        return m_found(problem(shown, QStringLiteral("%1 не является папкой.").arg(shown)));
+    m_folder = i;
+    const QString &base = m_bases.bases[i];
+#ifdef Q_OS_WIN
+    const std::filesystem::path root(base.toStdWString());
+#else
+    const std::filesystem::path root(QFile::encodeName(base).toStdString());
+#endif
+    return walk(root, NativeString(), listFolder(root, NativeString()));
+}
+
+FoundFile RecordFileFinder::problem(const QString &path, const QString &message)
+{
+    FoundFile f;
+    f.problem = message;
+    f.problemPath = path;
+    return f;
+}
+
+bool RecordFileFinder::cannotList(const NativeString &relative, const std::error_code &error)
+{
+    const QString shown = QDir::toNativeSeparators(m_bases.path(m_folder, textOf(relative)));
+    return m_found(problem(shown,
+        QStringLiteral("Папку %1 не удалось прочитать: %2")
+            .arg(shown, QString::fromLocal8Bit(error.message().c_str()))));
+}
+
+void RecordFileFinder::askForListing(Subfolder &subfolder)
+{
+    auto promise = std::make_shared<std::promise<Listing>>();
+    subfolder.listing = promise->get_future();
+    m_listers.start([promise, path = subfolder.path, relative = subfolder.relative] {
+        promise->set_value(listFolder(path, relative));
+    });
+}
+
+bool RecordFileFinder::walk(const std::filesystem::path &folder, const NativeString &relative, Listing listing)
+{
+    if (listing.error && !cannotList(relative, listing.error)) // what was listed before still counts
+        return false;
+
+    std::vector<Subfolder> subfolders;
+    for (const Listing::Entry &entry : listing.entries) {
+        if (entry.folder)
+            subfolders.push_back(
+                { folder / entry.name.substr(0, entry.name.size() - 1), relative + entry.name, {} });
+    }
+    for (std::size_t i = 0; i < std::min(m_ahead, subfolders.size()); ++i)
+        askForListing(subfolders[i]);
+
+    std::size_t next = 0; // the next subfolder
+    for (Listing::Entry &entry : listing.entries) {
+        if (entry.folder) {
+            Subfolder &subfolder = subfolders[next];
+            if (next + m_ahead < subfolders.size())
+                askForListing(subfolders[next + m_ahead]);
+            ++next;
+            if (!walk(subfolder.path, subfolder.relative, subfolder.listing.get()))
+                return false;
+            continue;
+        }
+        FoundFile file;
+        file.relativePath = std::move(entry.name);
+        file.folder = m_folder;
+        if (m_checkRepeats) {
+            const QString path = m_bases.path(m_folder, textOf(file.relativePath));
+            if (m_seen.contains(path))
+                continue;
+            m_seen.insert(path);
+        }
+        if (!m_found(std::move(file)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace korvel::summary
