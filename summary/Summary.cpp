@@ -235,6 +235,12 @@ QString personKey(QStringView subjectName, QStringView subjectJob)
     return keyOf(blanksMadeOne(subjectName), blanksMadeOne(subjectJob));
 }
 
+QString foldedName(QStringView name)
+{
+    const QString key = personKey(name, {});
+    return key.left(key.size() - 1); // without the line break before the empty job
+}
+
 PersonSpelling PersonSpelling::of(const records::LoadedRecord &record)
 {
     PersonSpelling p;

@@ -103,6 +103,9 @@ struct PersonSummary
 // The grouping key of a person: blanks at both ends removed, inner runs of
 // blanks made one, letter case folded (Cyrillic too).
 QString personKey(QStringView subjectName, QStringView subjectJob);
+// One name folded as the person key folds it: the same person however the
+// blanks and letter case of a record spell the name.
+QString foldedName(QStringView name);
 
 // The person a record names: the grouping key, and the name and job with
 // blanks at both ends removed and inner runs made one (case kept).
