@@ -1,38 +1,20 @@
 #pragma once
 
-#include <QThread>
+#include <QThreadPool>
 
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <thread>
-#include <vector>
+#include <functional>
 
 namespace korvel::summary {
 
+// The one pool all of the summary's parallel work runs on. It never makes a
+// task wait for a thread: the readers wait for the folder listings, so a
+// task queued behind them could never start.
+QThreadPool &workerPool();
+
 // Runs work(i) for i in 0..count-1 on the given number of threads (0: as
-// many as there are cores); the calls are independent.
-template <typename Work> void parallelFor(std::size_t count, const Work &work, int threadCount = 0)
-{
-    const auto cores
-        = static_cast<std::size_t>(threadCount > 0 ? threadCount : std::max(1, QThread::idealThreadCount()));
-    const std::size_t workers = std::min(cores, count);
-    if (workers <= 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
-    std::atomic<std::size_t> next { 0 };
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                work(i);
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
-}
+// many as there are cores), the calling thread among them; the calls are
+// independent.
+void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work, int threadCount = 0);
 
 } // namespace korvel::summary
