@@ -159,8 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             p.groups.begin(), p.groups.end(), [](const summary::GroupFigures &g) { return g.shown(); });
         if (!anyShown)
             continue;
-        fuzz::check(std::any_of(sums.begin() + 1, sums.end(),
-            [&](const fuzz::CsvRecord &r) { return hasField(r, p.subjectName) && hasField(r, p.subjectJob); }));
+        fuzz::check(std::any_of(sums.begin() + 1, sums.end(), [&](const fuzz::CsvRecord &r) {
+            return hasField(r, p.subjectName) && hasField(r, p.subjectJob);
+        }));
     }
     return 0;
 }

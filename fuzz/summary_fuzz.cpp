@@ -140,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<QString> names;
     std::vector<records::RecordOpenResult> direct;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        const QString name = i % 3 == 2 ? QStringLiteral("sub/%1.CRY").arg(i) : QStringLiteral("%1.cry").arg(i);
+        const QString name
+            = i % 3 == 2 ? QStringLiteral("sub/%1.CRY").arg(i) : QStringLiteral("%1.cry").arg(i);
         const QString path = root + u'/' + name;
         QFile file(path);
         const QByteArray letters = records::encipherToLetters(key, texts[i]);
