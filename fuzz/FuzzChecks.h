@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <cstdlib>
 
@@ -17,6 +19,23 @@ inline void check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// Whether every line of part is a line of message, in the same order: the
+// reader adds its own lines to the parser's message (what a refusal means to
+// the user) and may add more without the check going stale.
+inline bool hasLinesOf(const QString &message, const QString &part)
+{
+    const QStringList lines = message.split(u'\n');
+    qsizetype at = 0;
+    for (const QString &line : part.split(u'\n')) {
+        while (at < lines.size() && lines[at] != line)
+            ++at;
+        if (at == lines.size())
+            return false;
+        ++at;
+    }
+    return true;
 }
 
 inline bool sameRecord(const records::LoadedRecord &a, const records::LoadedRecord &b)

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const records::RecordParse parsed
             = records::parseRecordText(model::decodeWindows1251(upToZero), kind);
         fuzz::check(parsed.record.has_value() == opened.record.has_value());
-        fuzz::check(parsed.error == opened.error);
+        fuzz::check(parsed.error.isEmpty() == opened.error.isEmpty());
+        fuzz::check(fuzz::hasLinesOf(opened.error, parsed.error));
         if (parsed.record)
             fuzz::check(fuzz::sameRecord(*parsed.record, *opened.record));
     }

@@ -4,7 +4,8 @@
 #
 # Static Qt and giflib for Windows are built from Debian's own source packages
 # once, into ${XDG_CACHE_HOME:-~/.cache}/korvel360/, and reused afterwards; so
-# are the fonts the zip brings, from Debian's fonts-liberation2.
+# are the fonts the zip brings, from Debian's fonts-liberation2. A build that
+# finds another one filling the cache waits for it (a lock in the cache).
 # Environment: KORVEL_WINDOWS_BUILD_DIR (default build-windows),
 # KORVEL_WINDOWS_STEPS: "all" (default); "packages" only installs what is
 # needed (apt-get, so that another apt-get may run afterwards beside the
@@ -13,6 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=scripts/cache-lock.sh
+source "$root/scripts/cache-lock.sh"
 
 build_dir=${KORVEL_WINDOWS_BUILD_DIR:-build-windows}
 steps=${KORVEL_WINDOWS_STEPS:-all}
@@ -113,104 +116,109 @@ fetch_source() { # package=version into the current folder
 
 if [[ $steps != build ]]; then ensure_deb_src; fi
 [[ $steps == packages ]] && exit 0
-mkdir -p "$cache"
 
-# --- Qt -------------------------------------------------------------------
-qt_prefix=$cache/qt-$qt_version-mingw-x64
-# Only what the program uses: Core, Gui (with the PDF writer), Widgets,
-# Concurrent and the Windows platform plugin. Debian's source lacks wintab,
-# hence no tablet events; direct2d stays, the platform plugin needs it.
-qt_options=(
-  -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release
-  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_GENERATE_SBOM=OFF
-  -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dbus=OFF -DFEATURE_sql=OFF
-  -DFEATURE_network=OFF -DFEATURE_testlib=OFF -DFEATURE_xml=OFF
-  -DFEATURE_printsupport=OFF -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF
-  -DFEATURE_vulkan=OFF -DFEATURE_concurrent=ON -DFEATURE_pdf=ON
-)
-qt_stamp_text="qt6-base $qt_deb_version ${qt_options[*]}"
+# --- the cache --------------------------------------------------------------
+# Filled under a lock on the cache folder: a second build waits for the first
+# and then reuses what it built.
+fill_cache() {
+  # --- Qt -------------------------------------------------------------------
+  qt_prefix=$cache/qt-$qt_version-mingw-x64
+  # Only what the program uses: Core, Gui (with the PDF writer), Widgets,
+  # Concurrent and the Windows platform plugin. Debian's source lacks wintab,
+  # hence no tablet events; direct2d stays, the platform plugin needs it.
+  qt_options=(
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_GENERATE_SBOM=OFF
+    -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dbus=OFF -DFEATURE_sql=OFF
+    -DFEATURE_network=OFF -DFEATURE_testlib=OFF -DFEATURE_xml=OFF
+    -DFEATURE_printsupport=OFF -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF
+    -DFEATURE_vulkan=OFF -DFEATURE_concurrent=ON -DFEATURE_pdf=ON
+  )
+  qt_stamp_text="qt6-base $qt_deb_version ${qt_options[*]}"
 
-if [[ ! -f $qt_prefix/.korvel-complete || $(cat "$qt_prefix/.korvel-complete") != "$qt_stamp_text" ]]; then
-  echo "Building static Qt $qt_version for Windows into $qt_prefix (once)"
-  start=$SECONDS
-  work=$cache/work-qt
-  rm -rf "$work" "$qt_prefix"
-  mkdir -p "$work"
-  (cd "$work" && fetch_source "qt6-base=$qt_deb_version")
-  src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
-  [[ -n $src ]] || fail "the qt6-base source did not unpack"
-  cmake -G Ninja -S "$src" -B "$work/build" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    "${qt_options[@]}" >"$work/configure.log" 2>&1 ||
-    { tail -n 40 "$work/configure.log" >&2; fail "Qt configure failed (log: $work/configure.log)"; }
-  cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 ||
-    { grep -m 20 -B 2 -A 8 'error' "$work/build.log" >&2 || tail -n 40 "$work/build.log" >&2
-      fail "Qt build failed (log: $work/build.log)"; }
-  cmake --install "$work/build" >"$work/install.log" 2>&1 || fail "Qt install failed"
-  mkdir -p "$qt_prefix/licenses"
-  cp "$src"/LICENSES/LGPL-3.0-only.txt "$src"/LICENSES/GPL-3.0-only.txt "$src/debian/copyright" \
-    "$qt_prefix/licenses/" || fail "Qt's licence texts are missing from its source"
-  mv "$qt_prefix/licenses/copyright" "$qt_prefix/licenses/debian-copyright"
-  echo "$qt_deb_version" >"$qt_prefix/licenses/debian-version"
-  printf '%s\n' "$qt_stamp_text" >"$qt_prefix/.korvel-complete"
-  rm -rf "$work"
-  echo "Qt built in $((SECONDS - start)) s"
-fi
+  if [[ ! -f $qt_prefix/.korvel-complete || $(cat "$qt_prefix/.korvel-complete") != "$qt_stamp_text" ]]; then
+    echo "Building static Qt $qt_version for Windows into $qt_prefix (once)"
+    start=$SECONDS
+    work=$cache/work-qt
+    rm -rf "$work" "$qt_prefix"
+    mkdir -p "$work"
+    (cd "$work" && fetch_source "qt6-base=$qt_deb_version")
+    src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    [[ -n $src ]] || fail "the qt6-base source did not unpack"
+    cmake -G Ninja -S "$src" -B "$work/build" \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+      "${qt_options[@]}" >"$work/configure.log" 2>&1 ||
+      { tail -n 40 "$work/configure.log" >&2; fail "Qt configure failed (log: $work/configure.log)"; }
+    cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 ||
+      { grep -m 20 -B 2 -A 8 'error' "$work/build.log" >&2 || tail -n 40 "$work/build.log" >&2
+        fail "Qt build failed (log: $work/build.log)"; }
+    cmake --install "$work/build" >"$work/install.log" 2>&1 || fail "Qt install failed"
+    mkdir -p "$qt_prefix/licenses"
+    cp "$src"/LICENSES/LGPL-3.0-only.txt "$src"/LICENSES/GPL-3.0-only.txt "$src/debian/copyright" \
+      "$qt_prefix/licenses/" || fail "Qt's licence texts are missing from its source"
+    mv "$qt_prefix/licenses/copyright" "$qt_prefix/licenses/debian-copyright"
+    echo "$qt_deb_version" >"$qt_prefix/licenses/debian-version"
+    printf '%s\n' "$qt_stamp_text" >"$qt_prefix/.korvel-complete"
+    rm -rf "$work"
+    echo "Qt built in $((SECONDS - start)) s"
+  fi
 
-# --- giflib ---------------------------------------------------------------
-gif_version=${gif_deb_version%%-*}
-gif_prefix=$cache/giflib-$gif_version-mingw-x64
-if [[ ! -f $gif_prefix/.korvel-complete ]]; then
-  echo "Building giflib $gif_version for Windows into $gif_prefix (once)"
-  work=$cache/work-giflib
-  rm -rf "$work" "$gif_prefix"
-  mkdir -p "$work" "$gif_prefix/include" "$gif_prefix/lib" "$gif_prefix/licenses"
-  (cd "$work" && fetch_source "giflib=$gif_deb_version")
-  src=$(find "$work" -maxdepth 1 -type d -name 'giflib-*' | head -n1)
-  [[ -n $src ]] || fail "the giflib source did not unpack"
-  objects=()
-  for c in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
-    "$triplet-gcc-posix" -O2 -std=gnu99 -c "$src/$c.c" -I"$src" -o "$work/$c.o" || fail "giflib: $c.c did not compile"
-    objects+=("$work/$c.o")
-  done
-  "$triplet-gcc-ar-posix" rcs "$gif_prefix/lib/libgif.a" "${objects[@]}"
-  cp "$src/gif_lib.h" "$gif_prefix/include/"
-  cp "$src/COPYING" "$gif_prefix/licenses/COPYING"
-  echo "$gif_deb_version" >"$gif_prefix/licenses/debian-version"
-  touch "$gif_prefix/.korvel-complete"
-  rm -rf "$work"
-fi
+  # --- giflib ---------------------------------------------------------------
+  gif_version=${gif_deb_version%%-*}
+  gif_prefix=$cache/giflib-$gif_version-mingw-x64
+  if [[ ! -f $gif_prefix/.korvel-complete ]]; then
+    echo "Building giflib $gif_version for Windows into $gif_prefix (once)"
+    work=$cache/work-giflib
+    rm -rf "$work" "$gif_prefix"
+    mkdir -p "$work" "$gif_prefix/include" "$gif_prefix/lib" "$gif_prefix/licenses"
+    (cd "$work" && fetch_source "giflib=$gif_deb_version")
+    src=$(find "$work" -maxdepth 1 -type d -name 'giflib-*' | head -n1)
+    [[ -n $src ]] || fail "the giflib source did not unpack"
+    objects=()
+    for c in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+      "$triplet-gcc-posix" -O2 -std=gnu99 -c "$src/$c.c" -I"$src" -o "$work/$c.o" || fail "giflib: $c.c did not compile"
+      objects+=("$work/$c.o")
+    done
+    "$triplet-gcc-ar-posix" rcs "$gif_prefix/lib/libgif.a" "${objects[@]}"
+    cp "$src/gif_lib.h" "$gif_prefix/include/"
+    cp "$src/COPYING" "$gif_prefix/licenses/COPYING"
+    echo "$gif_deb_version" >"$gif_prefix/licenses/debian-version"
+    touch "$gif_prefix/.korvel-complete"
+    rm -rf "$work"
+  fi
 
-# --- fonts ----------------------------------------------------------------
-# The report's two faces with Times New Roman's and Courier New's metrics,
-# for a Windows that lacks those: Liberation 2 (SIL Open Font License 1.1),
-# taken from Debian's binary package without installing it, so that the Linux
-# build's fonts stay as they are.
-fonts_prefix=$cache/liberation2-fonts
-if [[ ! -f $fonts_prefix/.korvel-complete ]]; then
-  echo "Fetching the Liberation 2 fonts into $fonts_prefix (once)"
-  work=$cache/work-fonts
-  rm -rf "$work" "$fonts_prefix"
-  mkdir -p "$work" "$fonts_prefix/fonts" "$fonts_prefix/licenses"
-  (cd "$work" && apt-get download -q fonts-liberation2 >/dev/null 2>apt-download.log) || {
-    "${sudo_cmd[@]}" apt-get update -q >/dev/null
-    (cd "$work" && apt-get download -q fonts-liberation2 >/dev/null 2>apt-download.log)
-  } || { cat "$work/apt-download.log" >&2; fail "apt-get download fonts-liberation2 failed"; }
-  deb=$(find "$work" -maxdepth 1 -name 'fonts-liberation2_*.deb' | head -n1)
-  [[ -n $deb ]] || fail "apt-get download left no fonts-liberation2 package"
-  dpkg-deb -x "$deb" "$work/unpacked" || fail "fonts-liberation2 did not unpack"
-  for face in LiberationSerif-Regular LiberationMono-Regular; do
-    cp "$work/unpacked/usr/share/fonts/truetype/liberation2/$face.ttf" "$fonts_prefix/fonts/" ||
-      fail "fonts-liberation2 lacks $face.ttf"
-  done
-  cp "$work/unpacked/usr/share/doc/fonts-liberation2/copyright" "$fonts_prefix/licenses/debian-copyright" ||
-    fail "fonts-liberation2 lacks its copyright file"
-  dpkg-deb -f "$deb" Version >"$fonts_prefix/licenses/debian-version"
-  touch "$fonts_prefix/.korvel-complete"
-  rm -rf "$work"
-fi
+  # --- fonts ----------------------------------------------------------------
+  # The report's two faces with Times New Roman's and Courier New's metrics,
+  # for a Windows that lacks those: Liberation 2 (SIL Open Font License 1.1),
+  # taken from Debian's binary package without installing it, so that the Linux
+  # build's fonts stay as they are.
+  fonts_prefix=$cache/liberation2-fonts
+  if [[ ! -f $fonts_prefix/.korvel-complete ]]; then
+    echo "Fetching the Liberation 2 fonts into $fonts_prefix (once)"
+    work=$cache/work-fonts
+    rm -rf "$work" "$fonts_prefix"
+    mkdir -p "$work" "$fonts_prefix/fonts" "$fonts_prefix/licenses"
+    (cd "$work" && apt-get download -q fonts-liberation2 >/dev/null 2>apt-download.log) || {
+      "${sudo_cmd[@]}" apt-get update -q >/dev/null
+      (cd "$work" && apt-get download -q fonts-liberation2 >/dev/null 2>apt-download.log)
+    } || { cat "$work/apt-download.log" >&2; fail "apt-get download fonts-liberation2 failed"; }
+    deb=$(find "$work" -maxdepth 1 -name 'fonts-liberation2_*.deb' | head -n1)
+    [[ -n $deb ]] || fail "apt-get download left no fonts-liberation2 package"
+    dpkg-deb -x "$deb" "$work/unpacked" || fail "fonts-liberation2 did not unpack"
+    for face in LiberationSerif-Regular LiberationMono-Regular; do
+      cp "$work/unpacked/usr/share/fonts/truetype/liberation2/$face.ttf" "$fonts_prefix/fonts/" ||
+        fail "fonts-liberation2 lacks $face.ttf"
+    done
+    cp "$work/unpacked/usr/share/doc/fonts-liberation2/copyright" "$fonts_prefix/licenses/debian-copyright" ||
+      fail "fonts-liberation2 lacks its copyright file"
+    dpkg-deb -f "$deb" Version >"$fonts_prefix/licenses/debian-version"
+    touch "$fonts_prefix/.korvel-complete"
+    rm -rf "$work"
+  fi
+}
+with_cache_lock "$cache" fill_cache
 
 [[ $steps == libs ]] && exit 0
 

@@ -41,3 +41,6 @@ bash scripts/test-package.sh "$build_dir"
 
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 bash scripts/test-sanitized.sh
+
+# Every fuzz target over its seeds and for a short while beyond them.
+bash scripts/test-fuzz.sh
