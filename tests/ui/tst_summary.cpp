@@ -205,7 +205,8 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QCOMPARE(panel.laPersonGroups->text(),
         u"Записей: Самооценка 1, Руководитель 1, Подчиненные 3, Коллеги 3, Клиенты 3, Все оценивающие 10"_s);
 
-    // The table: every group's mean and n, worked out from the scores written.
+    // The table: every group's mean and n, worked out from the scores written;
+    // a competency only two subordinates rated is hidden.
     const QAbstractItemModel *figures = panel.tvFigures->model();
     QCOMPARE(figures->columnCount(), 1 + 6 + 1);
     const std::vector<std::vector<int>> kinds { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 1, 2, 3, 4 } };
@@ -218,12 +219,16 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     for (int c = 0; c < 16; ++c) {
         QCOMPARE(figures->index(c, 0).data().toString(), competencyText(c));
         for (int g = 0; g < 6; ++g) {
-            const QString expected = cellText(figure(records, Ivanov, kinds[static_cast<std::size_t>(g)], c));
+            const std::vector<int> &groupKinds = kinds[static_cast<std::size_t>(g)];
+            const QString expected = g < 5 && hiddenCompetency(records, Ivanov, g, c)
+                ? u"скрыто"_s
+                : cellText(shownFigure(records, Ivanov, groupKinds, c));
             QCOMPARE(figures->index(c, 1 + g).data().toString(), expected);
         }
     }
-    QCOMPARE(figures->index(4, 3).data().toString(), cellText(figure(records, Ivanov, { 2 }, 4)));
-    QVERIFY(figures->index(4, 3).data().toString().endsWith(u"(2)"_s));
+    QCOMPARE(figures->index(4, 3).data().toString(), u"скрыто"_s);
+    QVERIFY(figures->index(4, 3).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
+    QVERIFY(panel.laFiguresNote->text().contains(u"меньше 3 оценок"_s));
 
     // Gaps: the self-assessment against the others' mean, marked in words
     // and in colour where it reaches 4 positions either way.
@@ -232,7 +237,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     std::array<Figure, 16> allFigures {};
     int blind = 0, strength = 0;
     for (int c = 0; c < 16; ++c) {
-        const Figure all = figure(records, Ivanov, { 1, 2, 3, 4 }, c);
+        const Figure all = shownFigure(records, Ivanov, { 1, 2, 3, 4 }, c);
         others.push_back({ all.mean, c });
         allFigures[static_cast<std::size_t>(c)] = all;
         const double gap = ivanovSelf()[static_cast<std::size_t>(c)] - all.mean;

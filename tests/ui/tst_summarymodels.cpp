@@ -98,7 +98,7 @@ private Q_SLOTS:
         p.gaps = { { 0, 12.0, 7.25, 4.75, GapMark::BlindSpot },
             { 1, 3.0, 7.0, -4.0, GapMark::HiddenStrength }, { 2, 7.0, 7.04, -0.04, GapMark::None } };
         CompetencyFiguresModel model;
-        model.setPerson(&p, { RaterGroup::Self, RaterGroup::AllRaters });
+        model.setPerson(&p, { RaterGroup::Self, RaterGroup::AllRaters }, 3);
 
         QCOMPARE(model.columnCount(), 4);
         QCOMPARE(model.rowCount(), 16);
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
         // Without both a self mean and the others' there is no gap column.
         p.gaps.clear();
-        model.setPerson(&p, { RaterGroup::Self });
+        model.setPerson(&p, { RaterGroup::Self }, 3);
         QCOMPARE(model.columnCount(), 2);
         QCOMPARE(model.gapColumn(), -1);
     }
