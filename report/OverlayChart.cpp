@@ -47,15 +47,15 @@ void applyStyle(chart::Canvas &canvas, const SeriesStyle &style)
     canvas.setPenStyle(style.penStyle);
 }
 
-// A competency without a mean in the group has no point: the line breaks
-// there instead of diving to the centre, which would read as the lowest
-// rating.
+// A competency without a mean in the group, or hidden in it, has no point:
+// the line breaks there instead of diving to the centre, which would read as
+// the lowest rating.
 void drawMeansPolygon(chart::Canvas &canvas, QPoint centre, const summary::GroupFigures &figures)
 {
     std::array<std::optional<QPoint>, chart::SpokeCount> points;
     for (int j = 0; j < chart::SpokeCount; ++j) {
         const summary::CompetencyFigures &c = figures.competencies[static_cast<std::size_t>(j)];
-        if (c.count > 0)
+        if (c.count > 0 && !c.hidden)
             points[static_cast<std::size_t>(j)] = chart::spokePoint(centre, j, 15.0 * (c.mean + 1.0));
     }
     const auto at = [&](int j) -> const std::optional<QPoint> & {
@@ -112,8 +112,10 @@ void drawHeaderAndLegend(
     canvas.textOut(10, 30, clipped(u"Должность     "_s + person.subjectJob, maxCharacters));
     if (groups.empty())
         canvas.textOut(10, 50, u"Нет показанных групп"_s);
-    else if (person.selfOnly())
+    else if (person.selfOnly() && person.group(RaterGroup::Self).recordCount > 0)
         canvas.textOut(10, 50, u"Только самооценка"_s);
+    else if (person.selfOnly())
+        canvas.textOut(10, 50, u"Нет показанных оценок"_s);
 
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const int x = LegendLeft + static_cast<int>(i % 2) * LegendColumnWidth;

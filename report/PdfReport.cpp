@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -189,6 +190,23 @@ private:
     QString m_footerName;
 };
 
+bool hasSelf(const PersonSummary &person)
+{
+    return person.group(RaterGroup::Self).recordCount > 0;
+}
+
+// None of the others' ratings of the competency is shown, and some are hidden.
+bool othersHidden(const PersonSummary &person, int c)
+{
+    if (figures(person, RaterGroup::AllRaters, c).count > 0)
+        return false;
+    for (const RaterGroup group : { RaterGroup::Subordinates, RaterGroup::Colleagues, RaterGroup::Clients }) {
+        if (figures(person, group, c).hidden)
+            return true;
+    }
+    return false;
+}
+
 QString countsLine(const PersonSummary &person)
 {
     QStringList parts;
@@ -231,11 +249,23 @@ void drawPersonHeader(PageFlow &flow, const PersonSummary &person, const summary
         flow.paragraph(u"Без формы оценки: "_s + recordCountText(person.noFormRecordCount)
                 + u"; такие записи не входят ни в одну группу."_s,
             bodyFont(10), mm(1));
+    const QString hidden = hiddenCompetenciesText(person, options.minimumRaters);
+    if (!hidden.isEmpty())
+        flow.paragraph(hidden
+                + u" Такая оценка не показывается и не входит ни в одну цифру отчета, чтобы ничью оценку нельзя было узнать."_s,
+            bodyFont(10), mm(1));
     if (chartedGroups(person).empty())
         flow.paragraph(u"Ни одна группа не показана: записей слишком мало, чтобы сохранить анонимность."_s,
             bodyFont(10), mm(1), 0, HeadingColor);
-    else if (person.selfOnly())
+    else if (person.selfOnly() && hasSelf(person) && !person.group(RaterGroup::AllRaters).shown())
         flow.paragraph(u"Ни одна группа оценивающих не показана: отчет содержит только самооценку."_s,
+            bodyFont(10), mm(1), 0, HeadingColor);
+    else if (person.selfOnly() && hasSelf(person))
+        flow.paragraph(u"Ни одна оценка других оценивающих не показана: отчет содержит только самооценку."_s,
+            bodyFont(10), mm(1), 0, HeadingColor);
+    else if (person.selfOnly())
+        flow.paragraph(
+            u"Ни одна оценка не показана, самооценки нет: отчет содержит только число записей по группам."_s,
             bodyFont(10), mm(1), 0, HeadingColor);
 }
 
@@ -266,7 +296,8 @@ void drawSample(QPainter &painter, QPointF from, double length, double chartPixe
     painter.drawLine(from, from + QPointF(length, 0));
 }
 
-void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, const PersonSummary &person)
+void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, const PersonSummary &person,
+    const summary::SummaryOptions &options)
 {
     const std::vector<RaterGroup> groups = chartedGroups(person);
     if (groups.empty())
@@ -327,6 +358,12 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
         for (std::size_t g = 0; g < groups.size(); ++g) {
             const double left = nameWidth + groupWidth * static_cast<double>(g);
             const CompetencyFigures &f = figures(person, groups[g], c);
+            if (f.hidden) {
+                painter.setPen(FooterColor);
+                painter.drawText(QRectF(left, y, groupWidth - pad, rowHeight),
+                    Qt::AlignRight | Qt::AlignVCenter, u"скрыто"_s);
+                continue;
+            }
             painter.setPen(Qt::black);
             painter.drawText(
                 QRectF(left, y, meanWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, formatMean(f));
@@ -340,9 +377,13 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
     painter.drawLine(QPointF(0, bottom), QPointF(tableWidth, bottom));
     painter.restore();
     flow.advance(bottom - top + mm(1));
-    flow.paragraph(u"Ср. — среднее оценок от 1 до 13 с одним знаком после запятой; n — число оценок. "
-                   u"Неоцененная компетенция не входит ни в среднее, ни в n."_s,
-        bodyFont(8), mm(1));
+    QString note = u"Ср. — среднее оценок от 1 до 13 с одним знаком после запятой; n — число оценок. "
+                   u"Неоцененная компетенция не входит ни в среднее, ни в n."_s;
+    if (std::any_of(groups.begin(), groups.end(),
+            [&](RaterGroup g) { return person.group(g).hasHiddenCompetency(); }))
+        note += u" Скрыто — меньше "_s + QString::number(options.minimumRaters)
+            + u" оценок в группе: они не показываются и не входят ни в одну цифру отчета."_s;
+    flow.paragraph(note, bodyFont(8), mm(1));
 }
 
 void drawGaps(PageFlow &flow, const PersonSummary &person, const summary::SummaryOptions &options)
@@ -389,7 +430,7 @@ void drawRanking(PageFlow &flow, const PersonSummary &person)
     list(u"Три наименьшие средние всех оценивающих"_s, person.bottom);
 }
 
-void drawStatements(PageFlow &flow, const PersonSummary &person)
+void drawStatements(PageFlow &flow, const PersonSummary &person, const summary::SummaryOptions &options)
 {
     // Without any shown group of raters the self-assessment is all there is.
     const RaterGroup group = person.selfOnly() ? RaterGroup::Self : RaterGroup::AllRaters;
@@ -405,7 +446,10 @@ void drawStatements(PageFlow &flow, const PersonSummary &person)
         if (f.count > 0)
             title += u" — среднее "_s + formatMean(f) + u", позиция "_s + QString::number(meanScore(f));
         const auto name = flow.layout(title, bodyFont(10));
-        const auto text = flow.layout(meanStatementText(c, f), bodyFont(9.5), mm(5));
+        const QString statements = group == RaterGroup::AllRaters && othersHidden(person, c)
+            ? u"Оценки скрыты: меньше "_s + QString::number(options.minimumRaters) + u" оценок в группе."_s
+            : meanStatementText(c, f);
+        const auto text = flow.layout(statements, bodyFont(9.5), mm(5));
         flow.ensureRoom(PageFlow::height(*name) + PageFlow::height(*text));
         flow.draw(*name, HeadingColor);
         flow.draw(*text);
@@ -468,10 +512,11 @@ bool writePdf(QIODevice &device, const std::vector<PersonSummary> &people,
         drawPersonHeader(flow, person, options);
         drawChart(flow, painter, person);
         if (!chartedGroups(person).empty()) { // nothing shown, nothing more to say
-            drawTable(flow, painter, writer, person);
+            drawTable(flow, painter, writer, person, options);
             drawGaps(flow, person, options);
             drawRanking(flow, person);
-            drawStatements(flow, person);
+            if (!person.selfOnly() || hasSelf(person))
+                drawStatements(flow, person, options);
         }
         if (progress.progress)
             progress.progress(qsizetype(i + 1), qsizetype(people.size()));

@@ -94,4 +94,26 @@ QString recordCountText(int count)
     return QString::number(count) + u' ' + word;
 }
 
+QString hiddenCompetenciesText(const summary::PersonSummary &person, int minimumRaters)
+{
+    using summary::RaterGroup;
+    QStringList groups;
+    for (const RaterGroup group : { RaterGroup::Subordinates, RaterGroup::Colleagues, RaterGroup::Clients }) {
+        QStringList numbers;
+        const summary::GroupFigures &figures = person.group(group);
+        for (std::size_t c = 0; c < figures.competencies.size(); ++c) {
+            if (figures.competencies[c].hidden)
+                numbers.append(QString::number(c + 1));
+        }
+        if (!numbers.isEmpty())
+            groups.append(summary::raterGroupName(group)
+                + (numbers.size() == 1 ? u" — компетенция "_s : u" — компетенции "_s)
+                + numbers.join(u", "_s));
+    }
+    if (groups.isEmpty())
+        return {};
+    return u"Скрыто, меньше "_s + QString::number(minimumRaters) + u" оценок: "_s + groups.join(u"; "_s)
+        + u'.';
+}
+
 } // namespace korvel::report

@@ -27,4 +27,9 @@ QString meanStatementText(int c, const summary::CompetencyFigures &figures);
 // "1 запись", "3 записи", "5 записей".
 QString recordCountText(int count);
 
+// The competencies the anonymity rule hides in shown groups, by group, with
+// the reason: "Скрыто, меньше 3 оценок: Коллеги — компетенции 1, 5; Клиенты —
+// компетенция 2." Empty when none is hidden.
+QString hiddenCompetenciesText(const summary::PersonSummary &person, int minimumRaters);
+
 } // namespace korvel::report

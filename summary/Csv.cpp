@@ -183,6 +183,8 @@ void appendSummaryRows(QByteArray &out, const PersonSummary &person)
             continue;
         for (int c = 0; c < model::CompetencyCount; ++c) {
             const CompetencyFigures &f = figures.competencies[std::size_t(c)];
+            if (f.hidden)
+                continue; // as a hidden group, absent
             put(start);
             put(groupFields()[std::size_t(g)]);
             put(competencies[std::size_t(c)]);

@@ -29,10 +29,10 @@ QByteArray recordsCsvHeader();
 QByteArray recordsCsvRow(const RecordRow &row);
 
 // Summary: person, job, group, competency number and name, n, mean, min,
-// max; hidden groups and groups without records absent, every competency of
-// a shown group present (n = 0 with empty mean, min and max). The whole
-// file, byte order mark and header line first. The mean is written in full
-// (the shortest text that reads back as the same number).
+// max; hidden groups, hidden competencies and groups without records absent,
+// every other competency of a shown group present (n = 0 with empty mean, min
+// and max). The whole file, byte order mark and header line first. The mean
+// is written in full (the shortest text that reads back as the same number).
 QByteArray summaryCsv(const std::vector<PersonSummary> &people);
 
 // The records table row by row as the records come, so that it never has to

@@ -194,26 +194,43 @@ namespace {
 // Blanks are made one before folding, and the line break that joins the two
 // parts cannot survive simplified() inside either of them.
 // Folds ASCII and the Cyrillic block U+0400..U+045F, which is all a name in
-// a record holds as a rule, as toCaseFolded() does; false, with *out left
-// unfinished, at any other character.
+// a record holds as a rule, as foldedRare() folds any text; false, with *out
+// left unfinished, at any other character.
+// Initials come as "И.И." and "И. И.", and 'ё' is written 'е' as often as
+// not: both spellings are one person.
 bool foldCommon(QStringView text, QChar *&out)
 {
+    char16_t previous = 0;
     for (const QChar ch : text) {
         char16_t c = ch.unicode();
         if (c < 0x80) {
             if (c >= u'A' && c <= u'Z')
                 c += 0x20;
+            else if (c == u' ' && previous == u'.')
+                continue;
         } else if (c >= 0x0400 && c <= 0x045F) {
-            if (c < 0x0410)
+            if (c == 0x0401 || c == 0x0451)
+                c = 0x0435; // Ё, ё
+            else if (c < 0x0410)
                 c += 0x50; // Ѐ..Џ
             else if (c < 0x0430)
                 c += 0x20; // А..Я
         } else {
             return false;
         }
+        previous = c;
         *out++ = QChar(c);
     }
     return true;
+}
+
+// Any text, folded as foldCommon() folds the common ones.
+QString foldedRare(const QString &text)
+{
+    QString folded = text.toCaseFolded();
+    folded.replace(QChar(0x0451), QChar(0x0435));
+    folded.replace(QStringLiteral(". "), QStringLiteral("."));
+    return folded;
 }
 
 QString keyOf(const QString &name, const QString &job)
@@ -222,10 +239,12 @@ QString keyOf(const QString &name, const QString &job)
     QChar *out = key.data();
     if (foldCommon(name, out)) {
         *out++ = QLatin1Char('\n');
-        if (foldCommon(job, out))
+        if (foldCommon(job, out)) {
+            key.truncate(out - key.constData());
             return key;
+        }
     }
-    return name.toCaseFolded() + QLatin1Char('\n') + job.toCaseFolded();
+    return foldedRare(name) + QLatin1Char('\n') + foldedRare(job);
 }
 
 } // namespace
@@ -339,11 +358,18 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
             continue; // its ratings enter nothing, the other raters included
         }
         const Tallies &tallies = (*data.tallies)[std::size_t(form)];
-        for (std::size_t c = 0; c < tallies.size(); ++c)
-            group.competencies[c] = tallies[c].figures();
-        if (form != session::SelfAssessment && group.recordCount > 0) {
+        const bool other = form != session::SelfAssessment && group.recordCount > 0;
+        if (other)
             otherRecords += group.recordCount;
-            for (std::size_t c = 0; c < tallies.size(); ++c)
+        for (std::size_t c = 0; c < tallies.size(); ++c) {
+            // A group large enough may still have a competency that only one
+            // or two of its raters rated: that rating would be theirs alone.
+            if (mayBeHidden(form) && tallies[c].count > 0 && tallies[c].count < options.minimumRaters) {
+                group.competencies[c].hidden = true;
+                continue;
+            }
+            group.competencies[c] = tallies[c].figures();
+            if (other)
                 others[c].add(tallies[c]);
         }
     }

@@ -52,6 +52,10 @@ struct CompetencyFigures
     double mean = 0; // meaningful only when count > 0
     int minimum = 0;
     int maximum = 0;
+    // Hidden by the anonymity rule: in a shown group of subordinates,
+    // colleagues or clients, rated but fewer than minimumRaters times. Its
+    // figures stay all zero and none of its ratings enters any other figure.
+    bool hidden = false;
 };
 
 struct GroupFigures
@@ -64,6 +68,14 @@ struct GroupFigures
     std::array<CompetencyFigures, model::CompetencyCount> competencies {};
 
     bool shown() const { return recordCount > 0 && !hidden; }
+    bool hasHiddenCompetency() const
+    {
+        for (const CompetencyFigures &c : competencies) {
+            if (c.hidden)
+                return true;
+        }
+        return false;
+    }
 };
 
 enum class GapMark { None, BlindSpot, HiddenStrength };
@@ -96,15 +108,28 @@ struct PersonSummary
     std::vector<int> bottom;
 
     const GroupFigures &group(RaterGroup g) const { return groups[static_cast<int>(g)]; }
-    // No shown group of forms 1..4: the report shows the self-assessment alone.
-    bool selfOnly() const { return !group(RaterGroup::AllRaters).shown(); }
+    // No figure of forms 1..4 shown: no shown group, or none of their
+    // competencies with a shown rating. The report shows the self-assessment
+    // alone, when there is one.
+    bool selfOnly() const
+    {
+        const GroupFigures &all = group(RaterGroup::AllRaters);
+        if (!all.shown())
+            return true;
+        for (const CompetencyFigures &c : all.competencies) {
+            if (c.count > 0)
+                return false;
+        }
+        return true;
+    }
 };
 
 // The grouping key of a person: blanks at both ends removed, inner runs of
-// blanks made one, letter case folded (Cyrillic too).
+// blanks made one and blanks after a full stop dropped ("И. И." is "И.И."),
+// letter case folded (Cyrillic too), 'ё' made 'е'.
 QString personKey(QStringView subjectName, QStringView subjectJob);
 // One name folded as the person key folds it: the same person however the
-// blanks and letter case of a record spell the name.
+// blanks, letter case and 'ё' of a record spell the name.
 QString foldedName(QStringView name);
 
 // The person a record names: the grouping key, and the name and job with

@@ -19,9 +19,10 @@ CompetencyFiguresModel::CompetencyFiguresModel(QObject *parent)
 { }
 
 void CompetencyFiguresModel::setPerson(
-    const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups)
+    const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups, int minimumRaters)
 {
     beginResetModel();
+    m_minimumRaters = minimumRaters;
     if (person) {
         m_person = *person;
         m_groups = std::move(groups);
@@ -36,7 +37,7 @@ void CompetencyFiguresModel::setPerson(
 
 void CompetencyFiguresModel::clear()
 {
-    setPerson(nullptr, {});
+    setPerson(nullptr, {}, m_minimumRaters);
 }
 
 int CompetencyFiguresModel::rowCount(const QModelIndex &parent) const
@@ -53,6 +54,8 @@ int CompetencyFiguresModel::columnCount(const QModelIndex &parent) const
 
 QString CompetencyFiguresModel::figureText(const summary::CompetencyFigures &figures)
 {
+    if (figures.hidden)
+        return u"скрыто"_s;
     if (figures.count == 0)
         return u"—"_s;
     return u"%1 (%2)"_s.arg(meanText(figures)).arg(figures.count);
@@ -111,6 +114,10 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
             return figureText(figures);
         case Qt::AccessibleTextRole:
         case Qt::ToolTipRole:
+            if (figures.hidden)
+                return u"%1: скрыто — меньше %2 оценок; они не входят ни в одну цифру"_s
+                    .arg(summary::raterGroupName(group))
+                    .arg(m_minimumRaters);
             if (figures.count == 0)
                 return u"%1: не оценено"_s.arg(summary::raterGroupName(group));
             return u"%1: среднее %2, оценок %3, от %4 до %5"_s.arg(summary::raterGroupName(group))

@@ -20,8 +20,10 @@ public:
     explicit CompetencyFiguresModel(QObject *parent = nullptr);
 
     // Groups in the order of their columns; a person without a self mean or
-    // without shown raters has no gap column.
-    void setPerson(const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups);
+    // without shown raters has no gap column. minimumRaters is the reason a
+    // hidden competency gives.
+    void setPerson(
+        const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups, int minimumRaters);
     void clear();
 
     const std::vector<summary::RaterGroup> &groups() const { return m_groups; }
@@ -33,7 +35,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "7,3 (4)", or "—" when nobody rated it: the report's figures.
+    // "7,3 (4)", "—" when nobody rated it, "скрыто" when the anonymity rule
+    // hides it: the report's figures.
     static QString figureText(const summary::CompetencyFigures &figures);
     // "+4,5" / "−1,0" / "0,0", as the report prints it.
     static QString gapText(const summary::PersonSummary &person, int competency);
@@ -46,6 +49,7 @@ private:
     std::optional<summary::PersonSummary> m_person;
     std::vector<summary::RaterGroup> m_groups;
     bool m_hasGaps = false;
+    int m_minimumRaters = 0;
 };
 
 // One decimal, as the report prints it.

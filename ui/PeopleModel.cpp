@@ -94,7 +94,7 @@ QVariant PeopleModel::data(const QModelIndex &index, int role) const
         case Qt::ToolTipRole:
             return plainToolTip(text);
         case SortRole:
-            return text.toCaseFolded();
+            return summary::foldedName(text); // as the summary orders the people: 'Ё' with 'Е'
         default:
             return {};
         }

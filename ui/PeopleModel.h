@@ -17,7 +17,7 @@ class PeopleModel : public QAbstractTableModel
 public:
     enum Column { NameColumn, JobColumn, FirstGroupColumn, TotalColumn = FirstGroupColumn + 5, ColumnCount };
     enum Role {
-        SortRole = Qt::UserRole + 1, // numbers as numbers, texts case folded
+        SortRole = Qt::UserRole + 1, // numbers as numbers, texts folded as the person key folds them
         SearchRole, // name and job, what the filter field looks in
         PersonRole, // the row in people()
     };

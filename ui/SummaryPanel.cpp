@@ -790,15 +790,32 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
     }
     if (person->hiddenRecordCount > 0)
         notes.append(u"Всего не учтено записей: %1."_s.arg(person->hiddenRecordCount));
-    if (person->selfOnly())
+    const bool self = person->group(summary::RaterGroup::Self).recordCount > 0;
+    const bool othersGroup = person->group(summary::RaterGroup::AllRaters).shown();
+    if (person->selfOnly() && self && !othersGroup)
         notes.append(u"Нет ни одной показанной группы оценивающих: показана только самооценка."_s);
-    else if (person->group(summary::RaterGroup::Self).recordCount == 0)
+    else if (person->selfOnly() && self)
+        notes.append(u"Ни одна оценка других оценивающих не показана: показана только самооценка."_s);
+    else if (person->selfOnly() && !othersGroup)
+        notes.append(u"Нет ни одной показанной группы и нет самооценки: показано только число записей."_s);
+    else if (person->selfOnly())
+        notes.append(
+            u"Ни одна оценка не показана, самооценки нет: показано только число записей по группам."_s);
+    else if (!self)
         notes.append(u"Самооценки нет: разрывы восприятия не считаются."_s);
     laPersonHidden->setText(notes.join(u'\n'));
     laPersonHidden->setVisible(!notes.isEmpty());
 
-    m_figuresModel->setPerson(person, report::chartedGroups(*person));
+    const std::vector<summary::RaterGroup> charted = report::chartedGroups(*person);
+    m_figuresModel->setPerson(person, charted, m_options.minimumRaters);
     QString note = u"В ячейке — среднее и в скобках число оценок (n); «—» — никто не оценил."_s;
+    for (const summary::RaterGroup group : charted) {
+        if (person->group(group).hasHiddenCompetency()) {
+            note += u" «скрыто» — меньше %1 оценок в группе: они не показаны и не входят ни в одну цифру."_s
+                        .arg(m_options.minimumRaters);
+            break;
+        }
+    }
     if (m_figuresModel->hasGapColumn()) {
         note
             += u" Разрыв — самооценка минус все оценивающие; от %1 позиций он отмечен цветом и словами: «%2» — самооценка выше, «%3» — ниже."_s

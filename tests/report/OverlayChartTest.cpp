@@ -2,6 +2,7 @@
 #include "chart/RadarChart.h"
 #include "chart/RecordingCanvas.h"
 #include "report/Report.h"
+#include "session/AssessmentSession.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,72 @@ TEST(OverlayChartTest, LineBreaksWhereAGroupHasNoMean)
         expected.emplace_back(DrawCall::LineTo, point(j));
 
     EXPECT_EQ(path(callsInStyle(polygonCalls(record(p)), RaterGroup::Self)), expected);
+}
+
+summary::PersonSummary summarized(const std::vector<std::pair<int, std::array<int, 16>>> &records)
+{
+    summary::SummaryBuilder builder;
+    for (const auto &[form, scores] : records) {
+        records::LoadedRecord r;
+        r.formKind = form;
+        r.subjectName = u"Орлова Е.В."_s;
+        r.subjectJob = u"Бухгалтер"_s;
+        r.assessorRead = form != 0;
+        for (std::size_t c = 0; c < scores.size(); ++c)
+            r.scores[c] = static_cast<session::Score>(scores[c]);
+        builder.add(r);
+    }
+    return builder.people().at(0);
+}
+
+std::array<int, 16> ratedAll(int score, int first = -1, int firstScore = 0)
+{
+    std::array<int, 16> s {};
+    s.fill(score);
+    if (first >= 0)
+        s[static_cast<std::size_t>(first)] = firstScore;
+    return s;
+}
+
+TEST(OverlayChartTest, LineBreaksAtACompetencyTooFewRated)
+{
+    // Three colleagues, competency 1 rated by one of them alone.
+    const summary::PersonSummary p
+        = summarized({ { 3, ratedAll(7, 0, 13) }, { 3, ratedAll(7, 0, 0) }, { 3, ratedAll(7, 0, 0) } });
+    const auto point = [](int j) { return chart::spokePoint(Centre, j, chart::scoreRadius(7)); };
+    std::vector<std::pair<DrawCall::Kind, QPoint>> expected;
+    expected.emplace_back(DrawCall::MoveTo, point(1));
+    for (int j = 2; j < 16; ++j)
+        expected.emplace_back(DrawCall::LineTo, point(j));
+    const std::vector<DrawCall> polygons = polygonCalls(record(p));
+    EXPECT_EQ(path(callsInStyle(polygons, RaterGroup::Colleagues)), expected);
+    EXPECT_EQ(path(callsInStyle(polygons, RaterGroup::AllRaters)), expected);
+
+    // Whatever a hidden competency might still hold, it is never drawn.
+    summary::PersonSummary held = p;
+    at(held, RaterGroup::Colleagues).competencies[0] = { 1, 13.0, 13, 13, true };
+    EXPECT_EQ(path(callsInStyle(polygonCalls(record(held)), RaterGroup::Colleagues)), expected);
+}
+
+TEST(OverlayChartTest, HeaderSaysWhatIsShownWithoutOthersFigures)
+{
+    // Each colleague rated other competencies than the rest: all of them hidden.
+    std::array<std::array<int, 16>, 3> apart {};
+    for (int c = 0; c < 16; ++c)
+        apart[static_cast<std::size_t>(c % 3)][static_cast<std::size_t>(c)] = 9;
+    const auto header = [](const summary::PersonSummary &p) {
+        QStringList texts;
+        for (const DrawCall &c : record(p)) {
+            if (c.kind == DrawCall::TextOut && c.y == 50)
+                texts.append(c.text);
+        }
+        return texts;
+    };
+    EXPECT_EQ(header(summarized({ { 3, apart[0] }, { 3, apart[1] }, { 3, apart[2] } })),
+        QStringList { u"Нет показанных оценок"_s });
+    EXPECT_EQ(header(summarized({ { 0, ratedAll(8) }, { 3, apart[0] }, { 3, apart[1] }, { 3, apart[2] } })),
+        QStringList { u"Только самооценка"_s });
+    EXPECT_EQ(header(summarized({ { 0, ratedAll(8) }, { 1, ratedAll(8) } })), QStringList {});
 }
 
 TEST(OverlayChartTest, HiddenAndEmptyGroupsAreNeitherDrawnNorInTheLegend)

@@ -182,6 +182,64 @@ TEST_F(PdfText, FiguresOfARealSummary)
         << text.toStdString();
 }
 
+summary::PersonSummary summarized(const std::vector<records::LoadedRecord> &records)
+{
+    summary::SummaryBuilder builder;
+    for (const records::LoadedRecord &r : records)
+        builder.add(r);
+    return builder.people().at(0);
+}
+
+TEST_F(PdfText, CompetencyTooFewRatedIsNamedAndItsRatingsChangeNothing)
+{
+    // Three colleagues, two of whom left competency 1 unrated.
+    const auto text = [this](int lone) {
+        return pages(pdfReport({ summarized({ loaded(session::SelfAssessment, 8, 8),
+                                   loaded(session::ByColleague, 6, lone), loaded(session::ByColleague, 7, 0),
+                                   loaded(session::ByColleague, 8, 0) }) },
+                         {}))
+            .join(u' ');
+    };
+    const QString read = text(10);
+    EXPECT_TRUE(read.contains(u"Скрыто, меньше 3 оценок: Коллеги — компетенция 1."_s)) << read.toStdString();
+    // The table: self 8,0 of 1, the colleagues' cell hidden, nobody else.
+    EXPECT_TRUE(read.contains(u"1. Широта зрения 8,0 1 скрыто — 0"_s)) << read.toStdString();
+    EXPECT_TRUE(read.contains(u"1. Широта зрения Оценки скрыты: меньше 3 оценок в группе."_s));
+    EXPECT_FALSE(read.contains(u"10,0"_s));
+    EXPECT_FALSE(read.contains(u"только самооценку"_s));
+    for (const int lone : { 1, 13 })
+        EXPECT_EQ(text(lone), read) << lone;
+}
+
+TEST_F(PdfText, WithoutOthersFiguresThePersonLearnsWhatIsShown)
+{
+    // Each of three colleagues rated other competencies than the rest.
+    std::vector<records::LoadedRecord> apart;
+    for (int k = 0; k < 3; ++k) {
+        records::LoadedRecord r = loaded(session::ByColleague, 0, 0);
+        for (int c = k; c < 16; c += 3)
+            r.scores[static_cast<std::size_t>(c)] = 9;
+        apart.push_back(r);
+    }
+    std::vector<records::LoadedRecord> withSelf = apart;
+    withSelf.push_back(loaded(session::SelfAssessment, 5, 5));
+
+    const QString self = pages(pdfReport({ summarized(withSelf) }, {})).join(u' ');
+    EXPECT_TRUE(
+        self.contains(u"Ни одна оценка других оценивающих не показана: отчет содержит только самооценку."_s))
+        << self.toStdString();
+    EXPECT_TRUE(self.contains(u"Что стоит за самооценкой"_s));
+
+    const QString none = pages(pdfReport({ summarized(apart) }, {})).join(u' ');
+    EXPECT_TRUE(none.contains(
+        u"Ни одна оценка не показана, самооценки нет: отчет содержит только число записей по группам."_s))
+        << none.toStdString();
+    EXPECT_FALSE(none.contains(u"самооценку"_s));
+    EXPECT_FALSE(none.contains(u"Что стоит за"_s));
+    for (const QString &text : { self, none })
+        EXPECT_TRUE(text.contains(u"Скрыто, меньше 3 оценок: Коллеги — компетенции 1, 2, 3"_s));
+}
+
 TEST_F(PdfText, PersonWithOnlyHiddenRecordsLearnsWhy)
 {
     summary::PersonSummary person;

@@ -67,5 +67,22 @@ TEST(RecordCountTextTest, RussianPluralForms)
         EXPECT_EQ(recordCountText(count), text) << count;
 }
 
+TEST(HiddenCompetenciesTextTest, NamesEachGroupsHiddenCompetenciesAndTheReason)
+{
+    using summary::RaterGroup;
+    summary::PersonSummary p;
+    const auto hide = [&p](RaterGroup group, int c) {
+        p.groups[static_cast<std::size_t>(group)].recordCount = 3;
+        p.groups[static_cast<std::size_t>(group)].competencies[static_cast<std::size_t>(c)].hidden = true;
+    };
+    EXPECT_EQ(hiddenCompetenciesText(p, 3), QString());
+    hide(RaterGroup::Clients, 0);
+    EXPECT_EQ(hiddenCompetenciesText(p, 3), u"Скрыто, меньше 3 оценок: Клиенты — компетенция 1."_s);
+    hide(RaterGroup::Subordinates, 15);
+    hide(RaterGroup::Subordinates, 1);
+    EXPECT_EQ(hiddenCompetenciesText(p, 4),
+        u"Скрыто, меньше 4 оценок: Подчиненные — компетенции 2, 16; Клиенты — компетенция 1."_s);
+}
+
 } // namespace
 } // namespace korvel::report

@@ -100,6 +100,37 @@ TEST(SummaryCsv, ReadsBackWithEveryShownFigure)
     EXPECT_EQ(rows[32 + 10][4], QStringLiteral("10. Осведомленность в коммерческих вопросах"));
 }
 
+TEST(SummaryCsv, CompetencyRatedByTooFewIsAbsentAndItsRatingsChangeNothing)
+{
+    // Three colleagues, two of whom left competency 1 unrated.
+    const auto table = [](int lone) {
+        SummaryBuilder builder;
+        builder.add(
+            recordOf({ session::ByColleague, "Орлова Е.В.", "Бухгалтер", scores(6, { { 0, lone } }) }));
+        builder.add(recordOf({ session::ByColleague, "Орлова Е.В.", "Бухгалтер", scores(7, { { 0, 0 } }) }));
+        builder.add(recordOf({ session::ByColleague, "Орлова Е.В.", "Бухгалтер", scores(8, { { 0, 0 } }) }));
+        return summaryCsv(builder.people());
+    };
+    const QByteArray bytes = table(10);
+    QString error;
+    const std::vector<QStringList> rows = parseCsv(bytes.mid(Bom.size()), &error);
+    ASSERT_TRUE(error.isEmpty()) << utf8(error);
+    // Header, 15 rows of Коллеги, 16 of Все оценивающие.
+    ASSERT_EQ(rows.size(), 1u + 15 + 16);
+    EXPECT_EQ(rows[1][2], QStringLiteral("Коллеги"));
+    EXPECT_EQ(rows[1][3], QStringLiteral("2"));
+    EXPECT_EQ(rows[1].mid(5),
+        QStringList({ QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("6"), QStringLiteral("8") }));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i][3] == QStringLiteral("1")) {
+            EXPECT_EQ(rows[i][2], QStringLiteral("Все оценивающие"));
+            EXPECT_EQ(rows[i].mid(5), QStringList({ QStringLiteral("0"), QString(), QString(), QString() }));
+        }
+    }
+    for (const int lone : { 1, 2, 13 })
+        EXPECT_EQ(table(lone), bytes) << lone;
+}
+
 TEST(SummaryCsv, MeansAreWrittenInFullWithAPoint)
 {
     SummaryBuilder builder;

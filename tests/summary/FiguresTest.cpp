@@ -39,6 +39,7 @@ struct FigureExpected
     double mean; // checked when count > 0
     int minimum;
     int maximum;
+    bool hidden = false; // by the anonymity rule, in a shown group
 };
 
 struct FigureCase
@@ -88,12 +89,23 @@ TEST_P(Figures, OfOnePerson)
             for (const CompetencyFigures &cf : f.competencies)
                 EXPECT_EQ(cf.count, 0) << utf8(raterGroupName(RaterGroup(g))) << " shows nothing";
         }
+        for (const CompetencyFigures &cf : f.competencies) {
+            if (cf.hidden) {
+                EXPECT_EQ(cf.count, 0)
+                    << utf8(raterGroupName(RaterGroup(g))) << ": a hidden cell shows nothing";
+            }
+            if (RaterGroup(g) == RaterGroup::Self || RaterGroup(g) == RaterGroup::Manager
+                || RaterGroup(g) == RaterGroup::AllRaters) {
+                EXPECT_FALSE(cf.hidden) << utf8(raterGroupName(RaterGroup(g)));
+            }
+        }
     }
     for (const FigureExpected &e : c.figures) {
         const CompetencyFigures &f = p.group(e.group).competencies[std::size_t(e.competency)];
         const std::string where
             = utf8(raterGroupName(e.group)) + ", competency " + std::to_string(e.competency + 1);
         EXPECT_EQ(f.count, e.count) << where;
+        EXPECT_EQ(f.hidden, e.hidden) << where;
         if (e.count > 0) {
             EXPECT_DOUBLE_EQ(f.mean, e.mean) << where;
             EXPECT_EQ(f.minimum, e.minimum) << where;
@@ -101,7 +113,9 @@ TEST_P(Figures, OfOnePerson)
         }
     }
     EXPECT_EQ(p.hiddenRecordCount, c.hiddenRecords);
-    EXPECT_EQ(p.selfOnly(), !p.group(RaterGroup::AllRaters).shown());
+    const auto &others = p.group(RaterGroup::AllRaters).competencies;
+    EXPECT_EQ(p.selfOnly(),
+        std::none_of(others.begin(), others.end(), [](const CompetencyFigures &f) { return f.count > 0; }));
 
     for (const CompetencyGap &gap : p.gaps) {
         GapMark expected = GapMark::None;
@@ -187,6 +201,39 @@ INSTANTIATE_TEST_SUITE_P(Table, Figures,
             { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
                 { RaterGroup::AllRaters, 1, false } },
             {}, 0, { { 0, GapMark::BlindSpot } } },
+        // Three colleagues make the group large enough; two left competency 1
+        // unrated, so the one rating left would be that colleague's own.
+        FigureCase { "CompetencyRatedByFewerThanTheMinimumIsHidden", 3, 4,
+            { { Col, Name, Job, scores(5, { { 0, 10 } }) }, { Col, Name, Job, scores(5, { { 0, 0 } }) },
+                { Col, Name, Job, scores(5, { { 0, 0 } }) } },
+            { { RaterGroup::Colleagues, 3, false }, { RaterGroup::AllRaters, 3, false } },
+            { { RaterGroup::Colleagues, 0, 0, 0, 0, 0, true }, { RaterGroup::Colleagues, 1, 3, 5, 5, 5 },
+                { RaterGroup::AllRaters, 0, 0, 0, 0, 0 }, { RaterGroup::AllRaters, 1, 3, 5, 5, 5 } },
+            0, {} },
+        // The manager's single rating stays; of the subordinates' competency 1
+        // two ratings are too few, of their competency 2 three are enough.
+        FigureCase { "HiddenCompetencyStaysOutOfAllRatersAndTheGaps", 3, 4,
+            { { S, Name, Job, scores(7, { { 0, 9 } }) }, { M, Name, Job, scores(6, { { 0, 9 } }) },
+                { Sub, Name, Job, scores(8, { { 0, 1 } }) }, { Sub, Name, Job, scores(8, { { 0, 1 } }) },
+                { Sub, Name, Job, scores(8, { { 0, 0 }, { 1, 0 } }) }, { Col, Name, Job, scores(4) },
+                { Col, Name, Job, scores(4) }, { Col, Name, Job, scores(4) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 1, false },
+                { RaterGroup::Subordinates, 3, false }, { RaterGroup::Colleagues, 3, false },
+                { RaterGroup::AllRaters, 7, false } },
+            { { RaterGroup::Manager, 0, 1, 9, 9, 9 }, { RaterGroup::Subordinates, 0, 0, 0, 0, 0, true },
+                { RaterGroup::Subordinates, 1, 0, 0, 0, 0, true },
+                { RaterGroup::Subordinates, 2, 3, 8, 8, 8 },
+                // (9 + 3 * 4) / 4; with the subordinates' two 1s it would be 25 / 6
+                { RaterGroup::AllRaters, 0, 4, 5.25, 4, 9 }, { RaterGroup::AllRaters, 1, 4, 4.5, 4, 6 } },
+            0,
+            // 9 - 5.25 is below the threshold; with the hidden 1s, 9 - 23 / 6 would be a blind spot.
+            {} },
+        FigureCase { "MinimumOfTwoShowsTwoRatings", 2, 4,
+            { { Cli, Name, Job, scores(3, { { 5, 0 } }) }, { Cli, Name, Job, scores(5) } },
+            { { RaterGroup::Clients, 2, false }, { RaterGroup::AllRaters, 2, false } },
+            { { RaterGroup::Clients, 4, 2, 4, 3, 5 }, { RaterGroup::Clients, 5, 0, 0, 0, 0, true },
+                { RaterGroup::AllRaters, 5, 0, 0, 0, 0 } },
+            0, {} },
         FigureCase { "OneManHoweverHisNameIsSpaced", 3, 4,
             { { S, "Иванов И.И.", "Менеджер", scores(7) }, { M, "  иванов   и.и. ", "менеджер", scores(5) },
                 { M, "ИВАНОВ И.И.", " МЕНЕДЖЕР", scores(6) },
@@ -229,24 +276,76 @@ TEST(People, KeyFoldsCaseAndBlanksButKeepsNameAndJobApart)
 {
     EXPECT_EQ(personKey(u"  Иванов   И.И. ", u"Менеджер"), personKey(u"иванов и.и.", u"МЕНЕДЖЕР"));
     EXPECT_NE(personKey(u"Иванов", u"И.И. Менеджер"), personKey(u"Иванов И.И.", u"Менеджер"));
-    EXPECT_NE(personKey(u"Ёлкин", u""), personKey(u"Елкин", u""));
+    EXPECT_EQ(personKey(u"Ёлкин", u""), personKey(u"Елкин", u""));
+}
+
+struct KeyCase
+{
+    const char16_t *name1, *job1, *name2, *job2;
+    bool same;
+};
+
+TEST(People, KeyDropsBlanksAfterAFullStopAndMakesYoE)
+{
+    const KeyCase cases[] = {
+        { u"Иванов И.И.", u"Менеджер", u"Иванов И. И.", u"Менеджер", true },
+        { u"Иванов И.И.", u"Менеджер", u"иванов  и.  и. ", u"МЕНЕДЖЕР", true },
+        { u"Иванов И.И.", u"Нач. отдела", u"Иванов И.И.", u"Нач.отдела", true },
+        { u"Ёлкин Ё.Ё.", u"Инженер", u"елкин е. е.", u"инженер", true },
+        { u"Ёлкин", u"Жёлоб", u"Елкин", u"Желоб", true },
+        // Past the common characters the rare road folds the same.
+        { u"Ёлкин Σ. Σ.", u"Инженер", u"елкин σ.σ.", u"инженер", true },
+        { u"Ёлкин", u"ΣΊΣΥΦΟΣ", u"Елкин", u"σίσυφοσ", true },
+        // A blank before a full stop or between words stays.
+        { u"Иванов И.И.", u"Менеджер", u"ИвановИ.И.", u"Менеджер", false },
+        { u"Иванов И.И.", u"Менеджер", u"Иванов И .И.", u"Менеджер", false },
+    };
+    for (const KeyCase &c : cases) {
+        const QString a = personKey(QStringView(c.name1), QStringView(c.job1));
+        const QString b = personKey(QStringView(c.name2), QStringView(c.job2));
+        EXPECT_EQ(a == b, c.same) << utf8(a) << " / " << utf8(b);
+    }
+    EXPECT_EQ(foldedName(u"Ёлкин Е. Е."), QStringLiteral("елкин е.е."));
+    EXPECT_EQ(foldedName(u"Ёлкин Σ. Σ."), QStringLiteral("елкин σ.σ."));
+
+    // Three colleagues split by the spelling of the name would fall below the
+    // minimum twice; the name shown is the most frequent spelling.
+    SummaryBuilder builder;
+    builder.add(recordOf({ Col, "Ёлкин И. И.", Job, scores(5) }));
+    builder.add(recordOf({ Col, "Елкин И.И.", Job, scores(6) }));
+    builder.add(recordOf({ Col, "Ёлкин И. И.", Job, scores(7) }));
+    const std::vector<PersonSummary> people = builder.people();
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people[0].subjectName, QStringLiteral("Ёлкин И. И."));
+    EXPECT_TRUE(people[0].group(RaterGroup::Colleagues).shown());
+    EXPECT_EQ(people[0].group(RaterGroup::Colleagues).competencies[0].count, 3);
 }
 
 TEST(People, KeyFoldsEveryWindows1251CharacterAsTheToolkitDoes)
 {
     // Names of ASCII and Cyrillic letters are folded on a short road; every
     // character a record can hold must come out as QString::toCaseFolded has it.
+    // Beyond the toolkit's folding, 'ё' is 'е' and a blank after a full stop goes.
+    const auto folded = [](const QString &text) {
+        QString f = text.simplified().toCaseFolded();
+        f.replace(QChar(0x0451), QChar(0x0435));
+        f.replace(QStringLiteral(". "), QStringLiteral("."));
+        return f;
+    };
     QString all;
     for (int b = 1; b < 256; ++b) {
         const QString c = model::decodeWindows1251(QByteArray(1, char(b)));
         all += c;
-        const QString expected = c.simplified().toCaseFolded();
+        const QString expected = folded(c);
         EXPECT_EQ(personKey(c, c), expected + u'\n' + expected) << "byte " << b;
         EXPECT_EQ(personKey(QStringLiteral("Иванов ") + c, u"Менеджер"),
-            (QStringLiteral("Иванов ") + c).simplified().toCaseFolded() + QStringLiteral("\nменеджер"))
+            folded(QStringLiteral("Иванов ") + c) + QStringLiteral("\nменеджер"))
+            << "byte " << b;
+        EXPECT_EQ(personKey(c + QStringLiteral(" Иванов"), u"Менеджер"),
+            folded(c + QStringLiteral(" Иванов")) + QStringLiteral("\nменеджер"))
             << "byte " << b;
     }
-    EXPECT_EQ(personKey(all, u"ЖЁЛТЫЙ"), all.simplified().toCaseFolded() + QStringLiteral("\nжёлтый"));
+    EXPECT_EQ(personKey(all, u"ЖЁЛТЫЙ"), folded(all) + QStringLiteral("\nжелтый"));
     // Beyond the code page, for keys made from other texts.
     for (const char16_t *text : { u"ΣΊΣΥΦΟΣ", u"Straße", u"ǅ", u"\U0001D400" }) {
         const QString t = QString::fromUtf16(text);
@@ -290,6 +389,80 @@ TEST(TopAndBottom, AreTheThreeHighestAndLowestOthersMeansTiesInCatalogueOrder)
     EXPECT_TRUE(self.people().at(0).top.empty());
     EXPECT_TRUE(self.people().at(0).gaps.empty());
     EXPECT_TRUE(self.people().at(0).selfOnly());
+}
+
+// Everything of a person's summary that a report or table can show.
+std::string shownFigures(const PersonSummary &p)
+{
+    std::string text;
+    const auto add = [&text](auto... values) { ((text += std::to_string(values) + ' '), ...); };
+    for (const GroupFigures &g : p.groups) {
+        add(g.recordCount, g.hidden);
+        for (const CompetencyFigures &f : g.competencies)
+            add(f.count, f.mean, f.minimum, f.maximum, f.hidden);
+        text += '\n';
+    }
+    for (const CompetencyGap &gap : p.gaps)
+        add(gap.competency, gap.self, gap.others, gap.gap, int(gap.mark));
+    text += "\ntop ";
+    for (const int c : p.top)
+        add(c);
+    text += "\nbottom ";
+    for (const int c : p.bottom)
+        add(c);
+    add(p.hiddenRecordCount, p.noFormRecordCount, p.selfOnly());
+    return text;
+}
+
+TEST(HiddenCompetency, ItsRatingsChangeNoShownFigure)
+{
+    // Three colleagues: competency 1 rated by one of them, competency 4 by
+    // two; a manager rates competency 1 too, and nobody else competency 4.
+    const auto summary = [](int lone, int pair) {
+        SummaryBuilder builder;
+        builder.add(recordOf({ S, Name, Job, scores(8) }));
+        builder.add(recordOf({ M, Name, Job, scores(7, { { 3, 0 } }) }));
+        builder.add(recordOf({ Col, Name, Job, scores(7, { { 0, lone }, { 3, pair } }) }));
+        builder.add(recordOf({ Col, Name, Job, scores(7, { { 0, 0 }, { 3, pair } }) }));
+        builder.add(recordOf({ Col, Name, Job, scores(7, { { 0, 0 }, { 3, 0 } }) }));
+        return builder.people().at(0);
+    };
+    const PersonSummary p = summary(13, 13);
+    EXPECT_TRUE(p.group(RaterGroup::Colleagues).competencies[0].hidden);
+    EXPECT_TRUE(p.group(RaterGroup::Colleagues).competencies[3].hidden);
+    EXPECT_EQ(p.group(RaterGroup::AllRaters).competencies[0].count, 1) << "the manager's rating alone";
+    EXPECT_EQ(p.group(RaterGroup::AllRaters).competencies[3].count, 0);
+    // All of the shown means are 7: the ties go in catalogue order, and
+    // competency 4 has no mean to rank.
+    EXPECT_EQ(p.top, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(p.bottom, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_TRUE(
+        std::none_of(p.gaps.begin(), p.gaps.end(), [](const CompetencyGap &g) { return g.competency == 3; }));
+    EXPECT_FALSE(p.selfOnly());
+    for (const auto &[lone, pair] : { std::pair { 1, 1 }, std::pair { 7, 1 }, std::pair { 1, 13 } })
+        EXPECT_EQ(shownFigures(summary(lone, pair)), shownFigures(p)) << lone << ", " << pair;
+}
+
+TEST(HiddenCompetency, EveryCompetencyHiddenLeavesTheSelfAssessmentAlone)
+{
+    // Each of three colleagues rated other competencies than the rest.
+    SummaryBuilder builder;
+    builder.add(recordOf({ S, Name, Job, scores(8) }));
+    for (const auto &[first, end] : { std::pair { 0, 6 }, std::pair { 6, 11 }, std::pair { 11, 16 } }) {
+        Scores s = scores(0);
+        for (int c = first; c < end; ++c)
+            s[std::size_t(c)] = 9;
+        builder.add(recordOf({ Col, Name, Job, s }));
+    }
+    const PersonSummary p = builder.people().at(0);
+    EXPECT_TRUE(p.group(RaterGroup::Colleagues).shown());
+    EXPECT_TRUE(p.group(RaterGroup::AllRaters).shown());
+    for (const CompetencyFigures &f : p.group(RaterGroup::Colleagues).competencies)
+        EXPECT_TRUE(f.hidden);
+    EXPECT_TRUE(p.selfOnly());
+    EXPECT_TRUE(p.gaps.empty());
+    EXPECT_TRUE(p.top.empty());
+    EXPECT_TRUE(p.bottom.empty());
 }
 
 } // namespace

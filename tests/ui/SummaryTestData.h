@@ -155,6 +155,27 @@ inline Figure figure(
     return f;
 }
 
+// Whether the anonymity rule hides competency c of a shown group of kind 2..4:
+// rated, but by fewer than minimumRaters of its records.
+inline bool hiddenCompetency(
+    const std::vector<Record> &records, const QString &subject, int kind, int c, int minimumRaters = 3)
+{
+    const int count = figure(records, subject, { kind }, c).count;
+    return kind >= 2 && count > 0 && count < minimumRaters;
+}
+
+// As figure(), without the kinds whose ratings of competency c are hidden.
+inline Figure shownFigure(const std::vector<Record> &records, const QString &subject,
+    const std::vector<int> &kinds, int c, int minimumRaters = 3)
+{
+    std::vector<int> shown;
+    for (const int kind : kinds) {
+        if (!hiddenCompetency(records, subject, kind, c, minimumRaters))
+            shown.push_back(kind);
+    }
+    return figure(records, subject, shown, c);
+}
+
 // numerator / denominator with one decimal and a decimal comma, a half going
 // to the even tenth, the sign as the screen writes it when `signed_`.
 inline QString tenthsText(long long numerator, long long denominator, bool signed_ = false)

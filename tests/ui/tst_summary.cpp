@@ -154,6 +154,7 @@ private Q_SLOTS:
 
     void viewerReadsAFolderAndSavesTheReport();
     void personWithHiddenGroups();
+    void competencyTooFewRatedShowsNothing();
     void peopleWithoutOneSide_data();
     void peopleWithoutOneSide();
     void peopleTableSortsAndFilters();
@@ -205,7 +206,8 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QCOMPARE(panel.laPersonGroups->text(),
         u"Записей: Самооценка 1, Руководитель 1, Подчиненные 3, Коллеги 3, Клиенты 3, Все оценивающие 10"_s);
 
-    // The table: every group's mean and n, worked out from the scores written.
+    // The table: every group's mean and n, worked out from the scores written;
+    // a competency only two subordinates rated is hidden.
     const QAbstractItemModel *figures = panel.tvFigures->model();
     QCOMPARE(figures->columnCount(), 1 + 6 + 1);
     const std::vector<std::vector<int>> kinds { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 1, 2, 3, 4 } };
@@ -218,12 +220,16 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     for (int c = 0; c < 16; ++c) {
         QCOMPARE(figures->index(c, 0).data().toString(), competencyText(c));
         for (int g = 0; g < 6; ++g) {
-            const QString expected = cellText(figure(records, Ivanov, kinds[static_cast<std::size_t>(g)], c));
+            const std::vector<int> &groupKinds = kinds[static_cast<std::size_t>(g)];
+            const QString expected = g < 5 && hiddenCompetency(records, Ivanov, g, c)
+                ? u"скрыто"_s
+                : cellText(shownFigure(records, Ivanov, groupKinds, c));
             QCOMPARE(figures->index(c, 1 + g).data().toString(), expected);
         }
     }
-    QCOMPARE(figures->index(4, 3).data().toString(), cellText(figure(records, Ivanov, { 2 }, 4)));
-    QVERIFY(figures->index(4, 3).data().toString().endsWith(u"(2)"_s));
+    QCOMPARE(figures->index(4, 3).data().toString(), u"скрыто"_s);
+    QVERIFY(figures->index(4, 3).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
+    QVERIFY(panel.laFiguresNote->text().contains(u"меньше 3 оценок"_s));
 
     // Gaps: the self-assessment against the others' mean, marked in words
     // and in colour where it reaches 4 positions either way.
@@ -232,7 +238,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     std::array<Figure, 16> allFigures {};
     int blind = 0, strength = 0;
     for (int c = 0; c < 16; ++c) {
-        const Figure all = figure(records, Ivanov, { 1, 2, 3, 4 }, c);
+        const Figure all = shownFigure(records, Ivanov, { 1, 2, 3, 4 }, c);
         others.push_back({ all.mean, c });
         allFigures[static_cast<std::size_t>(c)] = all;
         const double gap = ivanovSelf()[static_cast<std::size_t>(c)] - all.mean;
@@ -404,20 +410,98 @@ void SummaryTest::personWithHiddenGroups()
     QVERIFY(!panel.legend->findChild<QLabel *>(u"legendText3"_s));
 }
 
+// Three colleagues, each of whom rated other competencies than the rest:
+// every one of them hidden.
+std::vector<Record> colleaguesApart(const QString &name)
+{
+    std::vector<Record> records;
+    for (int k = 0; k < 3; ++k) {
+        Scores s {};
+        for (int c = k; c < 16; c += 3)
+            s[static_cast<std::size_t>(c)] = 9;
+        records.push_back({ u"c%1.cry"_s.arg(k), 3, name, u"Технолог"_s, s });
+    }
+    return records;
+}
+
+// Everything the screen shows of the selected person.
+QStringList shownTexts(const SummaryPanel &panel)
+{
+    QStringList texts { panel.laPersonGroups->text(), panel.laPersonHidden->text(),
+        panel.laFiguresNote->text() };
+    const QAbstractItemModel *figures = panel.tvFigures->model();
+    for (int row = 0; row < figures->rowCount(); ++row) {
+        for (int c = 0; c < figures->columnCount(); ++c) {
+            for (const int role : { int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole) })
+                texts.append(figures->index(row, c).data(role).toString());
+        }
+    }
+    texts += listTexts(panel.lwGaps) + listTexts(panel.lwTop) + listTexts(panel.lwBottom);
+    return texts;
+}
+
+void SummaryTest::competencyTooFewRatedShowsNothing()
+{
+    // Three colleagues, two of whom left competency 1 unrated.
+    const auto read = [](int lone, QStringList *texts, QImage *chart) {
+        SummaryProgram p;
+        Scores first = flat(6);
+        first[0] = static_cast<korvel::session::Score>(lone);
+        const std::vector<Record> records { { u"s.cry"_s, 0, Ivanov, IvanovJob, flat(8) },
+            { u"c1.cry"_s, 3, Ivanov, IvanovJob, first },
+            { u"c2.cry"_s, 3, Ivanov, IvanovJob, scores(6, { 0 }) },
+            { u"c3.cry"_s, 3, Ivanov, IvanovJob, scores(7, { 0 }) } };
+        QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+        p.aboutOk(u"vexa"_s);
+        QVERIFY(p.readSummary(p.records.path()));
+        SummaryPanel &panel = p.panel();
+        const QAbstractItemModel *figures = panel.tvFigures->model();
+        QCOMPARE(figures->index(0, 2).data().toString(), u"скрыто"_s);
+        QVERIFY(figures->index(0, 2).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
+        QCOMPARE(figures->index(0, 3).data().toString(), u"—"_s);
+        QCOMPARE(figures->index(1, 2).data().toString(), cellText(figure(records, Ivanov, { 3 }, 1)));
+        QVERIFY(panel.laFiguresNote->text().contains(u"«скрыто» — меньше 3 оценок"_s));
+        *texts = shownTexts(panel);
+        *chart = panel.chartView->image();
+    };
+    QStringList texts, other;
+    QImage chart, otherChart;
+    read(10, &texts, &chart);
+    read(2, &other, &otherChart);
+    QCOMPARE(other, texts);
+    QVERIFY(road::sameImage(otherChart, chart));
+}
+
 void SummaryTest::peopleWithoutOneSide_data()
 {
     QTest::addColumn<std::vector<Record>>("records");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QString>("gaps");
+    QTest::addColumn<int>("ranked"); // the items of the top three
     const QString name = u"Соловьев С.С."_s;
     QTest::newRow("self and a hidden colleague")
         << std::vector<Record> { { u"s.cry"_s, 0, name, u"Технолог"_s, scores(4) },
                { u"c.cry"_s, 3, name, u"Технолог"_s, scores(5) } }
-        << u"показана только самооценка"_s << QStringList { u"Самооценка"_s } << u"Разрывы не считаются"_s;
+        << u"показана только самооценка"_s << QStringList { u"Самооценка"_s } << u"Разрывы не считаются"_s
+        << 1;
     QTest::newRow("a manager, no self-assessment")
         << std::vector<Record> { { u"m.cry"_s, 1, name, u"Технолог"_s, scores(6) } } << u"Самооценки нет"_s
-        << QStringList { u"Руководитель"_s, u"Все оценивающие"_s } << u"Разрывы не считаются"_s;
+        << QStringList { u"Руководитель"_s, u"Все оценивающие"_s } << u"Разрывы не считаются"_s << 3;
+    QTest::newRow("hidden colleagues, no self-assessment")
+        << std::vector<Record> { { u"c1.cry"_s, 3, name, u"Технолог"_s, scores(5) },
+               { u"c2.cry"_s, 3, name, u"Технолог"_s, scores(6) } }
+        << u"Нет ни одной показанной группы и нет самооценки: показано только число записей."_s
+        << QStringList {} << u"Разрывы не считаются"_s << 1;
+    std::vector<Record> apart = colleaguesApart(name);
+    QTest::newRow("every competency of the colleagues hidden, no self-assessment")
+        << apart << u"Ни одна оценка не показана, самооценки нет: показано только число записей по группам."_s
+        << QStringList { u"Коллеги"_s, u"Все оценивающие"_s } << u"Разрывы не считаются"_s << 1;
+    apart.push_back({ u"s.cry"_s, 0, name, u"Технолог"_s, scores(4) });
+    QTest::newRow("every competency of the colleagues hidden, self")
+        << apart << u"Ни одна оценка других оценивающих не показана: показана только самооценка."_s
+        << QStringList { u"Самооценка"_s, u"Коллеги"_s, u"Все оценивающие"_s } << u"Разрывы не считаются"_s
+        << 1;
 }
 
 void SummaryTest::peopleWithoutOneSide()
@@ -426,6 +510,7 @@ void SummaryTest::peopleWithoutOneSide()
     QFETCH(QString, note);
     QFETCH(QStringList, columns);
     QFETCH(QString, gaps);
+    QFETCH(int, ranked);
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
     p.aboutOk(u"vexa"_s);
@@ -441,8 +526,7 @@ void SummaryTest::peopleWithoutOneSide()
     QCOMPARE(headers, columns);
     QCOMPARE(panel.lwGaps->count(), 1);
     QVERIFY(panel.lwGaps->item(0)->text().startsWith(gaps));
-    const bool others = columns.contains(u"Все оценивающие"_s);
-    QCOMPARE(panel.lwTop->count(), others ? 3 : 1);
+    QCOMPARE(panel.lwTop->count(), ranked);
     QCOMPARE(panel.legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(),
         int(columns.size()));
 }

@@ -83,6 +83,41 @@ private Q_SLOTS:
         QCOMPARE(proxy.rowCount(), 0);
     }
 
+    void peopleSortYoWithYe()
+    {
+        std::vector<PersonSummary> people { person(u"Жуков Ж.Ж."_s, {}, { 1, 0, 0, 0, 0 }),
+            person(u"Ёлкин Ё.Ё."_s, {}, { 1, 0, 0, 0, 0 }), person(u"Ефимов Е.Е."_s, {}, { 1, 0, 0, 0, 0 }),
+            person(u"Дьяков Д.Д."_s, {}, { 1, 0, 0, 0, 0 }),
+            person(u"Ёжиков Е.Е."_s, {}, { 1, 0, 0, 0, 0 }) };
+        PeopleModel model;
+        model.setPeople(people, 3);
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.setSortRole(PeopleModel::SortRole);
+        proxy.sort(PeopleModel::NameColumn);
+        QCOMPARE(names(proxy),
+            (QStringList {
+                u"Дьяков Д.Д."_s, u"Ёжиков Е.Е."_s, u"Ёлкин Ё.Ё."_s, u"Ефимов Е.Е."_s, u"Жуков Ж.Ж."_s }));
+    }
+
+    void figuresShowHiddenCompetencies()
+    {
+        PersonSummary p = person(u"Иванов И.И."_s, {}, { 0, 0, 0, 3, 0 });
+        group(p, RaterGroup::AllRaters).recordCount = 3;
+        group(p, RaterGroup::Colleagues).competencies[0].hidden = true;
+        group(p, RaterGroup::Colleagues).competencies[1] = { 3, 6.0, 5, 7 };
+        group(p, RaterGroup::AllRaters).competencies[1] = { 3, 6.0, 5, 7 };
+        CompetencyFiguresModel model;
+        model.setPerson(&p, { RaterGroup::Colleagues, RaterGroup::AllRaters }, 4);
+        QCOMPARE(model.index(0, 1).data().toString(), u"скрыто"_s);
+        for (const int role : { int(Qt::ToolTipRole), int(Qt::AccessibleTextRole) }) {
+            const QString reason = model.index(0, 1).data(role).toString();
+            QVERIFY2(reason.startsWith(u"Коллеги: скрыто — меньше 4 оценок"_s), qPrintable(reason));
+        }
+        QCOMPARE(model.index(0, 2).data().toString(), u"—"_s);
+        QCOMPARE(model.index(1, 1).data().toString(), u"6,0 (3)"_s);
+    }
+
     void figuresShowMeanAndCountAndMarkGaps()
     {
         PersonSummary p = person(u"Иванов И.И."_s, {}, { 1, 1, 0, 0, 0 });
@@ -98,7 +133,7 @@ private Q_SLOTS:
         p.gaps = { { 0, 12.0, 7.25, 4.75, GapMark::BlindSpot },
             { 1, 3.0, 7.0, -4.0, GapMark::HiddenStrength }, { 2, 7.0, 7.04, -0.04, GapMark::None } };
         CompetencyFiguresModel model;
-        model.setPerson(&p, { RaterGroup::Self, RaterGroup::AllRaters });
+        model.setPerson(&p, { RaterGroup::Self, RaterGroup::AllRaters }, 3);
 
         QCOMPARE(model.columnCount(), 4);
         QCOMPARE(model.rowCount(), 16);
@@ -125,7 +160,7 @@ private Q_SLOTS:
 
         // Without both a self mean and the others' there is no gap column.
         p.gaps.clear();
-        model.setPerson(&p, { RaterGroup::Self });
+        model.setPerson(&p, { RaterGroup::Self }, 3);
         QCOMPARE(model.columnCount(), 2);
         QCOMPARE(model.gapColumn(), -1);
     }
