@@ -494,11 +494,10 @@ void TForm1::buildRegistrationPanel()
     connect(BtnExit, &QPushButton::clicked, this, &TForm1::BtnExitClick);
 
     laSaved = makeLabel(u"laSaved"_s, {}, paRegistration, { 0, 664 });
-    laSaved->setGeometry(0, 664, 985, 48);
+    laSaved->setGeometry(0, 664, 985, 24);
     laSaved->setFont(designFont(SansSerif, 16));
     setTextColour(laSaved, Navy);
     laSaved->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    laSaved->setWordWrap(true);
     laSaved->hide();
 
     setTabOrder(edSubjectName, edSubjectJob);
@@ -954,8 +953,15 @@ void TForm1::mmNewClick()
     }
     // Only a session left saved as it stands is called saved.
     const bool recordSaved = !m_session.viewerMode && m_session.isSaved && !m_savedRecord.path.isEmpty();
-    if (recordSaved)
-        laSaved->setText(u"Оценка «%1» сохранена."_s.arg(model::visibleControls(m_session.subjectName)));
+    if (recordSaved) {
+        // One line whatever the name's length.
+        const QString line = u"Оценка «%1» сохранена."_s;
+        const QFontMetrics metrics(laSaved->font());
+        const int room
+            = laSaved->width() - metrics.horizontalAdvance(line.arg(QString())) - metrics.averageCharWidth();
+        laSaved->setText(line.arg(
+            metrics.elidedText(model::visibleControls(m_session.subjectName), Qt::ElideRight, room)));
+    }
     laSaved->setVisible(recordSaved);
     m_savedRecord = {};
     for (QAction *item : menuItems())

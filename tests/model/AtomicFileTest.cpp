@@ -130,14 +130,16 @@ TEST(NewFile, IsWrittenWhereNothingIsAndNeverOverAnything)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.cry"));
     QString reason;
-    ASSERT_EQ(writeNewFileAtomically(path, "first", &reason), NewFileOutcome::Written) << reason.toStdString();
+    ASSERT_EQ(writeNewFileAtomically(path, "first", &reason), NewFileOutcome::Written)
+        << reason.toStdString();
     EXPECT_EQ(contents(path), QByteArray("first"));
 
     // Whatever holds the name keeps it: a file, an empty one, a folder, a
     // link that leads nowhere.
     ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("empty.cry"))).open(QIODevice::WriteOnly));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.cry")));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("link.cry"))));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("link.cry"))));
     for (const char *name : { "a.cry", "empty.cry", "folder.cry", "link.cry" }) {
         SCOPED_TRACE(name);
         EXPECT_EQ(writeNewFileAtomically(dir.filePath(QString::fromLatin1(name)), "second", &reason),
@@ -146,7 +148,8 @@ TEST(NewFile, IsWrittenWhereNothingIsAndNeverOverAnything)
     EXPECT_EQ(contents(path), QByteArray("first"));
     EXPECT_EQ(contents(dir.filePath(QStringLiteral("empty.cry"))), QByteArray());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
         (QStringList { QStringLiteral("a.cry"), QStringLiteral("empty.cry"), QStringLiteral("folder.cry"),
             QStringLiteral("link.cry") }));
 }
@@ -193,7 +196,8 @@ TEST(NewFile, OfWritersRacingForOneNameOneWins)
             writers.emplace_back([&, i] {
                 ++ready;
                 while (ready < Writers) { }
-                outcomes[std::size_t(i)] = writeNewFileAtomically(path, QByteArray(2000, char('a' + i)), nullptr);
+                outcomes[std::size_t(i)]
+                    = writeNewFileAtomically(path, QByteArray(2000, char('a' + i)), nullptr);
             });
         }
         for (std::thread &writer : writers)
@@ -209,7 +213,8 @@ TEST(NewFile, OfWritersRacingForOneNameOneWins)
         ASSERT_NE(winner, -1);
         EXPECT_EQ(contents(path), QByteArray(2000, char('a' + winner)));
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 20) << "no temporary file is left";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 20)
+        << "no temporary file is left";
 }
 
 namespace background {

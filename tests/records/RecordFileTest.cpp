@@ -23,10 +23,10 @@
 #include <chrono>
 #include <csignal>
 #include <future>
-#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace korvel;
 using namespace korvel::records;
@@ -329,7 +329,8 @@ TEST_F(RecordFileTest, RecordFolderFailureNamesTheFolder)
 
 TEST(NumberedRecordFilePath, NumberGoesBeforeTheExtension)
 {
-    const struct {
+    const struct
+    {
         const char *path;
         int number;
         const char *numbered;
@@ -388,7 +389,8 @@ TEST_F(RecordFileTest, ASessionSavedAgainReplacesItsOwnRecordOnly)
     ASSERT_TRUE(saveRecordIntoFolder(folder, s, DefaultKey, saved, &error)) << utf8(error);
     EXPECT_EQ(saved.path, own);
     EXPECT_EQ(readAll(own), *recordLetters(s, DefaultKey, nullptr));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Иванов И.И..cry") });
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("Иванов И.И..cry") });
 
     // A file that no longer holds what the session wrote is another's.
     ASSERT_TRUE(writeFile(own, SelfRecordLetters));

@@ -419,9 +419,8 @@ void AssessorRoadTest::newSession_data()
         << false << false << QList<bool> { false } << QStringList { SaveQuestion } << false;
     QTest::newRow("Yes, all rated") << true << false << QList<bool> { true } << QStringList { SaveQuestion }
                                     << true;
-    QTest::newRow("Yes, incomplete, Yes")
-        << false << false << QList<bool> { true, true } << QStringList { SaveQuestion, IncompleteQuestion }
-        << true;
+    QTest::newRow("Yes, incomplete, Yes") << false << false << QList<bool> { true, true }
+                                          << QStringList { SaveQuestion, IncompleteQuestion } << true;
 }
 
 void AssessorRoadTest::newSession()
