@@ -1035,6 +1035,7 @@ bool TForm1::openRecord()
         m_dialogs.showError(this, error);
         return false;
     }
+    m_savedRecord = {}; // the session is the record's now
     reflectRegistration();
     session::showLoadedRecord(m_session, m_screen);
     reflectRatingScreen();
