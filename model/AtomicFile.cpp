@@ -1,5 +1,8 @@
 #include "AtomicFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -201,6 +204,34 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, QString *rea
     if (reason)
         *reason = writer.errorString();
     return false;
+}
+
+NewFileOutcome writeNewFileAtomically(const QString &path, QByteArrayView bytes, QString *reason)
+{
+    auto failed = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return NewFileOutcome::Failed;
+    };
+    if (path.isEmpty())
+        return failed(QStringLiteral("не указано имя файла"));
+    // The system guarantees one creator of the name; a second writer of the
+    // same name is refused here however close behind it comes.
+    QFile claim(path);
+    if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const QFileInfo there(path);
+        if (there.exists() || there.isSymLink())
+            return NewFileOutcome::NameTaken;
+        return failed(claim.errorString());
+    }
+    claim.close();
+    QString why;
+    if (writeFileAtomically(path, bytes, &why))
+        return NewFileOutcome::Written;
+    // Only the empty claim is ours to remove.
+    if (QFileInfo(path).size() == 0)
+        QFile::remove(path);
+    return failed(why);
 }
 
 } // namespace korvel::model

@@ -70,4 +70,14 @@ private:
 // given) holds the reason without the path; the caller names the file.
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, QString *reason);
 
+enum class NewFileOutcome { Written, NameTaken, Failed };
+
+// Writes bytes to path as a new file only, never over a file that is there,
+// even one another writer makes at the same moment: the name is claimed
+// first by creating an empty file exclusively, then the whole file replaces
+// that empty one as writeFileAtomically does. NameTaken when anything has
+// the name already; on a failure the claimed name is given up again and
+// *reason (when given) holds the reason without the path.
+NewFileOutcome writeNewFileAtomically(const QString &path, QByteArrayView bytes, QString *reason);
+
 } // namespace korvel::model

@@ -2,6 +2,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/Windows1251.h"
+#include "records/ProgramFolders.h"
 #include "records/UnitPC1.h"
 #include "session/SafeFileName.h"
 
@@ -150,6 +151,19 @@ RecordOpenResult readRecordFrom(QIODevice &device, QByteArrayView key, int sessi
     return { std::move(parsed.record), std::move(parsed.error) };
 }
 
+// Numbers tried for a record's name before the folder counts as full.
+constexpr int MaxRecordNameNumber = 9999;
+
+// Whether the file at path is a regular file holding letters and nothing else.
+bool holdsExactly(const QString &path, const QByteArray &letters)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != letters.size())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && !file.isSequential() && file.read(letters.size() + 1) == letters;
+}
+
 // Writes all the letters; a failure leaves its reason in *reason.
 bool writeLetters(QIODevice &device, const QByteArray &letters, QString *reason)
 {
@@ -259,6 +273,56 @@ bool saveRecordFile(const QString &path, session::AssessmentSession &s, QByteArr
     }
     s.isSaved = true;
     return true;
+}
+
+QString numberedRecordFilePath(const QString &path, int number)
+{
+    if (number <= 1)
+        return path;
+    const QLatin1StringView extension(RecordFileExtension);
+    const qsizetype stem = path.endsWith(extension) ? path.size() - extension.size() : path.size();
+    return path.left(stem) + QStringLiteral(" (%1)").arg(number) + path.mid(stem);
+}
+
+bool saveRecordIntoFolder(const QString &folder, session::AssessmentSession &s, QByteArrayView key,
+    SavedRecord &previous, QString *error)
+{
+    const QString first = recordFilePathIn(folder, s);
+    QString problem;
+    const std::optional<QByteArray> letters = recordLetters(s, key, &problem);
+    if (!letters) {
+        setError(error, saveFailedMessage(first, problem));
+        return false;
+    }
+
+    QString reason;
+    if (!previous.path.isEmpty() && holdsExactly(previous.path, previous.letters)) {
+        if (!model::writeFileAtomically(previous.path, *letters, &reason)) {
+            setError(error, saveFailedMessage(previous.path, reason));
+            return false;
+        }
+        previous.letters = *letters;
+        s.isSaved = true;
+        return true;
+    }
+    for (int number = 1; number <= MaxRecordNameNumber; ++number) {
+        const QString path = numberedRecordFilePath(first, number);
+        switch (model::writeNewFileAtomically(path, *letters, &reason)) {
+        case model::NewFileOutcome::Written:
+            previous = { path, *letters };
+            s.isSaved = true;
+            return true;
+        case model::NewFileOutcome::NameTaken:
+            continue;
+        case model::NewFileOutcome::Failed:
+            setError(error, saveFailedMessage(path, reason));
+            return false;
+        }
+    }
+    setError(error,
+        saveFailedMessage(numberedRecordFilePath(first, MaxRecordNameNumber),
+            QStringLiteral("в папке уже есть %1 записей с этим именем").arg(MaxRecordNameNumber)));
+    return false;
 }
 
 RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFormKind)

@@ -46,6 +46,27 @@ bool writeRecord(
 bool saveRecordFile(
     const QString &path, session::AssessmentSession &session, QByteArrayView key, QString *error);
 
+// A record saveRecordIntoFolder wrote: where, and its letters, by which a
+// later save of the same session knows the file for its own.
+struct SavedRecord
+{
+    QString path;
+    QByteArray letters;
+};
+
+// path with " (number)" before its ".cry"; path itself for number 1.
+QString numberedRecordFilePath(const QString &path, int number);
+
+// Saves the record into folder under its suggested name (recordFilePathIn),
+// atomically and never over a file that is there, even one made at the same
+// moment: a taken name gets " (2)", " (3)", … before ".cry". The file the
+// session saved before (previous, while it still holds those letters) is
+// replaced instead, so one session saved twice leaves one record. On success
+// isSaved becomes true and previous names what was written; on failure both
+// stay as they were and the error names the file and the reason.
+bool saveRecordIntoFolder(const QString &folder, session::AssessmentSession &session, QByteArrayView key,
+    SavedRecord &previous, QString *error);
+
 struct RecordOpenResult
 {
     std::optional<LoadedRecord> record;

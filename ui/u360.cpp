@@ -10,6 +10,7 @@
 #include "chart/GifWriter.h"
 #include "chart/PictureName.h"
 #include "chart/RadarChart.h"
+#include "model/VisibleText.h"
 #include "records/RecordFile.h"
 #include "session/RecordableText.h"
 #include "session/Registration.h"
@@ -492,6 +493,13 @@ void TForm1::buildRegistrationPanel()
     connect(BtnEnter, &QPushButton::clicked, this, &TForm1::BtnEnterClick);
     connect(BtnExit, &QPushButton::clicked, this, &TForm1::BtnExitClick);
 
+    laSaved = makeLabel(u"laSaved"_s, {}, paRegistration, { 0, 664 });
+    laSaved->setGeometry(0, 664, 985, 24);
+    laSaved->setFont(designFont(SansSerif, 16));
+    setTextColour(laSaved, Navy);
+    laSaved->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    laSaved->hide();
+
     setTabOrder(edSubjectName, edSubjectJob);
     setTabOrder(edSubjectJob, edAssessorName);
     setTabOrder(edAssessorName, edAssessorJob);
@@ -808,6 +816,9 @@ void TForm1::startSession()
 {
     session::startSession(
         m_session, m_screen, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    m_savedRecord = {};
+    laSaved->hide();
+    laSaved->clear();
     reflectRatingScreen();
     reflectHeader();
 
@@ -935,11 +946,24 @@ void TForm1::mmNewClick()
     if (!m_session.isSaved
         && m_dialogs.askYesNo(
             this, u"Сохранение данных"_s, u"Данные оценки деятельности не сохранены в файле. Сохранить?"_s)
-        && saveRecord() == SaveOutcome::Failed) {
-        // The ratings would be lost for good; the assessor stays in the
-        // session and can try again.
+        && saveRecord() != SaveOutcome::Written) {
+        // Asked to save, the ratings are never dropped without a file: the
+        // session stays as it was, to be saved again or left with "Нет".
         return;
     }
+    // Only a session left saved as it stands is called saved.
+    const bool recordSaved = !m_session.viewerMode && m_session.isSaved && !m_savedRecord.path.isEmpty();
+    if (recordSaved) {
+        // One line whatever the name's length.
+        const QString line = u"Оценка «%1» сохранена."_s;
+        const QFontMetrics metrics(laSaved->font());
+        const int room
+            = laSaved->width() - metrics.horizontalAdvance(line.arg(QString())) - metrics.averageCharWidth();
+        laSaved->setText(line.arg(
+            metrics.elidedText(model::visibleControls(m_session.subjectName), Qt::ElideRight, room)));
+    }
+    laSaved->setVisible(recordSaved);
+    m_savedRecord = {};
     for (QAction *item : menuItems())
         item->setVisible(false);
     if (paSummary)
@@ -971,6 +995,16 @@ TForm1::SaveOutcome TForm1::saveRecord()
         m_dialogs.showError(this, error);
         return SaveOutcome::Failed;
     }
+    if (!m_session.viewerMode) {
+        // A kiosk's assessor is shown no folder: its records would tell who
+        // rated whom.
+        if (!records::saveRecordIntoFolder(
+                m_folders.records, m_session, m_settings.recordKey, m_savedRecord, &error)) {
+            m_dialogs.showError(this, error);
+            return SaveOutcome::Failed;
+        }
+        return SaveOutcome::Written;
+    }
     SaveDialog.title = u"Сохранение данных оценки деятельности"_s;
     SaveDialog.initialFolder = m_folders.records;
     SaveDialog.fileName = records::recordFilePathIn(m_folders.records, m_session);
@@ -1001,6 +1035,7 @@ bool TForm1::openRecord()
         m_dialogs.showError(this, error);
         return false;
     }
+    m_savedRecord = {}; // the session is the record's now
     reflectRegistration();
     session::showLoadedRecord(m_session, m_screen);
     reflectRatingScreen();

@@ -2,6 +2,7 @@
 
 #include "records/ProgramFolders.h"
 #include "records/ProgramSettings.h"
+#include "records/RecordFile.h"
 #include "session/AssessmentSession.h"
 #include "session/RatingScreen.h"
 #include "ui/UserDialogs.h"
@@ -128,6 +129,8 @@ public:
         Declined, // a question answered No or the dialog cancelled
         Failed, // an error box was shown; nothing was written
     };
+    // The assessor's record goes straight into the record folder, the
+    // viewer's where the save dialog says.
     SaveOutcome saveRecord();
     // Whether a record was opened and is shown.
     bool openRecord();
@@ -151,6 +154,8 @@ public:
     QLineEdit *edAssessorJob = nullptr;
     QPushButton *BtnEnter = nullptr;
     QPushButton *BtnExit = nullptr;
+    // Says whose assessment the last session saved, until the next starts.
+    QLabel *laSaved = nullptr;
 
     QFrame *paSelfAsses = nullptr;
     QLabel *Label9 = nullptr;
@@ -262,6 +267,8 @@ private:
 
     session::AssessmentSession m_session;
     session::RatingScreenState m_screen;
+    // The assessor's record of the session under way, once saved.
+    records::SavedRecord m_savedRecord;
 
     QIcon m_checkedGlyph;
     QIcon m_uncheckedGlyph;

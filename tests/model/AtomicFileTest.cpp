@@ -3,11 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <thread>
+#include <vector>
 
 using korvel::model::AtomicFileWriter;
 using korvel::model::writeFileAtomically;
@@ -114,6 +118,103 @@ TEST(AtomicFile, FullDiskKeepsTheOldFile)
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
             (QStringList { QStringLiteral(".filler"), QStringLiteral("a.txt") }));
     }
+}
+
+// ------------------------------------------------------ new files only
+
+using korvel::model::NewFileOutcome;
+using korvel::model::writeNewFileAtomically;
+
+TEST(NewFile, IsWrittenWhereNothingIsAndNeverOverAnything)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.cry"));
+    QString reason;
+    ASSERT_EQ(writeNewFileAtomically(path, "first", &reason), NewFileOutcome::Written)
+        << reason.toStdString();
+    EXPECT_EQ(contents(path), QByteArray("first"));
+
+    // Whatever holds the name keeps it: a file, an empty one, a folder, a
+    // link that leads nowhere.
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("empty.cry"))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.cry")));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("link.cry"))));
+    for (const char *name : { "a.cry", "empty.cry", "folder.cry", "link.cry" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeNewFileAtomically(dir.filePath(QString::fromLatin1(name)), "second", &reason),
+            NewFileOutcome::NameTaken);
+    }
+    EXPECT_EQ(contents(path), QByteArray("first"));
+    EXPECT_EQ(contents(dir.filePath(QStringLiteral("empty.cry"))), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+        (QStringList { QStringLiteral("a.cry"), QStringLiteral("empty.cry"), QStringLiteral("folder.cry"),
+            QStringLiteral("link.cry") }));
+}
+
+TEST(NewFile, FailureGivesTheNameUp)
+{
+    QTemporaryDir dir;
+    QString reason;
+    EXPECT_EQ(writeNewFileAtomically(dir.filePath(QStringLiteral("no/a.cry")), "x", &reason),
+        NewFileOutcome::Failed);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(writeNewFileAtomically(QString(), "x", &reason), NewFileOutcome::Failed);
+
+    // The claim is made, the write fails: neither the claim nor a temporary
+    // file is left, and the name can be written afterwards.
+    const QString path = dir.filePath(QStringLiteral("a.cry"));
+    NewFileOutcome outcome = NewFileOutcome::Written;
+    reason.clear();
+    {
+        failing_disk::FileSizeLimit limit(16);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        outcome = writeNewFileAtomically(path, QByteArray(100, 'n'), &reason);
+    }
+    EXPECT_EQ(outcome, NewFileOutcome::Failed);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(writeNewFileAtomically(path, "x", &reason), NewFileOutcome::Written);
+}
+
+TEST(NewFile, OfWritersRacingForOneNameOneWins)
+{
+    // Each round, several threads write the same new name at once: exactly
+    // one of them writes, and the file is that one's, whole.
+    QTemporaryDir dir;
+    constexpr int Writers = 8;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString path = dir.filePath(QStringLiteral("r%1.cry").arg(round));
+        std::atomic<int> ready { 0 };
+        std::array<NewFileOutcome, Writers> outcomes {};
+        std::vector<std::thread> writers;
+        for (int i = 0; i < Writers; ++i) {
+            writers.emplace_back([&, i] {
+                ++ready;
+                while (ready < Writers) { }
+                outcomes[std::size_t(i)]
+                    = writeNewFileAtomically(path, QByteArray(2000, char('a' + i)), nullptr);
+            });
+        }
+        for (std::thread &writer : writers)
+            writer.join();
+        int winner = -1;
+        for (int i = 0; i < Writers; ++i) {
+            EXPECT_NE(outcomes[std::size_t(i)], NewFileOutcome::Failed);
+            if (outcomes[std::size_t(i)] == NewFileOutcome::Written) {
+                EXPECT_EQ(winner, -1) << "two writers wrote the same name";
+                winner = i;
+            }
+        }
+        ASSERT_NE(winner, -1);
+        EXPECT_EQ(contents(path), QByteArray(2000, char('a' + winner)));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 20)
+        << "no temporary file is left";
 }
 
 namespace background {

@@ -19,12 +19,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace korvel;
 using namespace korvel::records;
@@ -321,6 +323,142 @@ TEST_F(RecordFileTest, RecordFolderFailureNamesTheFolder)
     EXPECT_EQ(utf8(error),
         utf8(QStringLiteral("Не удалось создать папку для записей %1: на её месте есть файл.")
                  .arg(QDir::toNativeSeparators(path(QStringLiteral("prog/Данные"))))));
+}
+
+// ------------------------------------------- saving into the folder
+
+TEST(NumberedRecordFilePath, NumberGoesBeforeTheExtension)
+{
+    const struct
+    {
+        const char *path;
+        int number;
+        const char *numbered;
+    } cases[] = {
+        { "/d/Иванов И.И..cry", 1, "/d/Иванов И.И..cry" },
+        { "/d/Иванов И.И..cry", 2, "/d/Иванов И.И. (2).cry" },
+        { "/d/Петров - Сидоров.cry", 13, "/d/Петров - Сидоров (13).cry" },
+        { "/d/a (2).cry", 3, "/d/a (2) (3).cry" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(utf8(numberedRecordFilePath(QString::fromUtf8(c.path), c.number)), c.numbered);
+}
+
+TEST_F(RecordFileTest, SavingIntoTheFolderNeverReplacesAnotherRecord)
+{
+    // Three sessions of one assessor about one subject, with a file of that
+    // name there already: the names count on, every file keeps its letters.
+    const QString folder = path(QStringLiteral("Данные"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/Петрова А.С. - Сидоров В.В..cry"), "not ours"));
+    std::vector<QByteArray> written;
+    for (int i = 0; i < 3; ++i) {
+        session::AssessmentSession s = colleagueSession();
+        s.scores[0] = session::Score(i + 1);
+        SavedRecord saved;
+        QString error;
+        ASSERT_TRUE(saveRecordIntoFolder(folder, s, DefaultKey, saved, &error)) << utf8(error);
+        EXPECT_TRUE(s.isSaved);
+        EXPECT_EQ(utf8(saved.path),
+            utf8(folder + QStringLiteral("/Петрова А.С. - Сидоров В.В. (%1).cry").arg(i + 2)));
+        EXPECT_EQ(saved.letters, *recordLetters(s, DefaultKey, nullptr));
+        written.push_back(saved.letters);
+    }
+    EXPECT_EQ(readAll(folder + QStringLiteral("/Петрова А.С. - Сидоров В.В..cry")), QByteArray("not ours"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(readAll(folder + QStringLiteral("/Петрова А.С. - Сидоров В.В. (%1).cry").arg(i + 2)),
+            written[std::size_t(i)]);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+TEST_F(RecordFileTest, ASessionSavedAgainReplacesItsOwnRecordOnly)
+{
+    const QString folder = path(QStringLiteral("Данные"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString own = folder + QStringLiteral("/Иванов И.И..cry");
+    session::AssessmentSession s = selfSession();
+    SavedRecord saved;
+    QString error;
+    ASSERT_TRUE(saveRecordIntoFolder(folder, s, DefaultKey, saved, &error)) << utf8(error);
+    ASSERT_EQ(saved.path, own);
+
+    // Rated on and saved again: the same file, now with the new ratings.
+    s.scores[13] = 5;
+    s.isSaved = false;
+    ASSERT_TRUE(saveRecordIntoFolder(folder, s, DefaultKey, saved, &error)) << utf8(error);
+    EXPECT_EQ(saved.path, own);
+    EXPECT_EQ(readAll(own), *recordLetters(s, DefaultKey, nullptr));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("Иванов И.И..cry") });
+
+    // A file that no longer holds what the session wrote is another's.
+    ASSERT_TRUE(writeFile(own, SelfRecordLetters));
+    s.scores[13] = 6;
+    ASSERT_TRUE(saveRecordIntoFolder(folder, s, DefaultKey, saved, &error)) << utf8(error);
+    EXPECT_EQ(utf8(saved.path), utf8(folder + QStringLiteral("/Иванов И.И. (2).cry")));
+    EXPECT_EQ(readAll(own), SelfRecordLetters);
+    EXPECT_EQ(readAll(saved.path), *recordLetters(s, DefaultKey, nullptr));
+}
+
+TEST_F(RecordFileTest, FailedSaveIntoTheFolderChangesNothing)
+{
+    // A size limit of 16 bytes makes the write fail half-way, also for root.
+    const QString folder = path(QStringLiteral("Данные"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    session::AssessmentSession s = selfSession();
+    SavedRecord saved { QStringLiteral("/elsewhere/x.cry"), "abc" };
+    QString error;
+    bool written = true;
+    {
+        failing_disk::FileSizeLimit limit(16);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        written = saveRecordIntoFolder(folder, s, DefaultKey, saved, &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(s.isSaved);
+    EXPECT_EQ(saved.path, QStringLiteral("/elsewhere/x.cry"));
+    EXPECT_EQ(saved.letters, QByteArray("abc"));
+    const QString named = QDir::toNativeSeparators(folder + QStringLiteral("/Иванов И.И..cry"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сохранить запись в файл %1: ").arg(named)))
+        << utf8(error);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no file is left";
+
+    // A session that cannot be a record is refused before anything is made.
+    s.subjectName = QStringLiteral("Ив中ан");
+    EXPECT_FALSE(saveRecordIntoFolder(folder, s, DefaultKey, saved, &error));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(RecordFileTest, KiosksSavingTheSameNameAtOnceEachKeepTheirRecord)
+{
+    // One folder shared by several kiosks, each saving the same subject and
+    // assessor at the same moment: as many records as savers, none lost.
+    const QString folder = path(QStringLiteral("Данные"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int Savers = 6;
+    std::atomic<int> ready { 0 };
+    std::vector<SavedRecord> saved(Savers);
+    std::vector<std::future<bool>> savers;
+    for (int i = 0; i < Savers; ++i) {
+        savers.push_back(std::async(std::launch::async, [&, i] {
+            session::AssessmentSession s = colleagueSession();
+            s.scores[13] = session::Score(i + 1);
+            ++ready;
+            while (ready < Savers) { }
+            return saveRecordIntoFolder(folder, s, DefaultKey, saved[std::size_t(i)], nullptr);
+        }));
+    }
+    QStringList paths;
+    for (int i = 0; i < Savers; ++i) {
+        EXPECT_TRUE(savers[std::size_t(i)].get());
+        paths.append(saved[std::size_t(i)].path);
+        EXPECT_EQ(readAll(saved[std::size_t(i)].path), saved[std::size_t(i)].letters);
+    }
+    paths.removeDuplicates();
+    EXPECT_EQ(paths.size(), Savers);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), Savers);
 }
 
 // ------------------------------------------------------------- opening

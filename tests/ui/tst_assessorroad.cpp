@@ -3,6 +3,7 @@
 #include "model/UnitResorce.h"
 #include "records/RecordFile.h"
 #include "session/Registration.h"
+#include "tests/FailingDisk.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -14,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <optional>
+#include <vector>
 
 using korvel::ui::TForm1;
 using road::Program;
@@ -28,6 +32,7 @@ const QString IncompleteQuestion = u"Сохранение неполных да�
 const Program::People Colleague { u"Петров П.П."_s, u"Мастер участка"_s, u"Сидоров С.С."_s,
     u"Начальник цеха"_s };
 const Program::People Self { u"Иванов И.И."_s, u"Инженер-механик"_s, {}, {} };
+const QString ColleagueRecord = u"Петров П.П. - Сидоров С.С..cry"_s;
 
 QString statementsOf(int c)
 {
@@ -41,6 +46,19 @@ void rateAll(Program &p)
 {
     for (int c = 0; c < 16; ++c)
         p.rate(c % 13 + 1);
+}
+
+// The record files in the record folder, by name.
+QStringList recordsWritten(const Program &p)
+{
+    return QDir(p.recordFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The line of the registration screen about the last session's record;
+// empty while it is hidden.
+QString savedLine(const TForm1 &w)
+{
+    return w.laSaved->isHidden() ? QString() : w.laSaved->text();
 }
 
 QStringList captionsAsked(const ScriptedDialogs &d)
@@ -77,8 +95,11 @@ private Q_SLOTS:
     void newSession();
     void ratingsAfterAnEarlySaveAreAskedFor();
     void yesWritesRecordThatReadsBack();
-    void failedWriteKeepsSession_data();
-    void failedWriteKeepsSession();
+    void saveFallingShortKeepsSession_data();
+    void saveFallingShortKeepsSession();
+    void takenNamesCountOn();
+    void savedLineNamesTheSubjectAsText_data();
+    void savedLineNamesTheSubjectAsText();
     void nextSubjectKeepsAssessor();
 
     void editsRefuseWhatRecordsCannotHold_data();
@@ -388,25 +409,18 @@ void AssessorRoadTest::newSession_data()
     QTest::addColumn<bool>("allRated");
     QTest::addColumn<bool>("savedFirst"); // through "Сохранить данные"
     QTest::addColumn<QList<bool>>("answers");
-    QTest::addColumn<QStringList>("files"); // save dialog answers; "" cancels
     QTest::addColumn<QStringList>("questions");
     QTest::addColumn<bool>("written");
 
-    const QString file = u"record.cry"_s;
-    QTest::newRow("saved before: no question")
-        << true << true << QList<bool> {} << QStringList { file } << QStringList {} << true;
+    QTest::newRow("saved before: no question") << true << true << QList<bool> {} << QStringList {} << true;
     QTest::newRow("No saves nothing")
-        << true << false << QList<bool> { false } << QStringList {} << QStringList { SaveQuestion } << false;
-    QTest::newRow("Yes, all rated") << true << false << QList<bool> { true } << QStringList { file }
-                                    << QStringList { SaveQuestion } << true;
-    QTest::newRow("Yes, incomplete, No") << false << false << QList<bool> { true, false } << QStringList {}
-                                         << QStringList { SaveQuestion, IncompleteQuestion } << false;
-    QTest::newRow("Yes, incomplete, Yes")
-        << false << false << QList<bool> { true, true } << QStringList { file }
-        << QStringList { SaveQuestion, IncompleteQuestion } << true;
-    QTest::newRow("Yes, dialog cancelled")
-        << true << false << QList<bool> { true } << QStringList { QString() } << QStringList { SaveQuestion }
-        << false;
+        << true << false << QList<bool> { false } << QStringList { SaveQuestion } << false;
+    QTest::newRow("No, incomplete, saves nothing")
+        << false << false << QList<bool> { false } << QStringList { SaveQuestion } << false;
+    QTest::newRow("Yes, all rated") << true << false << QList<bool> { true } << QStringList { SaveQuestion }
+                                    << true;
+    QTest::newRow("Yes, incomplete, Yes") << false << false << QList<bool> { true, true }
+                                          << QStringList { SaveQuestion, IncompleteQuestion } << true;
 }
 
 void AssessorRoadTest::newSession()
@@ -414,7 +428,6 @@ void AssessorRoadTest::newSession()
     QFETCH(bool, allRated);
     QFETCH(bool, savedFirst);
     QFETCH(QList<bool>, answers);
-    QFETCH(QStringList, files);
     QFETCH(QStringList, questions);
     QFETCH(bool, written);
 
@@ -425,23 +438,24 @@ void AssessorRoadTest::newSession()
         rateAll(p);
     else
         p.rate(4);
-    for (bool answer : answers)
-        p.dialogs.yesNoAnswers.push_back(answer);
-    for (const QString &file : files)
-        p.dialogs.filesToSave.push_back(file.isEmpty() ? file : p.path(file));
-
     if (savedFirst) {
+        if (!allRated)
+            p.dialogs.yesNoAnswers.push_back(true);
         w.mmSaveData->trigger();
         QVERIFY(w.session().isSaved);
         QCOMPARE(road::screenOf(w), Screen::Rating);
         QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
     }
+    for (bool answer : answers)
+        p.dialogs.yesNoAnswers.push_back(answer);
     w.mmNew->trigger();
 
     QCOMPARE(captionsAsked(p.dialogs), questions);
-    QVERIFY(p.dialogs.yesNoAnswers.empty() && p.dialogs.filesToSave.empty());
+    QVERIFY(p.dialogs.yesNoAnswers.empty());
+    QVERIFY(p.dialogs.saveRequests.empty());
     QVERIFY(p.dialogs.errors.isEmpty());
-    QCOMPARE(QFile::exists(p.path(u"record.cry"_s)), written);
+    QCOMPARE(recordsWritten(p), written ? QStringList { ColleagueRecord } : QStringList {});
+    QCOMPARE(savedLine(w), written ? u"Оценка «Петров П.П.» сохранена."_s : QString());
     if (!questions.isEmpty())
         QCOMPARE(p.dialogs.questions.front().text,
             u"Данные оценки деятельности не сохранены в файле. Сохранить?"_s);
@@ -464,9 +478,8 @@ void AssessorRoadTest::ratingsAfterAnEarlySaveAreAskedFor()
     TForm1 &w = *p.window;
     p.registerAndEnter(0, Self);
     p.rate(7);
-    const QString file = p.path(u"record.cry"_s);
+    const QString file = p.recordFolder() + u"/Иванов И.И..cry"_s;
     p.dialogs.yesNoAnswers = { true }; // save although not all are rated
-    p.dialogs.filesToSave = { file };
     w.mmSaveData->trigger();
     QVERIFY(w.session().isSaved);
 
@@ -480,11 +493,13 @@ void AssessorRoadTest::ratingsAfterAnEarlySaveAreAskedFor()
     QVERIFY(!w.session().isSaved);
     const korvel::session::AssessmentSession rated = w.session();
     p.dialogs.yesNoAnswers = { true };
-    p.dialogs.filesToSave = { file };
     w.mmNew->trigger();
 
     QCOMPARE(captionsAsked(p.dialogs), (QStringList { IncompleteQuestion, SaveQuestion }));
     QVERIFY(p.dialogs.errors.isEmpty());
+    QVERIFY(p.dialogs.saveRequests.empty());
+    // The session's own record, brought up to date: one record of it.
+    QCOMPARE(recordsWritten(p), QStringList { u"Иванов И.И..cry"_s });
     const korvel::records::RecordOpenResult read
         = korvel::records::readRecordFile(file, p.settings.recordKey, korvel::session::NoForm);
     QVERIFY2(read.record.has_value(), qPrintable(read.error));
@@ -499,18 +514,17 @@ void AssessorRoadTest::yesWritesRecordThatReadsBack()
     p.registerAndEnter(3, Colleague);
     rateAll(p);
     const korvel::session::AssessmentSession rated = w.session();
-    const QString expected = p.recordFolder() + u"/Петров П.П. - Сидоров С.С..cry"_s;
+    const QString expected = p.recordFolder() + u"/"_s + ColleagueRecord;
+    QVERIFY(!QFileInfo::exists(p.recordFolder()));
     p.dialogs.yesNoAnswers = { true };
-    p.dialogs.filesToSave = { expected };
     w.mmNew->trigger();
 
-    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
-    const korvel::ui::FileDialogRequest &request = p.dialogs.saveRequests.front();
-    QCOMPARE(request.fileName, expected);
-    QCOMPARE(QDir(request.initialFolder), QDir(p.recordFolder()));
-    QCOMPARE(request.filter, u"CRY files (*.cry)"_s);
-    QVERIFY(request.confirmOverwrite);
+    // Straight into the record folder: no dialog shows the assessor what
+    // the folder holds.
+    QVERIFY(p.dialogs.saveRequests.empty());
+    QVERIFY(p.dialogs.errors.isEmpty());
     QVERIFY(QFileInfo(p.recordFolder()).isDir());
+    QCOMPARE(recordsWritten(p), QStringList { ColleagueRecord });
 
     const korvel::records::RecordOpenResult read
         = korvel::records::readRecordFile(expected, p.settings.recordKey, korvel::session::NoForm);
@@ -524,45 +538,71 @@ void AssessorRoadTest::yesWritesRecordThatReadsBack()
     QVERIFY(read.record->scores == rated.scores);
 }
 
-void AssessorRoadTest::failedWriteKeepsSession_data()
+enum class ShortOfAFile { UnratedNo, FolderIsAFile, WriteCutShort };
+Q_DECLARE_METATYPE(ShortOfAFile)
+
+void AssessorRoadTest::saveFallingShortKeepsSession_data()
 {
     QTest::addColumn<bool>("viaNewSession");
-    QTest::addColumn<QString>("plainFile"); // a regular file where a folder is needed
-    QTest::addColumn<QString>("target"); // the save dialog's answer; empty: no dialog expected
+    QTest::addColumn<ShortOfAFile>("cause");
 
-    QTest::newRow("new session, file under a regular file") << true << u"plain"_s << u"plain/record.cry"_s;
-    QTest::newRow("new session, record folder is a file") << true << u"Данные"_s << QString();
-    QTest::newRow("save item, file under a regular file") << false << u"plain"_s << u"plain/record.cry"_s;
-    QTest::newRow("save item, record folder is a file") << false << u"Данные"_s << QString();
+    for (bool viaNewSession : { true, false }) {
+        const char *via = viaNewSession ? "new session" : "save item";
+        QTest::addRow("%s, No to the unrated question", via) << viaNewSession << ShortOfAFile::UnratedNo;
+        QTest::addRow("%s, record folder is a file", via) << viaNewSession << ShortOfAFile::FolderIsAFile;
+        QTest::addRow("%s, write cut short", via) << viaNewSession << ShortOfAFile::WriteCutShort;
+    }
 }
 
-void AssessorRoadTest::failedWriteKeepsSession()
+void AssessorRoadTest::saveFallingShortKeepsSession()
 {
     QFETCH(bool, viaNewSession);
-    QFETCH(QString, plainFile);
-    QFETCH(QString, target);
+    QFETCH(ShortOfAFile, cause);
 
     Program p;
     TForm1 &w = *p.window;
-    QFile blocker(p.path(plainFile));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    if (cause == ShortOfAFile::FolderIsAFile) {
+        QFile blocker(p.recordFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
     p.registerAndEnter(4, Colleague);
-    rateAll(p);
+    const bool oneUnrated = cause == ShortOfAFile::UnratedNo;
+    for (int c = 0; c < (oneUnrated ? 15 : 16); ++c)
+        p.rate(c % 13 + 1);
     p.clickName(5);
     const korvel::session::AssessmentSession before = w.session();
+    const QString marks = oneUnrated ? QString(15, u'1') + u'0' : QString(16, u'1');
 
+    // Yes to saving; then No when asked about the unrated competency.
     if (viaNewSession)
-        p.dialogs.yesNoAnswers = { true };
-    if (!target.isEmpty())
-        p.dialogs.filesToSave = { p.path(target) };
-    (viaNewSession ? w.mmNew : w.mmSaveData)->trigger();
+        p.dialogs.yesNoAnswers.push_back(true);
+    if (oneUnrated)
+        p.dialogs.yesNoAnswers.push_back(false);
+    {
+        std::optional<failing_disk::FileSizeLimit> limit;
+        if (cause == ShortOfAFile::WriteCutShort) {
+            limit.emplace(16);
+            if (!limit->active())
+                QSKIP("no file size limit on this system");
+        }
+        (viaNewSession ? w.mmNew : w.mmSaveData)->trigger();
+    }
 
-    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(target.isEmpty() ? 0 : 1));
-    QCOMPARE(p.dialogs.errors.size(), 1);
-    const QString named = QDir::toNativeSeparators(p.path(target.isEmpty() ? plainFile : target));
-    QVERIFY2(p.dialogs.errors.front().contains(named), qPrintable(p.dialogs.errors.front()));
+    QVERIFY(p.dialogs.yesNoAnswers.empty());
+    QVERIFY(p.dialogs.saveRequests.empty());
+    if (oneUnrated) {
+        QVERIFY(p.dialogs.errors.isEmpty());
+    } else {
+        // Says why, naming what could not be written.
+        QCOMPARE(p.dialogs.errors.size(), 1);
+        const QString named = QDir::toNativeSeparators(cause == ShortOfAFile::FolderIsAFile
+                ? p.recordFolder()
+                : p.recordFolder() + u"/"_s + ColleagueRecord);
+        QVERIFY2(p.dialogs.errors.front().contains(named), qPrintable(p.dialogs.errors.front()));
+    }
+    QCOMPARE(recordsWritten(p), QStringList());
 
+    // The session as it was.
     QCOMPARE(road::screenOf(w), Screen::Rating);
     QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
     QVERIFY(!w.session().isSaved);
@@ -572,7 +612,124 @@ void AssessorRoadTest::failedWriteKeepsSession()
     QVERIFY(w.session().scores == before.scores);
     QCOMPARE(road::highlightedLabel(w), 5);
     QCOMPARE(road::pressedPosition(w), 6);
-    QCOMPARE(road::markState(w), QString(16, u'1'));
+    QCOMPARE(road::markState(w), marks);
+
+    // The next try saves it.
+    if (cause == ShortOfAFile::FolderIsAFile)
+        QVERIFY(QFile::remove(p.recordFolder()));
+    p.dialogs.errors.clear();
+    if (viaNewSession)
+        p.dialogs.yesNoAnswers.push_back(true);
+    if (oneUnrated)
+        p.dialogs.yesNoAnswers.push_back(true);
+    (viaNewSession ? w.mmNew : w.mmSaveData)->trigger();
+    QVERIFY(p.dialogs.yesNoAnswers.empty());
+    QVERIFY(p.dialogs.saveRequests.empty());
+    QCOMPARE(p.dialogs.errors, QStringList());
+    QCOMPARE(recordsWritten(p), QStringList { ColleagueRecord });
+    const korvel::records::RecordOpenResult read = korvel::records::readRecordFile(
+        p.recordFolder() + u"/"_s + ColleagueRecord, p.settings.recordKey, korvel::session::NoForm);
+    QVERIFY2(read.record.has_value(), qPrintable(read.error));
+    QVERIFY(read.record->scores == before.scores);
+    QCOMPARE(road::screenOf(w), viaNewSession ? Screen::Registration : Screen::Rating);
+    QVERIFY(w.session().isSaved);
+}
+
+void AssessorRoadTest::takenNamesCountOn()
+{
+    // The same assessor rates the same subject twice, where a record of that
+    // name is already: each record gets the next number, none is replaced.
+    Program p;
+    TForm1 &w = *p.window;
+    QVERIFY(QDir().mkpath(p.recordFolder()));
+    const QString earlier = p.recordFolder() + u"/"_s + ColleagueRecord;
+    {
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an earlier record");
+    }
+    std::vector<korvel::session::AssessmentSession> rated;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) {
+            p.registerAndEnter(3, Colleague);
+        } else {
+            Program::retype(w.edSubjectName, Colleague.subjectName);
+            Program::retype(w.edSubjectJob, Colleague.subjectJob);
+            QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+        }
+        QCOMPARE(road::screenOf(w), Screen::Rating);
+        for (int c = 0; c < 16; ++c)
+            p.rate((c + round) % 13 + 1);
+        rated.push_back(w.session());
+        p.dialogs.yesNoAnswers = { true };
+        w.mmNew->trigger();
+        QCOMPARE(road::screenOf(w), Screen::Registration);
+        QCOMPARE(savedLine(w), u"Оценка «Петров П.П.» сохранена."_s);
+    }
+    QVERIFY(p.dialogs.saveRequests.empty());
+    QVERIFY(p.dialogs.errors.isEmpty());
+    QCOMPARE(recordsWritten(p),
+        (QStringList { u"Петров П.П. - Сидоров С.С. (2).cry"_s, u"Петров П.П. - Сидоров С.С. (3).cry"_s,
+            ColleagueRecord }));
+    QFile file(earlier);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("an earlier record"));
+    for (int round = 0; round < 2; ++round) {
+        const korvel::records::RecordOpenResult read = korvel::records::readRecordFile(
+            p.recordFolder() + u"/Петров П.П. - Сидоров С.С. (%1).cry"_s.arg(round + 2), p.settings.recordKey,
+            korvel::session::NoForm);
+        QVERIFY2(read.record.has_value(), qPrintable(read.error));
+        QVERIFY(read.record->scores == rated[std::size_t(round)].scores);
+    }
+}
+
+void AssessorRoadTest::savedLineNamesTheSubjectAsText_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a name") << u"Петров П.П."_s << u"Оценка «Петров П.П.» сохранена."_s;
+    QTest::newRow("markup") << u"<b>Петров</b> &amp;"_s << u"Оценка «<b>Петров</b> &amp;» сохранена."_s;
+    QTest::newRow("a tab") << u"Петров\tП.П."_s << u"Оценка «Петров\\tП.П.» сохранена."_s;
+}
+
+void AssessorRoadTest::savedLineNamesTheSubjectAsText()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, line);
+    Program p;
+    TForm1 &w = *p.window;
+    QCOMPARE(savedLine(w), QString());
+    p.aboutOk({});
+    p.chooseForm(3);
+    w.edSubjectName->setText(subject);
+    Program::retype(w.edSubjectJob, Colleague.subjectJob);
+    Program::retype(w.edAssessorName, Colleague.assessorName);
+    Program::retype(w.edAssessorJob, Colleague.assessorJob);
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    rateAll(p);
+    p.dialogs.yesNoAnswers = { true };
+    w.mmNew->trigger();
+
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QCOMPARE(w.laSaved->textFormat(), Qt::PlainText);
+    QCOMPARE(savedLine(w), line);
+    QVERIFY(w.laSaved->isVisible());
+    QVERIFY(w.paRegistration->rect().contains(w.laSaved->geometry()));
+
+    // Another registration begun: the line stays until the session starts.
+    Program::type(w.edSubjectName, u"Кузнецов К.К."_s);
+    Program::type(w.edSubjectJob, u"Технолог"_s);
+    QCOMPARE(savedLine(w), line);
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QCOMPARE(savedLine(w), QString());
+
+    // Left unsaved: no line on the next registration.
+    p.rate(4);
+    p.dialogs.yesNoAnswers = { false };
+    w.mmNew->trigger();
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QCOMPARE(savedLine(w), QString());
 }
 
 void AssessorRoadTest::nextSubjectKeepsAssessor()

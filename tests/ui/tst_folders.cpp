@@ -1,5 +1,6 @@
 // The window files records and pictures where the start-up told it to: the
-// dialogs start there, and folders away from the program are made on demand.
+// assessor's records and the dialogs go there, and folders away from the
+// program are made on demand.
 
 #include "RoadTestHelpers.h"
 
@@ -45,13 +46,10 @@ void FoldersTest::recordsGoToTheChosenFolder()
 
     const QString record = p.path(u"user/Данные/Иванов И.И..cry"_s);
     p.dialogs.yesNoAnswers = { true }; // one competency rated
-    p.dialogs.filesToSave = { record };
     w.mmSaveData->trigger();
 
     QCOMPARE(p.dialogs.errors, QStringList());
-    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
-    QCOMPARE(QDir(p.dialogs.saveRequests.back().initialFolder), QDir(p.path(u"user/Данные"_s)));
-    QCOMPARE(p.dialogs.saveRequests.back().fileName, record);
+    QVERIFY(p.dialogs.saveRequests.empty());
     QVERIFY(QFileInfo(record).isFile());
     QVERIFY(!QFileInfo::exists(p.recordFolder())); // nothing beside the program
 

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void pictureOnAFailingDisk();
     void viewerModeOutlivesSessions();
     void registrationFollowsTheFormOfAnOpenedRecord();
+    void viewersSaveAsksForTheFile();
 };
 
 void ViewerRoadTest::initTestCase()
@@ -163,8 +164,8 @@ void ViewerRoadTest::assessorSavesViewerOpensChartsAndExports()
         p.rate(position);
     const QString record = p.recordFolder() + u"/Иванов И.И..cry"_s;
     p.dialogs.yesNoAnswers = { true };
-    p.dialogs.filesToSave = { record };
     w.mmNew->trigger();
+    QVERIFY(p.dialogs.saveRequests.empty());
     QVERIFY(QFile::exists(record));
     const QString dateOfRating = w.laDate->text();
 
@@ -590,6 +591,50 @@ void ViewerRoadTest::registrationFollowsTheFormOfAnOpenedRecord()
     QCOMPARE(road::screenOf(w), Screen::Rating);
     QCOMPARE(w.session().formKind, 1);
     QCOMPARE(w.session().assessorName, u"Орлов О.О."_s);
+}
+
+void ViewerRoadTest::viewersSaveAsksForTheFile()
+{
+    // An analyst rating a session saves it where he chooses; a cancelled
+    // dialog keeps the session as it was.
+    Program p;
+    TForm1 &w = *p.window;
+    p.aboutOk(u"vexa"_s);
+    p.chooseForm(3);
+    Program::type(w.edSubjectName, Colleague.subjectName);
+    Program::type(w.edSubjectJob, Colleague.subjectJob);
+    Program::type(w.edAssessorName, Colleague.assessorName);
+    Program::type(w.edAssessorJob, Colleague.assessorJob);
+    QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
+    for (int position : Varied)
+        QTest::mouseClick(w.scaleButtons[std::size_t(position - 1)], Qt::LeftButton);
+    const AssessmentSession rated = w.session();
+
+    p.dialogs.yesNoAnswers = { true };
+    p.dialogs.filesToSave = { QString() };
+    w.mmNew->trigger();
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
+    const korvel::ui::FileDialogRequest &request = p.dialogs.saveRequests.front();
+    QCOMPARE(request.fileName, p.recordFolder() + u"/Петров П.П. - Сидоров С.С..cry"_s);
+    QCOMPARE(QDir(request.initialFolder), QDir(p.recordFolder()));
+    QCOMPARE(request.filter, u"CRY files (*.cry)"_s);
+    QVERIFY(request.confirmOverwrite);
+    QCOMPARE(road::screenOf(w), Screen::Rating);
+    QVERIFY(sameSession(w.session(), rated));
+    QCOMPARE(road::markState(w), QString(16, u'1'));
+
+    const QString chosen = p.path(u"chosen.cry"_s);
+    p.dialogs.yesNoAnswers = { true };
+    p.dialogs.filesToSave = { chosen };
+    w.mmNew->trigger();
+    QVERIFY(p.dialogs.errors.isEmpty());
+    QCOMPARE(road::screenOf(w), Screen::Registration);
+    QVERIFY(w.laSaved->isHidden());
+    const korvel::records::RecordOpenResult read
+        = korvel::records::readRecordFile(chosen, p.settings.recordKey, korvel::session::NoForm);
+    QVERIFY2(read.record.has_value(), qPrintable(read.error));
+    QVERIFY(read.record->scores == rated.scores);
+    QVERIFY(QDir(p.recordFolder()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(ViewerRoadTest)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The program from the Windows zip under Wine, driven by keys: it comes up
 # with its caption and hides the taskbar, "О программе" opens the About box,
+# an assessor's two self-assessments under one name go straight into
+# "Данные", the second beside the first with " (2)", no file dialog shown;
 # the access code gives the viewer's "Open", a record written by the Linux
 # build opens from "Данные" and its chart names its subject; closing the
 # program brings the taskbar and the work area back. Wine reports no error
@@ -12,7 +14,9 @@ write_records=$(realpath "$1")
 caption="KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"
 open_caption="Загрузка данных оценки деятельности"
 save_caption="Запись графика результатов оценки в gif.файл"
+question_caption="Сохранение данных"
 subject="Петрова Анна Сергеевна"
+assessor="Орлова Вера Павловна"
 
 zips=("$windows_build"/korvel360-*-windows-x64.zip)
 [[ -f ${zips[0]} && ${#zips[@]} -eq 1 ]] || fail "expected one korvel360-*-windows-x64.zip in $windows_build"
@@ -56,6 +60,32 @@ open_chart_and_save() {
   sleep 0.5
   drive click "$caption" $save_x $menu_y
 }
+# A self-assessment by the assessor on the registration screen, every
+# competency rated at the given scale position, then "Новый сеанс" and "Да".
+# Places in the client area: the registration has no menu bar above it, the
+# rating screen the menu bar of the first two items.
+self_assessment() {
+  local position=$1 i others
+  drive click "$caption" 480 282
+  drive keys "$caption" "text:$assessor"
+  drive click "$caption" 480 346
+  drive keys "$caption" "text:Технолог"
+  drive click "$caption" 360 624
+  sleep 1
+  for i in $(seq 16); do
+    drive click "$caption" $((71 * (position - 1) + 86)) 627
+    sleep 0.2
+  done
+  until_window "$question_caption" drive click "$caption" 50 $menu_y ||
+    fail "\"Новый сеанс\" did not ask whether to save"
+  drive keys "$question_caption" enter
+  drive gone "$question_caption" 10 || fail "the question did not close"
+  sleep 1
+  others=$(drive list | tr -d '\r' | grep -vxF -e "$caption" -e "" || true)
+  [[ -z $others ]] || fail "saving the assessment showed another window: $others"
+}
+# A record the program wrote: letters a..p only, nothing else.
+is_record() { [[ -s $1 ]] && LC_ALL=C grep -qx '[a-p]*' "$1"; }
 on_failure() {
   echo "windows on the desktop:"; drive list || true
   echo "program output:"; cat "$log"
@@ -80,7 +110,27 @@ open_x=30
 chart_x=160
 save_x=222
 
+step "OK without the code: an assessor's self-assessment goes into \"Данные\" at once"
+drive keys About enter
+drive gone About 10 || fail "the About box did not close on OK"
+sleep 0.5
+drive keys "$caption" down # the first form: the self-assessment
+sleep 0.5
+self_assessment 7
+first=$app/Данные/$assessor.cry
+is_record "$first" || fail "no record \"$assessor.cry\" in \"Данные\""
+cp "$first" "$work/first.cry"
+
+step "the same name again: beside the first, with \" (2)\""
+self_assessment 3
+second="$app/Данные/$assessor (2).cry"
+is_record "$second" || fail "no record \"$assessor (2).cry\" in \"Данные\""
+cmp -s "$first" "$work/first.cry" || fail "the first record was written over"
+cmp -s "$first" "$second" && fail "the second record holds the first one's ratings"
+
 step "the access code gives the viewer's menu: \"Open\" is its first item"
+until_window About drive keys "$caption" alt+space sleep:500 up sleep:200 enter ||
+  fail "\"О программе\" did not open the About box again"
 drive keys About tab text:vexa enter
 drive gone About 10 || fail "the About box did not close on OK"
 until_window "$open_caption" drive click "$caption" $open_x $menu_y ||
