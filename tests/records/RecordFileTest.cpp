@@ -28,6 +28,7 @@
 #include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 using namespace korvel;
@@ -749,6 +750,16 @@ TEST_F(RecordFileTest, NameThatIsNoTextIsOpenedByItsBytes)
 {
     const std::string name = model::encodeWindows1251(QStringLiteral("Иванов И.И..cry"))->toStdString();
     const std::string native = QFile::encodeName(dir.path()).toStdString() + '/' + name;
+    // QTemporaryDir cannot remove a name that is no text.
+    struct RemovedAtEnd
+    {
+        std::filesystem::path path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } const removed { native };
     const QByteArray letters = SelfRecordLetters;
     const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,6 +229,16 @@ TEST_F(FolderTest, AFolderThatCannotBeListedIsCountedAsAFolder)
 TEST_F(FolderTest, NamesThatAreNoTextAreReadAndShownWithReplacementCharacters)
 {
     const QString folder = at(QStringLiteral("zip"));
+    // QTemporaryDir cannot remove a name that is no text.
+    struct RemovedAtEnd
+    {
+        std::filesystem::path path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } const removed { QFile::encodeName(folder).toStdString() };
     ASSERT_TRUE(writeRecord(
         at(QStringLiteral("zip/made.cry")), { session::ByManager, "Иванов И.И.", "Мастер", scores(5) }));
     const QByteArray letters = [&] {
