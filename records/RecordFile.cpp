@@ -209,17 +209,17 @@ QString notAFileReason(mode_t mode)
     return QStringLiteral("это не обычный файл");
 }
 
-// Opened without blocking, as a FIFO without a writer or a device would
-// block open() itself, and with no check of the path before, which another
-// program could change in between: what was opened decides. A regular file
-// is then read as it always is.
+// Opened without blocking: a FIFO without a writer or a device would block
+// open() itself and hold the reader for good, past any signal. The path is
+// not checked before, as another program could change it in between: what
+// was opened decides. A regular file is then read as it always is.
 RecordOpenResult readFileAt(const char *path, const QString &shown, QByteArrayView key, int sessionFormKind)
 {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        struct stat link;
-        if (error == ENOENT && ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
+        struct stat entry;
+        if (error == ENOENT && ::lstat(path, &entry) == 0 && S_ISLNK(entry.st_mode))
             return cannotOpen(shown, QStringLiteral("ссылка ведёт на файл, которого нет"));
         return cannotOpen(shown, systemReason(error));
     }

@@ -114,9 +114,10 @@ Listing listFolder(const std::filesystem::path &folder, const NativeString &rela
 // each folder's files by relative path, the folders in the order given; a
 // file reached through two folders, by a link too, counts once. The
 // extension is matched in any case: records come from Windows, where "X.CRY"
-// and "x.cry" name the same kind of file. Hidden files count; linked folders are not followed, so
-// that a link cannot lead round in a circle. The files are read while the
-// walk goes on, so it comes out in order without sorting the whole list.
+// and "x.cry" name the same kind of file. Hidden files count; linked folders
+// are not followed, so that a link cannot lead round in a circle. The files
+// are read while the walk goes on, so it comes out in order without sorting
+// the whole list.
 // Listing a folder costs more than reading its records takes on all cores,
 // so the subfolders a few ahead of the walk are listed on threads of their
 // own; the walk only hands on what they found.
