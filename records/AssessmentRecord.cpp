@@ -1,5 +1,6 @@
 #include "AssessmentRecord.h"
 
+#include "model/VisibleText.h"
 #include "model/Windows1251.h"
 
 #include <limits>
@@ -168,7 +169,9 @@ QString notAnIntegerMessage(QStringView lineText)
     QString shown = lineText.size() > MaxShownLineLength
         ? lineText.left(MaxShownLineLength).toString() + QChar(0x2026)
         : lineText.toString();
-    return QStringLiteral("'%1' is not a valid integer value").arg(shown);
+    // A CR or a tab of a foreign or cut-short text would break the quote
+    // over lines of the message; they are shown as escapes.
+    return QStringLiteral("'%1' is not a valid integer value").arg(model::visibleControls(shown));
 }
 
 RecordParse parseRecordText(QStringView plain, int sessionFormKind)

@@ -53,7 +53,8 @@ struct RecordParse
     bool notAnInteger = false;
 };
 
-// The toolkit's message for a score line that is no integer.
+// The toolkit's message for a score line that is no integer; control
+// characters of the line are shown as escapes (model::visibleControls).
 QString notAnIntegerMessage(QStringView lineText);
 
 // Parses a deciphered, decoded record text. Lines are split at CR LF; a line

@@ -12,6 +12,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace korvel::records {
 
@@ -34,9 +42,16 @@ QString deviceName(const QIODevice &device)
     return {};
 }
 
-QString cannotOpenMessage(const QString &shownName)
+QString cannotOpenMessage(const QString &shownName, const QString &reason)
 {
-    return QStringLiteral("Cannot open file %1").arg(shownName);
+    if (shownName.isEmpty())
+        return QStringLiteral("Не удалось открыть запись: %1").arg(reason);
+    return QStringLiteral("Не удалось открыть файл %1: %2").arg(shownName, reason);
+}
+
+RecordOpenResult cannotOpen(const QString &shownName, const QString &reason)
+{
+    return { std::nullopt, cannotOpenMessage(shownName, reason) };
 }
 
 QString tooLongMessage(const QString &shownName)
@@ -98,9 +113,9 @@ RecordOpenResult readRecordFrom(QIODevice &device, QByteArrayView key, int sessi
     const QString &shownName, qint64 knownSize = -1)
 {
     if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
-        return { std::nullopt, cannotOpenMessage(shownName) };
+        return cannotOpen(shownName, device.errorString());
     if (!device.isReadable())
-        return { std::nullopt, cannotOpenMessage(shownName) };
+        return cannotOpen(shownName, QStringLiteral("устройство не открыто для чтения"));
 
     if (knownSize < 0 && !device.isSequential())
         knownSize = std::max<qint64>(0, device.size() - device.pos());
@@ -163,6 +178,85 @@ bool holdsExactly(const QString &path, const QByteArray &letters)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && !file.isSequential() && file.read(letters.size() + 1) == letters;
 }
+
+#ifdef Q_OS_WIN
+
+// A regular file only: a device may never end. Checked before opening and
+// again on what was opened, in case the path was changed in between.
+RecordOpenResult readFileAt(
+    const QString &path, const QString &shown, QByteArrayView key, int sessionFormKind)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        if (info.isDir())
+            return cannotOpen(shown, QStringLiteral("это папка, а не файл"));
+        if (!info.exists())
+            return cannotOpen(shown, QStringLiteral("файл не найден"));
+        return cannotOpen(shown, QStringLiteral("это не обычный файл"));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return cannotOpen(shown, file.errorString());
+    if (file.isSequential())
+        return cannotOpen(shown, QStringLiteral("это не обычный файл"));
+    // The size the check saw: the reading finds out when it has changed.
+    return readRecordFrom(file, key, sessionFormKind, shown, info.size());
+}
+
+#else
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::generic_category().message(error).c_str());
+}
+
+QString notAFileReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("это папка, а не файл");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("это канал (FIFO), а не файл");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("это устройство, а не файл");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("это сокет, а не файл");
+    return QStringLiteral("это не обычный файл");
+}
+
+// Opened without blocking: a FIFO without a writer or a device would block
+// open() itself and hold the reader for good, past any signal. The path is
+// not checked before, as another program could change it in between: what
+// was opened decides. A regular file is then read as it always is.
+RecordOpenResult readFileAt(const char *path, const QString &shown, QByteArrayView key, int sessionFormKind)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat entry;
+        if (error == ENOENT && ::lstat(path, &entry) == 0 && S_ISLNK(entry.st_mode))
+            return cannotOpen(shown, QStringLiteral("ссылка ведёт на файл, которого нет"));
+        return cannotOpen(shown, systemReason(error));
+    }
+    auto fail = [fd, &shown](const QString &reason) {
+        ::close(fd);
+        return cannotOpen(shown, reason);
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return fail(systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(notAFileReason(st.st_mode));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(systemReason(errno));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return fail(file.errorString());
+    // The size fstat saw: the reading finds out when it has changed.
+    return readRecordFrom(file, key, sessionFormKind, shown, qint64(st.st_size));
+}
+
+#endif
 
 // Writes all the letters; a failure leaves its reason in *reason.
 bool writeLetters(QIODevice &device, const QByteArray &letters, QString *reason)
@@ -332,21 +426,26 @@ RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFo
 
 RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int sessionFormKind)
 {
-    // A regular file only: a FIFO blocks on open until a writer comes, a
-    // device may never end; either would freeze the window for good. Checked
-    // before opening, as opening a FIFO already blocks, and again on what was
-    // opened, in case the path was changed in between.
     const QString shown = nativePath(path);
     if (path.isEmpty())
-        return { std::nullopt, cannotOpenMessage(shown) };
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return { std::nullopt, cannotOpenMessage(shown) };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential())
-        return { std::nullopt, cannotOpenMessage(shown) };
-    // The size the check saw: the reading finds out when it has changed.
-    return readRecordFrom(file, key, sessionFormKind, shown, info.size());
+        return { std::nullopt, QStringLiteral("Не удалось открыть файл: не указано имя файла") };
+#ifdef Q_OS_WIN
+    return readFileAt(path, shown, key, sessionFormKind);
+#else
+    return readFileAt(QFile::encodeName(path).constData(), shown, key, sessionFormKind);
+#endif
+}
+
+RecordOpenResult readRecordFile(
+    const std::filesystem::path &path, const QString &shownPath, QByteArrayView key, int sessionFormKind)
+{
+    if (path.empty())
+        return { std::nullopt, QStringLiteral("Не удалось открыть файл: не указано имя файла") };
+#ifdef Q_OS_WIN
+    return readFileAt(QString::fromStdWString(path.native()), shownPath, key, sessionFormKind);
+#else
+    return readFileAt(path.c_str(), shownPath, key, sessionFormKind);
+#endif
 }
 
 bool openRecordFile(const QString &path, session::AssessmentSession &s, QByteArrayView key, QString *error)

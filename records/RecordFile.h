@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 
 namespace korvel::records {
@@ -80,9 +81,15 @@ struct RecordOpenResult
 // the file is no record of this program or was written with another key. The device is opened for
 // reading when it is not open yet.
 RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFormKind);
-// Anything but a regular file (a folder, a FIFO, a device) is refused with
-// "Cannot open file <path>" without being opened for reading.
+// A file that cannot be opened gives "Не удалось открыть файл <path>:
+// <reason>", the reason the system's (or that it is a folder, a FIFO, a
+// device, a link to nothing). Opening never waits: anything but a regular
+// file is refused, not read.
 RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int sessionFormKind);
+// The same for a name as the system gave it, which on POSIX need not be
+// UTF-8: the file is opened by those bytes and named in messages as shownPath.
+RecordOpenResult readRecordFile(
+    const std::filesystem::path &path, const QString &shownPath, QByteArrayView key, int sessionFormKind);
 
 // All or nothing: the session changes only when the record was read and
 // checked in full (applyLoadedRecord). On failure *error holds the message

@@ -182,10 +182,12 @@ private:
             return;
         }
         QString relativePath = textOf(file.relativePath);
-        QString path = m_bases.path(file.folder, relativePath);
-        records::RecordOpenResult read = records::readRecordFile(path, m_key, session::NoForm);
+        QString path = QDir::toNativeSeparators(m_bases.path(file.folder, relativePath));
+        // Opened by the name's own bytes: a name made on Windows need not be UTF-8.
+        records::RecordOpenResult read = records::readRecordFile(
+            m_bases.nativePath(file.folder, file.relativePath), path, m_key, session::NoForm);
         if (!read.record) {
-            result.path = QDir::toNativeSeparators(path);
+            result.path = std::move(path);
             result.error = std::move(read.error);
             return;
         }
@@ -249,7 +251,10 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
                 if (callbacks.record)
                     callbacks.record(RecordRow { result.relativePath, std::move(*result.record) });
             } else {
-                summary.unreadable.push_back({ std::move(result.path), std::move(result.error) });
+                summary.unreadable.push_back(
+                    { std::move(result.path), std::move(result.error), !result.file });
+                if (!result.file)
+                    ++summary.unreadableFolders;
             }
             if (result.file)
                 ++done;

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace korvel::summary {
 
 namespace {
@@ -28,6 +32,22 @@ bool hasRecordExtension(const NativeString &name)
 
 } // namespace
 
+std::optional<FileIdentity> fileIdentity(const NativeString &path)
+{
+#ifdef Q_OS_WIN
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return resolved.native();
+#else
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
+#endif
+}
+
 QString textOf(const NativeString &native)
 {
 #ifdef Q_OS_WIN
@@ -37,7 +57,7 @@ QString textOf(const NativeString &native)
 #endif
 }
 
-Listing listFolder(const std::filesystem::path &folder, const NativeString &relative)
+Listing listFolder(const std::filesystem::path &folder, const NativeString &relative, bool identify)
 {
     Listing listing;
     for (std::filesystem::directory_iterator it(folder, listing.error), end; !listing.error && it != end;
@@ -52,10 +72,15 @@ Listing listFolder(const std::filesystem::path &folder, const NativeString &rela
 #endif
         NativeString name = full.substr(cut == NativeString::npos ? 0 : cut + 1);
         std::error_code kindError;
-        if (!it->is_symlink(kindError) && it->is_directory(kindError))
-            listing.entries.push_back({ std::move(name) + NativeChar('/'), true });
-        else if (hasRecordExtension(name) && it->is_regular_file(kindError))
-            listing.entries.push_back({ std::move(name), false });
+        const bool link = it->is_symlink(kindError);
+        if (!link && it->is_directory(kindError)) {
+            listing.entries.push_back({ std::move(name) + NativeChar('/'), true, {} });
+        } else if (hasRecordExtension(name) && !(link && it->is_directory(kindError))) {
+            std::optional<FileIdentity> identity;
+            if (identify)
+                identity = fileIdentity(full);
+            listing.entries.push_back({ std::move(name), false, std::move(identity) });
+        }
     }
     std::sort(listing.entries.begin(), listing.entries.end(),
         [](const Listing::Entry &a, const Listing::Entry &b) { return a.name < b.name; });
@@ -84,13 +109,8 @@ bool RecordFileFinder::addFolder(int i, const QString &folder)
     if (!info.isDir())
         return m_found(problem(shown, QStringLiteral("%1 не является папкой.").arg(shown)));
     m_folder = i;
-    const QString &base = m_bases.bases[i];
-#ifdef Q_OS_WIN
-    const std::filesystem::path root(base.toStdWString());
-#else
-    const std::filesystem::path root(QFile::encodeName(base).toStdString());
-#endif
-    return walk(root, NativeString(), listFolder(root, NativeString()));
+    const std::filesystem::path root(m_bases.nativeBases[std::size_t(i)]);
+    return walk(root, NativeString(), listFolder(root, NativeString(), m_checkRepeats));
 }
 
 FoundFile RecordFileFinder::problem(const QString &path, const QString &message)
@@ -113,9 +133,10 @@ void RecordFileFinder::askForListing(Subfolder &subfolder)
 {
     auto promise = std::make_shared<std::promise<Listing>>();
     subfolder.listing = promise->get_future();
-    m_listers.start([promise, path = subfolder.path, relative = subfolder.relative] {
-        promise->set_value(listFolder(path, relative));
-    });
+    m_listers.start(
+        [promise, path = subfolder.path, relative = subfolder.relative, identify = m_checkRepeats] {
+            promise->set_value(listFolder(path, relative, identify));
+        });
 }
 
 bool RecordFileFinder::walk(const std::filesystem::path &folder, const NativeString &relative, Listing listing)
@@ -143,15 +164,13 @@ bool RecordFileFinder::walk(const std::filesystem::path &folder, const NativeStr
                 return false;
             continue;
         }
+        // A file gone before it was identified cannot be told from another:
+        // it is kept, and its reader says it is gone.
+        if (m_checkRepeats && entry.identity && !m_seen.insert(*entry.identity).second)
+            continue;
         FoundFile file;
         file.relativePath = std::move(entry.name);
         file.folder = m_folder;
-        if (m_checkRepeats) {
-            const QString path = m_bases.path(m_folder, textOf(file.relativePath));
-            if (m_seen.contains(path))
-                continue;
-            m_seen.insert(path);
-        }
         if (!m_found(std::move(file)))
             return false;
     }

@@ -154,6 +154,7 @@ struct UnreadableFile
 {
     QString path; // native path
     QString message; // the record reader's message
+    bool folder = false; // a folder that is missing or cannot be listed
 };
 
 struct ReadCallbacks
@@ -173,6 +174,7 @@ struct FolderSummary
 {
     std::vector<PersonSummary> people; // by name, then job (case folded)
     std::vector<UnreadableFile> unreadable; // by path
+    qsizetype unreadableFolders = 0; // of unreadable; the others are files
     qsizetype filesFound = 0;
     qsizetype recordsRead = 0;
     bool cancelled = false;

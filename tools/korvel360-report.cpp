@@ -409,10 +409,15 @@ int main(int argc, char *argv[])
                 QStringLiteral("%1\t%2\t%3").arg(person.subjectName, person.subjectJob, counts.join(u'\t')));
         }
     }
-    say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")
+    // The folders that could not be read apart: they are no unread files.
+    const QString unreadFolders = result.unreadableFolders > 0
+        ? QStringLiteral(", папок не прочитано: %1").arg(result.unreadableFolders)
+        : QString();
+    say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3%4, оцениваемых: %5.")
             .arg(result.filesFound)
             .arg(result.recordsRead)
-            .arg(qsizetype(result.unreadable.size()))
+            .arg(qsizetype(result.unreadable.size()) - result.unreadableFolders)
+            .arg(unreadFolders)
             .arg(qsizetype(people.size())));
 
     if (writeFailed)

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -142,6 +143,21 @@ QString oneLine(QString text)
     text.replace(u"\r\n"_s, u" "_s);
     text.replace(u'\n', u' ');
     return text;
+}
+
+// "файлов: 2", "файлов: 2, папок: 1", "папок: 1": a folder that could not be
+// listed is no unread file.
+QString unreadableCounts(const std::vector<summary::UnreadableFile> &unreadable, QStringView separator)
+{
+    const auto folders = std::count_if(unreadable.begin(), unreadable.end(),
+        [](const summary::UnreadableFile &file) { return file.folder; });
+    const auto files = static_cast<qsizetype>(unreadable.size()) - folders;
+    QStringList parts;
+    if (files > 0 || folders == 0)
+        parts << u"файлов%1%2"_s.arg(separator).arg(files);
+    if (folders > 0)
+        parts << u"папок%1%2"_s.arg(separator).arg(folders);
+    return parts.join(u", "_s);
 }
 
 struct WorkProgress
@@ -658,14 +674,15 @@ void SummaryPanel::readingDone()
                 = u"В папке «%1» нет ни одной записи, которую удалось бы прочитать: файлов найдено %2, прочитать не удалось ни одного."_s
                       .arg(folder)
                       .arg(outcome.summary.filesFound);
-            constexpr std::size_t shown = 5;
-            for (std::size_t i = 0; i < std::min(shown, outcome.summary.unreadable.size()); ++i) {
-                const summary::UnreadableFile &file = outcome.summary.unreadable[i];
-                text += u"\n%1: %2"_s.arg(QDir::toNativeSeparators(file.path), oneLine(file.message));
-            }
-            if (outcome.summary.unreadable.size() > shown)
-                text += u"\n…"_s;
         }
+        // A folder that could not be listed may be why there is no file.
+        constexpr std::size_t shown = 5;
+        for (std::size_t i = 0; i < std::min(shown, outcome.summary.unreadable.size()); ++i) {
+            const summary::UnreadableFile &file = outcome.summary.unreadable[i];
+            text += u"\n%1: %2"_s.arg(QDir::toNativeSeparators(file.path), oneLine(file.message));
+        }
+        if (outcome.summary.unreadable.size() > shown)
+            text += u"\n…"_s;
         m_dialogs.showError(window(), text + u"\nСводка не изменилась."_s);
     } else {
         takeSummary(m_folderBeingRead, std::move(outcome), m_optionsBeingRead);
@@ -702,7 +719,8 @@ void SummaryPanel::takeSummary(
     if (m_unreadable.empty()) {
         btnUnreadable->hide();
     } else {
-        btnUnreadable->setText(u"Не удалось прочитать файлов: %1 — список…"_s.arg(m_unreadable.size()));
+        btnUnreadable->setText(
+            u"Не удалось прочитать %1 — список…"_s.arg(unreadableCounts(m_unreadable, u": ")));
         btnUnreadable->show();
     }
     laPeopleNote->setText(u"(n) — группа скрыта: меньше %1 оценивающих"_s.arg(options.minimumRaters));
@@ -1111,10 +1129,10 @@ void SummaryPanel::showUnreadableFiles()
     dialog->setWindowTitle(u"Файлы, которые не удалось прочитать"_s);
     dialog->setFont(font());
     auto *layout = new QVBoxLayout(dialog);
-    auto *caption = new QLabel(u"Папка %1: не удалось прочитать файлов — %2. Они не вошли в сводку."_s
-                                   .arg(QDir::toNativeSeparators(m_folder))
-                                   .arg(m_unreadable.size()),
-        dialog);
+    auto *caption
+        = new QLabel(u"Папка %1: не удалось прочитать %2. Они не вошли в сводку."_s.arg(
+                         QDir::toNativeSeparators(m_folder), unreadableCounts(m_unreadable, u" — ")),
+            dialog);
     caption->setTextFormat(Qt::PlainText);
     caption->setWordWrap(true);
     layout->addWidget(caption);

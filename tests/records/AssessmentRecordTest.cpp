@@ -295,7 +295,9 @@ TEST(ParseRecord, ScoreSyntax)
             EXPECT_EQ(p.record->scores[7], *c.value) << utf8(c.line);
         } else {
             EXPECT_FALSE(p.record.has_value()) << utf8(c.line);
-            EXPECT_EQ(utf8(p.error), utf8(QStringLiteral("'%1' is not a valid integer value").arg(c.line)));
+            // A CR is shown as an escape, so that the quote stays on one line.
+            const QString shown = QString(c.line).replace(u'\r', QStringLiteral("\\r"));
+            EXPECT_EQ(utf8(p.error), utf8(QStringLiteral("'%1' is not a valid integer value").arg(shown)));
         }
     }
 }

@@ -20,11 +20,16 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -774,13 +779,27 @@ TEST_F(RecordFileTest, TooLongFilesAreNamedInTheMessage)
                  .arg(QDir::toNativeSeparators(p))));
 }
 
+namespace {
+
+QString cannotOpen(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось открыть файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
 TEST_F(RecordFileTest, MissingFileIsCannotOpen)
 {
     const QString p = path(QStringLiteral("нет/такого.cry"));
     session::AssessmentSession s = busySession();
     QString error;
     EXPECT_FALSE(openRecordFile(p, s, DefaultKey, &error));
-    EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(p)));
+    EXPECT_EQ(utf8(error), utf8(cannotOpen(p, systemReason(ENOENT))));
     EXPECT_TRUE(sameSession(s, busySession()));
 }
 
@@ -789,8 +808,42 @@ TEST_F(RecordFileTest, FolderIsCannotOpen)
     session::AssessmentSession s = busySession();
     QString error;
     EXPECT_FALSE(openRecordFile(dir.path(), s, DefaultKey, &error));
-    EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(dir.path())));
+    EXPECT_EQ(utf8(error), utf8(cannotOpen(dir.path(), QStringLiteral("это папка, а не файл"))));
     EXPECT_TRUE(sameSession(s, busySession()));
+}
+
+// Each file that cannot be opened is named with the reason why.
+TEST_F(RecordFileTest, CannotOpenSaysWhy)
+{
+    const QString dangling = path(QStringLiteral("пусто.cry"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("нет такого.cry")), dangling));
+    const QString loop = path(QStringLiteral("круг.cry"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString locked = path(QStringLiteral("закрыт.cry"));
+    session::AssessmentSession record = selfSession();
+    QString error;
+    ASSERT_TRUE(saveRecordFile(locked, record, DefaultKey, &error)) << utf8(error);
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+
+    struct Case
+    {
+        QString path;
+        QString message;
+    };
+    std::vector<Case> cases {
+        { dangling, cannotOpen(dangling, QStringLiteral("ссылка ведёт на файл, которого нет")) },
+        { loop, cannotOpen(loop, systemReason(ELOOP)) },
+        { QString(), QStringLiteral("Не удалось открыть файл: не указано имя файла") },
+    };
+    if (::geteuid() != 0) // root reads any file
+        cases.push_back({ locked, cannotOpen(locked, systemReason(EACCES)) });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(utf8(c.path));
+        session::AssessmentSession s = busySession();
+        EXPECT_FALSE(openRecordFile(c.path, s, DefaultKey, &error));
+        EXPECT_EQ(utf8(error), utf8(c.message));
+        EXPECT_TRUE(sameSession(s, busySession()));
+    }
 }
 
 TEST_F(RecordFileTest, OnlyRegularFilesAreOpened)
@@ -799,13 +852,14 @@ TEST_F(RecordFileTest, OnlyRegularFilesAreOpened)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString linkToFifo = path(QStringLiteral("link.cry"));
     ASSERT_TRUE(QFile::link(fifo, linkToFifo));
-    QStringList special { fifo, linkToFifo };
+    const QString pipe = QStringLiteral("это канал (FIFO), а не файл");
+    std::vector<std::pair<QString, QString>> special { { fifo, pipe }, { linkToFifo, pipe } };
     for (const char *device : { "/dev/null", "/dev/zero" }) {
         if (QFileInfo::exists(QLatin1StringView(device)))
-            special << QLatin1StringView(device);
+            special.emplace_back(QLatin1StringView(device), QStringLiteral("это устройство, а не файл"));
     }
 
-    for (const QString &p : special) {
+    for (const auto &[p, reason] : special) {
         SCOPED_TRACE(utf8(p));
         session::AssessmentSession s = busySession();
         QString error;
@@ -823,9 +877,57 @@ TEST_F(RecordFileTest, OnlyRegularFilesAreOpened)
         }
         EXPECT_FALSE(opened.get());
         EXPECT_LT(timer.elapsed(), 1000) << "never waits on a read";
-        EXPECT_EQ(utf8(error), utf8(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(p)));
+        EXPECT_EQ(utf8(error), utf8(cannotOpen(p, reason)));
         EXPECT_TRUE(sameSession(s, busySession()));
     }
+}
+
+// As a zip made on Windows unpacks here: the name is Windows-1251 bytes,
+// which are no UTF-8 and cannot be made text and back.
+TEST_F(RecordFileTest, NameThatIsNoTextIsOpenedByItsBytes)
+{
+    const std::string name = model::encodeWindows1251(QStringLiteral("Иванов И.И..cry"))->toStdString();
+    const std::string native = QFile::encodeName(dir.path()).toStdString() + '/' + name;
+    // QTemporaryDir cannot remove a name that is no text.
+    struct RemovedAtEnd
+    {
+        std::filesystem::path path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } const removed { native };
+    const QByteArray letters = SelfRecordLetters;
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, letters.constData(), std::size_t(letters.size())), ssize_t(letters.size()));
+    ASSERT_EQ(::close(fd), 0);
+
+    const QString shown = QStringLiteral("Иванов И.И..cry (показано)");
+    const RecordOpenResult read
+        = readRecordFile(std::filesystem::path(native), shown, DefaultKey, session::NoForm);
+    ASSERT_TRUE(read.record) << utf8(read.error);
+    EXPECT_EQ(read.record->subjectName, QStringLiteral("Иванов И.И."));
+
+    // A failure names the file as it was shown.
+    const RecordOpenResult missing
+        = readRecordFile(std::filesystem::path(native + ".bak"), shown, DefaultKey, session::NoForm);
+    EXPECT_EQ(utf8(missing.error),
+        utf8(QStringLiteral("Не удалось открыть файл %1: %2").arg(shown, systemReason(ENOENT))));
+}
+
+// One letter less leaves the last line without its LF: the CR that is left
+// is shown as an escape, not sent to the screen.
+TEST_F(RecordFileTest, RecordCutByOneLetterShowsTheCrOfItsLastLine)
+{
+    const QString p = path(QStringLiteral("cut.cry"));
+    ASSERT_TRUE(writeFile(p, SelfRecordLetters.chopped(1)));
+    session::AssessmentSession s = busySession();
+    QString error;
+    EXPECT_FALSE(openRecordFile(p, s, DefaultKey, &error));
+    EXPECT_EQ(utf8(error.section(u'\n', 0, 0)), utf8(QStringLiteral("'1\\r' is not a valid integer value")));
+    EXPECT_FALSE(error.contains(u'\r')) << utf8(error);
 }
 
 TEST_F(RecordFileTest, EveryWindows1251CharacterSurvivesSaveAndOpen)

@@ -2,11 +2,23 @@
 // the ones that cannot be read, progress and cancel.
 
 #include "SummaryFixtures.h"
+#include "model/Windows1251.h"
 #include "summary/Summary.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvel;
 using namespace korvel::summary;
@@ -98,6 +110,172 @@ TEST_F(FolderTest, MissingFolderIsListedAndAFileReachedTwiceCountsOnce)
     EXPECT_EQ(s.unreadable.back().path, QDir::toNativeSeparators(missing));
     EXPECT_TRUE(s.unreadable.back().message.contains(QDir::toNativeSeparators(missing)))
         << utf8(s.unreadable.back().message);
+    EXPECT_TRUE(s.unreadable.back().folder);
+    EXPECT_EQ(s.unreadableFolders, 1);
+}
+
+// A file is one file however it is reached: through a link to its folder,
+// a hard link, a folder given inside another.
+TEST_F(FolderTest, AFileReachedThroughALinkCountsOnce)
+{
+    makeMixedFolder();
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString linked = other.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(dir.path(), linked));
+    const QString hard = other.filePath(QStringLiteral("hard.cry"));
+    ASSERT_EQ(::link(QFile::encodeName(at(QStringLiteral("a/x.cry"))).constData(),
+                  QFile::encodeName(hard).constData()),
+        0);
+
+    QStringList rows;
+    ReadCallbacks callbacks;
+    callbacks.record = [&](const RecordRow &row) { rows << row.relativePath; };
+    const FolderSummary s = summarizeFolders(
+        { dir.path(), linked, other.path(), at(QStringLiteral("a/b")) }, DefaultKey, {}, callbacks);
+    EXPECT_EQ(s.filesFound, 7);
+    EXPECT_EQ(s.recordsRead, 4);
+    EXPECT_EQ(s.unreadable.size(), 3u);
+    // The first way to a file is the one it is known by.
+    EXPECT_EQ(rows,
+        QStringList({ QStringLiteral(".hidden.cry"), QStringLiteral("a/b/y.CRY"), QStringLiteral("a/x.cry"),
+            QStringLiteral("dir.cry/z.cry") }));
+    ASSERT_EQ(s.people.size(), 2u);
+    EXPECT_EQ(s.people[0].group(RaterGroup::Self).recordCount, 1);
+    EXPECT_EQ(s.people[0].group(RaterGroup::Manager).recordCount, 1);
+    EXPECT_EQ(s.people[1].hiddenRecordCount, 2);
+}
+
+// Entries named .cry that are no regular file are listed with the reason,
+// and none of them holds the reading up: not a FIFO without a writer, not a
+// device.
+TEST_F(FolderTest, EntriesThatAreNoFileAreListedWithTheReason)
+{
+    ASSERT_TRUE(writeRecord(
+        at(QStringLiteral("good.cry")), { session::SelfAssessment, "Иванов", "Мастер", scores(5) }));
+    const QString fifo = at(QStringLiteral("fifo.cry"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString dangling = at(QStringLiteral("dangling.cry"));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("gone.cry")), dangling));
+    const QString device = at(QStringLiteral("device.cry"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const QString locked = at(QStringLiteral("locked.cry"));
+    ASSERT_TRUE(writeRecord(locked, { session::SelfAssessment, "Петров", "Мастер", scores(5) }));
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("folder/inside"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("folder")), at(QStringLiteral("linked-folder.cry"))));
+
+    auto reading
+        = std::async(std::launch::async, [&] { return summarizeFolders({ dir.path() }, DefaultKey, {}); });
+    if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // Blocked on the FIFO: a writer lets it go, and the test fails.
+        QFile writer(fifo);
+        (void)writer.open(QIODevice::WriteOnly);
+        writer.close();
+        reading.wait();
+        FAIL() << "the reading waited on a FIFO";
+    }
+    const FolderSummary s = reading.get();
+
+    auto cannotOpen = [](const QString &path, const QString &reason) {
+        return QStringLiteral("Не удалось открыть файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    };
+    std::vector<std::pair<QString, QString>> expected {
+        { dangling, cannotOpen(dangling, QStringLiteral("ссылка ведёт на файл, которого нет")) },
+        { device, cannotOpen(device, QStringLiteral("это устройство, а не файл")) },
+        { fifo, cannotOpen(fifo, QStringLiteral("это канал (FIFO), а не файл")) },
+    };
+    const bool root = ::geteuid() == 0; // root reads any file
+    if (!root)
+        expected.emplace_back(locked, cannotOpen(locked, QString::fromLocal8Bit(std::strerror(EACCES))));
+    // A linked folder is not followed, whatever its name.
+    EXPECT_EQ(s.filesFound, 5);
+    EXPECT_EQ(s.recordsRead, root ? 2 : 1);
+    ASSERT_EQ(s.unreadable.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(utf8(s.unreadable[i].path), utf8(QDir::toNativeSeparators(expected[i].first)));
+        EXPECT_EQ(utf8(s.unreadable[i].message), utf8(expected[i].second));
+        EXPECT_FALSE(s.unreadable[i].folder);
+    }
+    EXPECT_EQ(s.unreadableFolders, 0);
+}
+
+TEST_F(FolderTest, AFolderThatCannotBeListedIsCountedAsAFolder)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists any folder";
+    ASSERT_TRUE(
+        writeRecord(at(QStringLiteral("a.cry")), { session::SelfAssessment, "Иванов", "Мастер", scores(5) }));
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("b.cry")), "not a record"));
+    ASSERT_TRUE(writeRecord(
+        at(QStringLiteral("closed/c.cry")), { session::ByManager, "Иванов", "Мастер", scores(5) }));
+    const QString closed = at(QStringLiteral("closed"));
+    ASSERT_TRUE(QFile::setPermissions(closed, {}));
+    const FolderSummary s = summarizeFolders({ dir.path() }, DefaultKey, {});
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_EQ(s.filesFound, 2);
+    EXPECT_EQ(s.recordsRead, 1);
+    ASSERT_EQ(s.unreadable.size(), 2u);
+    EXPECT_FALSE(s.unreadable[0].folder);
+    EXPECT_TRUE(s.unreadable[1].folder);
+    EXPECT_EQ(s.unreadable[1].path, QDir::toNativeSeparators(closed + QStringLiteral("/")));
+    EXPECT_EQ(s.unreadableFolders, 1);
+}
+
+// As a zip made on Windows unpacks here: the names are Windows-1251 bytes,
+// which are no UTF-8. Each file is opened by its bytes and shown with a
+// replacement character for every byte that is no text.
+TEST_F(FolderTest, NamesThatAreNoTextAreReadAndShownWithReplacementCharacters)
+{
+    const QString folder = at(QStringLiteral("zip"));
+    // QTemporaryDir cannot remove a name that is no text.
+    struct RemovedAtEnd
+    {
+        std::filesystem::path path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } const removed { QFile::encodeName(folder).toStdString() };
+    ASSERT_TRUE(writeRecord(
+        at(QStringLiteral("zip/made.cry")), { session::ByManager, "Иванов И.И.", "Мастер", scores(5) }));
+    const QByteArray letters = [&] {
+        QFile f(at(QStringLiteral("zip/made.cry")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(letters.isEmpty());
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("zip/made.cry"))));
+    auto make = [&](const QString &name, const QByteArray &bytes) {
+        const QByteArray path = QFile::encodeName(folder) + '/' + *model::encodeWindows1251(name);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        return fd >= 0 && ::write(fd, bytes.constData(), std::size_t(bytes.size())) == ssize_t(bytes.size())
+            && ::close(fd) == 0;
+    };
+    ASSERT_TRUE(make(QStringLiteral("Иванов И.И..cry"), letters));
+    ASSERT_TRUE(make(QStringLiteral("Петров П.П..cry"), "not a record"));
+
+    QStringList rows;
+    ReadCallbacks callbacks;
+    callbacks.record = [&](const RecordRow &row) { rows << row.relativePath; };
+    for (const QStringList &folders : { QStringList { folder }, QStringList { folder, folder } }) {
+        rows.clear();
+        const FolderSummary s = summarizeFolders(folders, DefaultKey, {}, callbacks);
+        EXPECT_EQ(s.filesFound, 2);
+        EXPECT_EQ(s.recordsRead, 1);
+        const QString r = QString(QChar::ReplacementCharacter);
+        EXPECT_EQ(rows,
+            QStringList { r.repeated(6) + QStringLiteral(" ") + r + QStringLiteral(".") + r
+                + QStringLiteral("..cry") });
+        ASSERT_EQ(s.unreadable.size(), 1u);
+        const QString shown = QDir::toNativeSeparators(folder + QStringLiteral("/") + r.repeated(6)
+            + QStringLiteral(" ") + r + QStringLiteral(".") + r + QStringLiteral("..cry"));
+        EXPECT_EQ(utf8(s.unreadable[0].path), utf8(shown));
+        EXPECT_TRUE(
+            s.unreadable[0].message.contains(QStringLiteral("Файл %1 не является записью").arg(shown)))
+            << utf8(s.unreadable[0].message);
+    }
 }
 
 TEST_F(FolderTest, ManyFilesGiveTheSameResultOnAnyNumberOfThreads)

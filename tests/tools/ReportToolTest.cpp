@@ -15,7 +15,12 @@
 #include <ostream>
 
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <system_error>
+#include <unistd.h>
 
 using namespace korvel;
 using namespace korvel::summary::testing;
@@ -340,6 +345,91 @@ TEST_F(ReportTool, FileSizeLimitGivesAWriteErrorAndLeavesNoFile)
     EXPECT_TRUE(r.err.contains(QStringLiteral("s.csv"))) << utf8(r.err);
     EXPECT_EQ(readAll(at(QStringLiteral("s.csv"))), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("s.csv*") }, QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A folder given twice, once through a link: two subordinates stay two,
+// below the minimum of three, and are not shown as a group of four.
+TEST_F(ReportTool, AFolderGivenTwiceThroughALinkCountsOnce)
+{
+    using namespace session;
+    ASSERT_TRUE(writeRecord(
+        at(QStringLiteral("anon/self.cry")), { SelfAssessment, "Сидоров С.С.", "Мастер", scores(4) }));
+    ASSERT_TRUE(writeRecord(
+        at(QStringLiteral("anon/1.cry")), { BySubordinate, "Сидоров С.С.", "Мастер", scores(2) }));
+    ASSERT_TRUE(writeRecord(
+        at(QStringLiteral("anon/2.cry")), { BySubordinate, "Сидоров С.С.", "Мастер", scores(10) }));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("anon")), at(QStringLiteral("anonlink"))));
+    const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("x.csv"), QStringLiteral("anon"),
+        QStringLiteral("anonlink") });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Файлов: 3, прочитано записей: 3, не прочитано: 0,")))
+        << utf8(r.err);
+    const QByteArray table = readAll(at(QStringLiteral("x.csv")));
+    EXPECT_TRUE(table.contains("Сидоров С.С.,Мастер,Самооценка,"));
+    EXPECT_FALSE(table.contains("Сидоров С.С.,Мастер,Подчиненные,")) << table.toStdString();
+}
+
+// Whatever a .cry entry is, it is listed with the reason it cannot be read:
+// a FIFO (which never holds the run up), a link to nothing, a record cut
+// short (its CR shown as an escape) and one whose name is no UTF-8.
+TEST_F(ReportTool, EveryUnreadableEntryIsListedWithItsReason)
+{
+    const QString folder = at(QStringLiteral("odd"));
+    // QTemporaryDir cannot remove a name that is no text.
+    struct RemovedAtEnd
+    {
+        std::filesystem::path path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } const removed { QFile::encodeName(folder).toStdString() };
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(QStringLiteral("odd/fifo.cry"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("odd/gone.cry")), at(QStringLiteral("odd/dangling.cry"))));
+    QString error;
+    const std::optional<QByteArray> letters = records::recordLetters(
+        sessionOf({ session::SelfAssessment, "Сидоров С.С.", "Мастер", scores(3) }), DefaultKey, &error);
+    ASSERT_TRUE(letters) << utf8(error);
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("odd/cut.cry")), letters->chopped(1)));
+    const QByteArray cp1251 = QFile::encodeName(folder) + '/' + *model::encodeWindows1251(u"Иванов И.И..cry");
+    const int fd = ::open(cp1251.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "garbage", 7), 7);
+    ASSERT_EQ(::close(fd), 0);
+
+    const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), folder });
+    ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
+    const QString open = QStringLiteral("Не удалось открыть файл %1/%2: %3");
+    for (const QString &line :
+        { open.arg(folder, QStringLiteral("fifo.cry"), QStringLiteral("это канал (FIFO), а не файл")),
+            open.arg(
+                folder, QStringLiteral("dangling.cry"), QStringLiteral("ссылка ведёт на файл, которого нет")),
+            QStringLiteral("%1/cut.cry: '3\\r' is not a valid integer value").arg(folder),
+            QStringLiteral("%1/%2 %3.%3..cry: ")
+                .arg(folder, QString(6, QChar::ReplacementCharacter), QString(QChar::ReplacementCharacter)),
+            QStringLiteral("Файлов: 4, прочитано записей: 0, не прочитано: 4, оцениваемых: 0.") })
+        EXPECT_TRUE(r.err.contains(line)) << utf8(line) << "\n" << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(u'\r')) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("нет файлов записей"))) << utf8(r.err);
+}
+
+TEST_F(ReportTool, FoldersThatCannotBeListedAreCountedApartFromFiles)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists any folder";
+    ASSERT_TRUE(writeRecord(at(QStringLiteral("part/closed/a.cry")),
+        { session::ByManager, "Петров П.П.", "Технолог", scores(7) }));
+    ASSERT_TRUE(QFile::setPermissions(at(QStringLiteral("part/closed")), {}));
+    const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"),
+        at(QStringLiteral("mixed")), at(QStringLiteral("part")) });
+    QFile::setPermissions(
+        at(QStringLiteral("part/closed")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(r.exitCode, 1) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral(
+        "Файлов: 2, прочитано записей: 1, не прочитано: 1, папок не прочитано: 1, оцениваемых: 1.")))
+        << utf8(r.err);
 }
 
 TEST_F(ReportTool, PdfAndPictureWithoutADisplay)

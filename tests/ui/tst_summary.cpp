@@ -3,6 +3,7 @@
 
 #include "chart/PictureName.h"
 #include "model/UnitResorce.h"
+#include "model/Windows1251.h"
 #include "report/Report.h"
 #include "ui/CompetencyFiguresModel.h"
 #include "ui/OverlayChartView.h"
@@ -23,7 +24,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using korvel::ui::SummaryPanel;
 using korvel::ui::TForm1;
@@ -159,6 +165,7 @@ private Q_SLOTS:
     void peopleWithoutOneSide();
     void peopleTableSortsAndFilters();
     void unreadableFilesAreListed();
+    void namesThatAreNoTextAndFoldersThatCannotBeListed();
     void cancelDuringReadingChangesNothing();
     void foldersWithoutRecordsChangeNothing_data();
     void foldersWithoutRecordsChangeNothing();
@@ -625,6 +632,70 @@ void SummaryTest::unreadableFilesAreListed()
         QVERIFY(row >= 0);
         QCOMPARE(list->topLevelItem(row)->text(1), QString(file.message).replace(u'\n', u' '));
     }
+    dialog->reject();
+}
+
+// As a zip made on Windows unpacks here: names in Windows-1251 bytes, which
+// are no UTF-8, are read by those bytes and shown with replacement
+// characters. A folder that cannot be listed is counted apart from files.
+void SummaryTest::namesThatAreNoTextAndFoldersThatCannotBeListed()
+{
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    const QString zip = p.records.filePath(u"zip"_s);
+    // QTemporaryDir cannot remove a name that is no text.
+    struct RemovedAtEnd
+    {
+        std::filesystem::path path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } const removed { QFile::encodeName(zip).toStdString() };
+    QVERIFY(writeRecord(
+        zip, { u"made.cry"_s, 0, u"Сидоров С.С."_s, u"Мастер"_s, scores(3) }, p.settings.recordKey));
+    QFile made(QDir(zip).filePath(u"made.cry"_s));
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    const QByteArray letters = made.readAll();
+    made.close();
+    QVERIFY(made.remove());
+    for (const auto &[name, bytes] : { std::pair { u"Сидоров С.С..cry"_s, letters },
+             std::pair { u"Иванов И.И..cry"_s, QByteArray("garbage") } }) {
+        const QByteArray path = QFile::encodeName(zip) + '/' + *korvel::model::encodeWindows1251(name);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(
+            ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())), ssize_t(bytes.size()));
+        QCOMPARE(::close(fd), 0);
+    }
+    const bool root = ::geteuid() == 0; // root lists any folder
+    const QString closed = p.records.filePath(u"closed"_s);
+    QVERIFY(
+        writeRecord(closed, { u"a.cry"_s, 0, u"Петров П.П."_s, PetrovJob, scores(4) }, p.settings.recordKey));
+    QVERIFY(QFile::setPermissions(closed, {}));
+    p.aboutOk(u"vexa"_s);
+    const bool read = p.readSummary(p.records.path());
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(read);
+    SummaryPanel &panel = p.panel();
+
+    QCOMPARE(panel.people().size(), std::size_t(3));
+    QVERIFY(rowOf(panel, u"Сидоров С.С."_s) >= 0);
+    const QString expected = root ? u"Не удалось прочитать файлов: 1 — список…"_s
+                                  : u"Не удалось прочитать файлов: 1, папок: 1 — список…"_s;
+    QCOMPARE(panel.btnUnreadable->text(), expected);
+
+    QTest::mouseClick(panel.btnUnreadable, Qt::LeftButton);
+    QDialog *dialog = panel.unreadableFilesDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    auto *list = dialog->findChild<QTreeWidget *>(u"twUnreadable"_s);
+    QVERIFY(list);
+    const QString r(QChar::ReplacementCharacter);
+    const QString shown
+        = QDir::toNativeSeparators(u"zip/"_s + r.repeated(6) + u" "_s + r + u"."_s + r + u"..cry"_s);
+    QCOMPARE(list->topLevelItemCount(), root ? 1 : 2);
+    QCOMPARE(list->topLevelItem(root ? 0 : 1)->text(0), shown);
     dialog->reject();
 }
 
