@@ -1,8 +1,13 @@
 #include "u360.h"
 
 #include "ui/About.h"
+#include "ui/ChartImage.h"
+#include "ui/CompetencyLabel.h"
+#include "ui/FittedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/MinimiseGuard.h"
+#include "ui/PictureMenuBarStyle.h"
+#include "ui/RecordableTextValidator.h"
 #include "ui/Shell.h"
 #include "ui/SummaryPanel.h"
 
@@ -27,15 +32,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionMenuItem>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
 #include <QTimer>
@@ -94,39 +93,6 @@ QFont styledFont(const QString &family, int pixelSize, bool bold = false, bool u
     return font;
 }
 
-// A header caption of the rating screen: sized to its text up to the room
-// left before its neighbour, and cut short with "…" beyond it, so long names
-// never run into the next caption. The whole text stays the label's text and
-// its tool tip.
-class FittedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    void setFittedText(const QString &text, int room)
-    {
-        setText(text);
-        setMaximumWidth(std::max(room, 0));
-        adjustSize();
-        // A tool tip that looks like markup would be shown as markup.
-        setToolTip(
-            sizeHint().width() > width() ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : QString());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (sizeHint().width() <= width()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        const QRect room = contentsRect();
-        style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(),
-            fontMetrics().elidedText(text(), Qt::ElideRight, room.width()), foregroundRole());
-    }
-};
-
 QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent, QPoint at)
 {
     auto *label = new QLabel(text, parent);
@@ -134,12 +100,6 @@ QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent, QPo
     label->setTextFormat(Qt::PlainText);
     label->move(at);
     return label;
-}
-
-// Labels that are sized to their text keep their top left corner.
-void fitToText(QLabel *label)
-{
-    label->adjustSize();
 }
 
 QGroupBox *makeGroup(const QString &name, const QString &title, QWidget *parent, QRect geometry)
@@ -170,53 +130,6 @@ QIcon buttonGlyph(const QString &resource)
     return icon;
 }
 
-// Menu bar styles draw a top-level item's picture instead of its caption;
-// this one puts the picture beside the caption, as the items are designed.
-class PictureMenuBarStyle : public QProxyStyle
-{
-public:
-    static constexpr int Gap = 4;
-
-    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
-        const QWidget *widget) const override
-    {
-        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
-        if (type != CT_MenuBarItem || !item || item->icon.isNull() || item->text.isEmpty())
-            return QProxyStyle::sizeFromContents(type, option, size, widget);
-        const int side = pixelMetric(PM_SmallIconSize, option, widget);
-        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
-        const QSize contents(side + Gap + text.width(), std::max(side, text.height()));
-        return QProxyStyle::sizeFromContents(type, option, contents, widget);
-    }
-
-    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-        const QWidget *widget) const override
-    {
-        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
-        if (element != CE_MenuBarItem || !item || item->icon.isNull() || item->text.isEmpty()) {
-            QProxyStyle::drawControl(element, option, painter, widget);
-            return;
-        }
-        // The base style draws the item's face alone.
-        QStyleOptionMenuItem face = *item;
-        face.text.clear();
-        face.icon = QIcon();
-        QProxyStyle::drawControl(element, &face, painter, widget);
-
-        const bool enabled = item->state & State_Enabled;
-        const int side = pixelMetric(PM_SmallIconSize, option, widget);
-        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
-        QRect content(QPoint(), QSize(side + Gap + text.width(), item->rect.height()));
-        content.moveCenter(item->rect.center());
-        const QRect picture(content.left(), content.top() + (content.height() - side) / 2, side, side);
-        item->icon.paint(painter, picture, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
-        const QRect caption(picture.right() + 1 + Gap, content.top(), text.width(), content.height());
-        const bool selected = (item->state & State_Selected) && enabled;
-        drawItemText(painter, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, item->palette,
-            enabled, item->text, selected ? QPalette::HighlightedText : QPalette::ButtonText);
-    }
-};
-
 QComboBox *makeEditableList(
     const QString &name, QWidget *parent, QRect geometry, const QStringList &items, const QString &text)
 {
@@ -233,59 +146,6 @@ QComboBox *makeEditableList(
 }
 
 } // namespace
-
-// --- small controls ---------------------------------------------------------
-
-CompetencyLabel::CompetencyLabel(int tag, QWidget *parent)
-    : QLabel(parent)
-    , m_tag(tag)
-{ }
-
-void CompetencyLabel::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
-}
-
-void CompetencyLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click
-        = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    QLabel::mouseReleaseEvent(event);
-    if (click)
-        Q_EMIT clicked(this);
-}
-
-ChartImage::ChartImage(QWidget *parent)
-    : QWidget(parent)
-{ }
-
-void ChartImage::setImage(const QImage &image)
-{
-    m_image = image;
-    update();
-}
-
-void ChartImage::paintEvent(QPaintEvent *)
-{
-    if (m_image.isNull())
-        return;
-    QPainter painter(this);
-    painter.drawImage(0, 0, m_image);
-}
-
-QValidator::State RecordableTextValidator::validate(QString &input, int &pos) const
-{
-    if (session::isRecordableText(input))
-        return Acceptable;
-    // Fixed here rather than in fixup(), which a line edit only calls on
-    // Enter: dropping the refused characters keeps the rest of a paste and
-    // turns a refused keystroke into no change at all.
-    pos = static_cast<int>(session::recordableTextOnly(QStringView(input).left(pos)).size());
-    input = session::recordableTextOnly(input);
-    return Acceptable;
-}
 
 // --- creation ---------------------------------------------------------------
 
@@ -404,7 +264,7 @@ void TForm1::buildChartPanels()
     Label10 = makeLabel(u"Label10"_s, u"Уровень"_s, paComp, { 40, 8 });
     Label10->setFont(styledFont(SansSerif, 15, true));
     setTextColour(Label10, Maroon);
-    fitToText(Label10);
+    Label10->adjustSize();
 
     QStringList entries;
     for (int c = 1; c <= model::CompetencyCount; ++c)
@@ -445,9 +305,9 @@ void TForm1::buildRegistrationPanel()
               QLineEdit *&nameEdit, const QString &jobEditName, QLineEdit *&jobEdit) {
               QGroupBox *group = makeGroup(name, title, paRegistration, { 319, top, 338, 170 });
               styleGroup(group);
-              fitToText(makeLabel({}, u"Фамилия И.О."_s, group, { 24, 32 }));
+              makeLabel({}, u"Фамилия И.О."_s, group, { 24, 32 })->adjustSize();
               nameEdit = makeEdit(nameEditName, group, 60);
-              fitToText(makeLabel({}, u"Должность"_s, group, { 24, 96 }));
+              makeLabel({}, u"Должность"_s, group, { 24, 96 })->adjustSize();
               jobEdit = makeEdit(jobEditName, group, 124);
               return group;
           };
@@ -511,14 +371,14 @@ void TForm1::buildRegistrationPanel()
 void TForm1::buildRatingPanel()
 {
     auto headerLabel = [&](const QString &name, const QString &text, QPoint at, bool underline = false) {
-        QLabel *label = new FittedLabel(text, paSelfAsses);
+        auto *label = new FittedLabel(text, paSelfAsses);
         label->setObjectName(name);
         // Names, jobs and dates come from the user or from a record file.
         label->setTextFormat(Qt::PlainText);
         label->move(at);
         label->setFont(styledFont(Serif, 17, false, underline));
         setTextColour(label, Maroon);
-        fitToText(label);
+        label->adjustSize();
         return label;
     };
     Label9 = headerLabel(u"Label9"_s, u"Субъект"_s, { 7, 0 }, true);
@@ -622,7 +482,7 @@ void TForm1::buildCompetencyLabels()
         setTextColour(label, Qt::black);
         label->setText(model::competencyNames[static_cast<std::size_t>(i)].toString());
         label->move(i < 8 ? 80 : 576, 33 * (i % 8) + 56);
-        fitToText(label);
+        label->adjustSize();
         connect(label, &CompetencyLabel::clicked, this, &TForm1::laNameCompClick);
         competencyLabels[static_cast<std::size_t>(i)] = label;
     }
@@ -872,7 +732,7 @@ void TForm1::reflectCompetency()
         font.setBold(highlighted);
         label->setFont(font);
         setTextColour(label, highlighted ? Maroon : QColor(Qt::black));
-        fitToText(label);
+        label->adjustSize();
     }
     for (int j = 0; j < model::LevelCount; ++j)
         statementMemos[static_cast<std::size_t>(j)]->setPlainText(
@@ -917,23 +777,19 @@ void TForm1::reflectRatedMarks()
 void TForm1::reflectHeader()
 {
     laDate->setText(m_session.dateText);
-    fitToText(laDate);
+    laDate->adjustSize();
     laAssInfo->setText(session::formKindText(m_session.formKind));
-    fitToText(laAssInfo);
+    laAssInfo->adjustSize();
     laAssInfo->move(AssInfoRightEdge - laAssInfo->width(), 0);
     // Each caption ends a few pixels before the caption to its right.
     constexpr int gap = 8;
     const int nameRight = laAssInfo->text().isEmpty() ? laAssessorName->x() : laAssInfo->x();
-    static_cast<FittedLabel *>(laSubjectName)
-        ->setFittedText(m_session.subjectName, nameRight - gap - laSubjectName->x());
-    static_cast<FittedLabel *>(laSubjectJob)
-        ->setFittedText(m_session.subjectJob, laAssessorJob->x() - gap - laSubjectJob->x());
+    laSubjectName->setFittedText(m_session.subjectName, nameRight - gap - laSubjectName->x());
+    laSubjectJob->setFittedText(m_session.subjectJob, laAssessorJob->x() - gap - laSubjectJob->x());
     const bool withAssessor = session::hasAssessor(m_session.formKind);
     if (withAssessor) {
-        static_cast<FittedLabel *>(laAssessorName)
-            ->setFittedText(m_session.assessorName, laDate->x() - gap - laAssessorName->x());
-        static_cast<FittedLabel *>(laAssessorJob)
-            ->setFittedText(m_session.assessorJob, DesignedClientWidth - gap - laAssessorJob->x());
+        laAssessorName->setFittedText(m_session.assessorName, laDate->x() - gap - laAssessorName->x());
+        laAssessorJob->setFittedText(m_session.assessorJob, DesignedClientWidth - gap - laAssessorJob->x());
     }
     laAssessorName->setVisible(withAssessor);
     laAssessorJob->setVisible(withAssessor);

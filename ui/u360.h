@@ -5,6 +5,9 @@
 #include "records/RecordFile.h"
 #include "session/AssessmentSession.h"
 #include "session/RatingScreen.h"
+#include "ui/ChartImage.h"
+#include "ui/CompetencyLabel.h"
+#include "ui/FittedLabel.h"
 #include "ui/UserDialogs.h"
 
 #include <QIcon>
@@ -12,7 +15,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
-#include <QValidator>
 
 #include <array>
 
@@ -34,56 +36,6 @@ namespace korvel::ui {
 class Shell;
 class SummaryPanel;
 class TAboutBox;
-
-// A competency's name on the rating screen. Its tag is the CompetencyIndex;
-// a click on it makes that competency current.
-class CompetencyLabel : public QLabel
-{
-    Q_OBJECT
-
-public:
-    CompetencyLabel(int tag, QWidget *parent);
-    int tag() const { return m_tag; }
-
-Q_SIGNALS:
-    void clicked(korvel::ui::CompetencyLabel *label);
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    int m_tag;
-    bool m_pressed = false;
-};
-
-// The chart's drawing surface: shows one picture at its own size, and that
-// picture, not a screen grab, is what "Save" writes.
-class ChartImage : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ChartImage(QWidget *parent = nullptr);
-    void setImage(const QImage &image);
-    const QImage &image() const { return m_image; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QImage m_image;
-};
-
-// Keeps out of the registration edits whatever a record cannot hold
-// (characters outside Windows-1251, line breaks): a refused keystroke changes
-// nothing, a paste keeps its acceptable characters.
-class RecordableTextValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override;
-};
 
 class TForm1 : public QMainWindow
 {
@@ -159,11 +111,11 @@ public:
 
     QFrame *paSelfAsses = nullptr;
     QLabel *Label9 = nullptr;
-    QLabel *laSubjectName = nullptr;
-    QLabel *laSubjectJob = nullptr;
+    FittedLabel *laSubjectName = nullptr;
+    FittedLabel *laSubjectJob = nullptr;
     QLabel *laAssInfo = nullptr;
-    QLabel *laAssessorName = nullptr;
-    QLabel *laAssessorJob = nullptr;
+    FittedLabel *laAssessorName = nullptr;
+    FittedLabel *laAssessorJob = nullptr;
     QLabel *laDate = nullptr;
     QLabel *laInfoComp = nullptr;
     QGroupBox *gbAnswer = nullptr;
