@@ -4,6 +4,7 @@
 #include "ui/ChartImage.h"
 #include "ui/CompetencyLabel.h"
 #include "ui/FittedLabel.h"
+#include "ui/Look.h"
 #include "ui/Fonts.h"
 #include "ui/MinimiseGuard.h"
 #include "ui/PictureMenuBarStyle.h"
@@ -48,18 +49,11 @@ namespace korvel::ui {
 
 namespace {
 
-const QColor Maroon(128, 0, 0);
-const QColor Navy(0, 0, 128);
-
 constexpr int DesignedClientWidth = 1024;
 constexpr int DesignedClientHeight = 730;
 constexpr int StatusBarHeight = 22;
 // laAssInfo grows to the left.
 constexpr int AssInfoRightEdge = 571;
-
-const QString SansSerif = u"MS Sans Serif"_s;
-const QString Serif = u"Times New Roman"_s;
-const QString Mono = u"Courier New"_s;
 
 const QString InstructionText
     = u"Представленные 16 компетенций описывают поведение, которое является важным для ежедневной работы\n"
@@ -77,21 +71,6 @@ const QString InstructionText
       u"отметьте квадрат между этими двумя утверждениями.\n"
       u" \n"
       u" "_s;
-
-void setTextColour(QWidget *widget, QColor colour, QPalette::ColorRole role = QPalette::WindowText)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
-QFont styledFont(const QString &family, int pixelSize, bool bold = false, bool underline = false)
-{
-    QFont font = designFont(family, pixelSize);
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
-}
 
 QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent, QPoint at)
 {
