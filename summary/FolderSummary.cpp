@@ -1,4 +1,5 @@
 #include "FolderWalk.h"
+#include "Parallel.h"
 #include "Summary.h"
 #include "SummaryParts.h"
 
@@ -7,11 +8,11 @@
 
 #include <QDir>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <optional>
 
@@ -55,12 +56,16 @@ public:
         , m_keepRecords(keepRecords)
         , m_cancel(cancel)
         , m_slots(BlockCount)
+        , m_workersDone(threads)
     {
         for (std::size_t i = 0; i < ShardCount; ++i)
             m_shards.emplace_back(options);
-        m_pool.setMaxThreadCount(threads);
-        for (int i = 0; i < threads; ++i)
-            m_pool.start([this] { work(); });
+        for (int i = 0; i < threads; ++i) {
+            workerPool().start([this] {
+                work();
+                m_workersDone.count_down();
+            });
+        }
     }
 
     ~ParallelReader() { stop(); }
@@ -140,7 +145,7 @@ private:
     {
         m_stopped.store(true);
         endOfFiles(); // wakes every worker waiting for a block
-        m_pool.waitForDone();
+        m_workersDone.wait();
     }
 
     // The next block no worker has taken yet, once it is added; nullopt when
@@ -221,7 +226,7 @@ private:
     // however many workers, and a worker seldom waits for another.
     std::vector<SummaryBuilder> m_shards;
     std::array<std::mutex, ShardCount> m_shardLocks;
-    QThreadPool m_pool; // last: its threads end before the members they use
+    std::latch m_workersDone; // last: the workers end before the members they use
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "FolderWalk.h"
+#include "Parallel.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ RecordFileFinder::RecordFileFinder(const FolderBases &bases, int folderCount, in
     , m_checkRepeats(folderCount > 1)
     , m_ahead(std::size_t(std::clamp(threads / 2, 1, 4)) * 2)
 {
-    m_listers.setMaxThreadCount(std::clamp(threads / 2, 1, 4));
+    m_listers = std::make_shared<std::counting_semaphore<>>(std::clamp(threads / 2, 1, 4));
 }
 
 bool RecordFileFinder::addFolder(int i, const QString &folder)
@@ -133,10 +134,15 @@ void RecordFileFinder::askForListing(Subfolder &subfolder)
 {
     auto promise = std::make_shared<std::promise<Listing>>();
     subfolder.listing = promise->get_future();
-    m_listers.start(
-        [promise, path = subfolder.path, relative = subfolder.relative, identify = m_checkRepeats] {
-            promise->set_value(listFolder(path, relative, identify));
-        });
+    // On the shared pool, but only a few at once, so that the readers keep
+    // the cores; the task owns all it touches, so the walk need not wait for it.
+    workerPool().start([listers = m_listers, promise, path = subfolder.path, relative = subfolder.relative,
+                           identify = m_checkRepeats] {
+        listers->acquire();
+        Listing listing = listFolder(path, relative, identify);
+        listers->release();
+        promise->set_value(std::move(listing));
+    });
 }
 
 bool RecordFileFinder::walk(const std::filesystem::path &folder, const NativeString &relative, Listing listing)

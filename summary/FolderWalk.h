@@ -8,12 +8,13 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
+#include <semaphore>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -150,7 +151,7 @@ private:
     const std::size_t m_ahead; // subfolders listed ahead of the walk, on each level
     std::set<FileIdentity> m_seen; // only with more than one folder
     int m_folder = 0;
-    QThreadPool m_listers; // last: its threads end before the members they use
+    std::shared_ptr<std::counting_semaphore<>> m_listers; // the listings that may run at once
 };
 
 } // namespace korvel::summary
