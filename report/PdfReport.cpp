@@ -485,6 +485,12 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people, const su
 QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::SummaryOptions &options,
     const ReportProgress &progress)
 {
+    return pdfDocument(people, options, progress);
+}
+
+QByteArray pdfDocument(std::span<const PersonSummary> people, const summary::SummaryOptions &options,
+    const ReportProgress &progress)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
