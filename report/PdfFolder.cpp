@@ -108,8 +108,9 @@ bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSumm
         const bool blocked = info.exists();
         if (blocked || !QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
             if (error) {
-                *error = blocked ? u"Не удалось создать папку для отчётов %1: на её месте есть файл."_s.arg(shown)
-                                 : u"Не удалось создать папку для отчётов %1."_s.arg(shown);
+                *error = blocked
+                    ? u"Не удалось создать папку для отчётов %1: на её месте есть файл."_s.arg(shown)
+                    : u"Не удалось создать папку для отчётов %1."_s.arg(shown);
             }
             return false;
         }
@@ -128,7 +129,8 @@ bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSumm
         const std::lock_guard lock(reporting);
         if (!ok) {
             if (!failed.exchange(true) && error)
-                *error = u"Cannot write file %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+                *error
+                    = u"Cannot write file %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
             return;
         }
         ++written;

@@ -443,8 +443,8 @@ private:
 };
 
 // False when the PDF could not be made or was cancelled.
-bool writePdf(QIODevice &device, std::span<const PersonSummary> people, const summary::SummaryOptions &options,
-    const ReportProgress &progress)
+bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
+    const summary::SummaryOptions &options, const ReportProgress &progress)
 {
     const auto cancelled = [&progress] { return progress.cancel && progress.cancel->load(); };
     QPdfWriter writer(&device);

@@ -424,8 +424,8 @@ int main(int argc, char *argv[])
         writeFailed = true;
     }
 
-    if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty() && options.recordsCsv.isEmpty()
-        && options.summaryCsv.isEmpty()) {
+    if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
+        && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;

@@ -907,8 +907,7 @@ void SummaryPanel::saveReport()
     if (person && people().size() > 1) {
         const int answer = m_dialogs.askChoice(window(), u"Сохранение отчёта"_s,
             u"Сохранить отчёт для выбранного человека (%1) или для всех людей сводки (%2): "
-            u"одним файлом или каждому отдельный файл?"_s
-                .arg(person->subjectName)
+            u"одним файлом или каждому отдельный файл?"_s.arg(person->subjectName)
                 .arg(people().size()),
             { u"Выбранный человек"_s, u"Все люди"_s, u"Каждому отдельный файл"_s });
         if (answer < 0)

@@ -1,9 +1,9 @@
 #include "ReportFixtures.h"
-#include "tests/FailingDisk.h"
 #include "model/UnitResorce.h"
 #include "report/Report.h"
 #include "report/ReportText.h"
 #include "session/AssessmentSession.h"
+#include "tests/FailingDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -338,7 +338,8 @@ TEST(PersonReportFileNames, FollowTheSafeNameRuleAndNumberRepeats)
     const QString longName = u"Ж"_s.repeated(200);
     const NamesCase cases[] = {
         { "plain", { u"Иванов И.И."_s, u"Петров П.П."_s }, { u"Иванов И.И..pdf"_s, u"Петров П.П..pdf"_s } },
-        { "same name, other job, in the people's order", { u"Иванов"_s, u"Петров"_s, u"Иванов"_s, u"Иванов"_s },
+        { "same name, other job, in the people's order",
+            { u"Иванов"_s, u"Петров"_s, u"Иванов"_s, u"Иванов"_s },
             { u"Иванов.pdf"_s, u"Петров.pdf"_s, u"Иванов (2).pdf"_s, u"Иванов (3).pdf"_s } },
         { "unsafe characters, and names equal after the rule", { u"Отдел/Иванов"_s, u"Отдел\\Иванов"_s },
             { u"Отдел_Иванов.pdf"_s, u"Отдел_Иванов (2).pdf"_s } },

@@ -182,7 +182,8 @@ TEST_F(ReportTool, HelpAndVersion)
 {
     ToolRun r = run({ QStringLiteral("--help") });
     EXPECT_EQ(r.exitCode, 0);
-    for (const char *option : { "--pdf", "--pdf-folder", "--png", "--records-csv", "--summary-csv", "--subject", "FOLDER" })
+    for (const char *option :
+        { "--pdf", "--pdf-folder", "--png", "--records-csv", "--summary-csv", "--subject", "FOLDER" })
         EXPECT_TRUE(r.out.contains(QLatin1StringView(option))) << option;
     r = run({ QStringLiteral("--version") });
     EXPECT_EQ(r.exitCode, 0);
