@@ -1,6 +1,7 @@
 #include "report/Report.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,42 @@ void BM_PdfPeople(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PdfPeople)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The report of many people as one PDF and as a folder of one PDF each, on
+// all cores: the same people, the files written to a temporary folder.
+std::vector<PersonSummary> manyPeople(int count)
+{
+    std::vector<PersonSummary> people;
+    for (int i = 0; i < count; ++i)
+        people.push_back(person(i));
+    return people;
+}
+
+void BM_PdfFile(benchmark::State &state)
+{
+    const std::vector<PersonSummary> people = manyPeople(int(state.range(0)));
+    QTemporaryDir dir;
+    QString error;
+    for (auto _ : state) {
+        if (!korvel::report::writePdfReport(dir.filePath(u"all.pdf"_s), people, {}, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PdfFile)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdfFolder(benchmark::State &state)
+{
+    const std::vector<PersonSummary> people = manyPeople(int(state.range(0)));
+    QTemporaryDir dir;
+    QString error;
+    for (auto _ : state) {
+        if (!korvel::report::writePdfFolder(dir.filePath(u"each"_s), people, {}, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PdfFolder)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OverlayChartImage(benchmark::State &state)
 {

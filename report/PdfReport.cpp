@@ -4,6 +4,7 @@
 #include "model/AtomicFile.h"
 #include "model/UnitResorce.h"
 #include "report/PainterCanvas.h"
+#include "report/PdfFile.h"
 #include "report/ReportText.h"
 
 #include <QBuffer>
@@ -486,7 +487,7 @@ private:
 };
 
 // False when the PDF could not be made or was cancelled.
-bool writePdf(QIODevice &device, const std::vector<PersonSummary> &people,
+bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
     const summary::SummaryOptions &options, const ReportProgress &progress)
 {
     const auto cancelled = [&progress] { return progress.cancel && progress.cancel->load(); };
@@ -529,6 +530,12 @@ bool writePdf(QIODevice &device, const std::vector<PersonSummary> &people,
 QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::SummaryOptions &options,
     const ReportProgress &progress)
 {
+    return pdfDocument(people, options, progress);
+}
+
+QByteArray pdfDocument(std::span<const PersonSummary> people, const summary::SummaryOptions &options,
+    const ReportProgress &progress)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -538,6 +545,12 @@ QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::Su
 }
 
 bool writePdfReport(const QString &path, const std::vector<PersonSummary> &people,
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress)
+{
+    return writePdfFile(path, people, options, error, progress);
+}
+
+bool writePdfFile(const QString &path, std::span<const PersonSummary> people,
     const summary::SummaryOptions &options, QString *error, const ReportProgress &progress)
 {
     const QString nativePath = QDir::toNativeSeparators(path);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -55,6 +56,23 @@ struct ReportProgress
 QByteArray pdfReport(const std::vector<summary::PersonSummary> &people,
     const summary::SummaryOptions &options, const ReportProgress &progress = {});
 bool writePdfReport(const QString &path, const std::vector<summary::PersonSummary> &people,
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress = {});
+
+// The file name of each person's own report, in the people's order: the
+// name made safe as a record's name is, and ".pdf". Names that a file system
+// may take for one (equal but for case) get " (2)", " (3)", ... in order, so
+// that the same people always give the same names.
+QStringList personReportFileNames(const std::vector<summary::PersonSummary> &people);
+
+// Each person's own report, as writePdfReport writes it for that person
+// alone, into the folder (made when missing) under personReportFileNames,
+// on all cores; a file of that name is replaced. Every file is written
+// atomically on its own and stands whole, so a failure or a cancel stops
+// the writing and keeps the files already written: no half file is left.
+// Progress counts the files written and is called from the writing
+// threads, one call at a time. False on a failure (*error names the path
+// and the reason) or a cancel (*error left empty).
+bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSummary> &people,
     const summary::SummaryOptions &options, QString *error, const ReportProgress &progress = {});
 
 } // namespace korvel::report

@@ -114,7 +114,7 @@ void setUpPlatform()
 
 struct Options
 {
-    QString pdf, png, recordsCsv, summaryCsv, subject;
+    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject;
     QStringList folders;
 };
 
@@ -175,6 +175,10 @@ void addOptions(QCommandLineParser &parser)
     parser.addOptions({
         { QStringLiteral("pdf"), QStringLiteral("Отчёт PDF: каждый оцениваемый с новой страницы."),
             QStringLiteral("FILE") },
+        { QStringLiteral("pdf-folder"),
+            QStringLiteral("Папка отчётов PDF: каждому оцениваемому отдельный файл по его имени; "
+                           "создаётся, если её нет."),
+            QStringLiteral("FOLDER") },
         { QStringLiteral("png"), QStringLiteral("Диаграмма одного оцениваемого (--subject) в PNG."),
             QStringLiteral("FILE") },
         { QStringLiteral("records-csv"),
@@ -199,7 +203,8 @@ bool wantsPictures(const QStringList &arguments)
     parser.addHelpOption();
     parser.addVersionOption();
     return parser.parse(arguments)
-        && (parser.isSet(QStringLiteral("pdf")) || parser.isSet(QStringLiteral("png")));
+        && (parser.isSet(QStringLiteral("pdf")) || parser.isSet(QStringLiteral("pdf-folder"))
+            || parser.isSet(QStringLiteral("png")));
 }
 
 // Only the subject's records and people when --subject is given.
@@ -275,13 +280,14 @@ int main(int argc, char *argv[])
 
     Options options;
     options.pdf = parser.value(QStringLiteral("pdf"));
+    options.pdfFolder = parser.value(QStringLiteral("pdf-folder"));
     options.png = parser.value(QStringLiteral("png"));
     options.recordsCsv = parser.value(QStringLiteral("records-csv"));
     options.summaryCsv = parser.value(QStringLiteral("summary-csv"));
     options.subject = parser.value(QStringLiteral("subject")).simplified();
     options.folders = parser.positionalArguments();
 
-    for (const char *name : { "pdf", "png", "records-csv", "summary-csv", "subject" }) {
+    for (const char *name : { "pdf", "pdf-folder", "png", "records-csv", "summary-csv", "subject" }) {
         const QString option = QString::fromLatin1(name);
         if (parser.values(option).size() > 1)
             return usageError(QStringLiteral("параметр --%1 указан несколько раз").arg(option));
@@ -392,14 +398,34 @@ int main(int argc, char *argv[])
             writeFailed = true;
         }
     }
+    if (!options.pdfFolder.isEmpty()) {
+        report::ReportProgress reporting;
+        reporting.cancel = &interrupted;
+        reporting.progress = [&progress](qsizetype done, qsizetype total) {
+            progress.show(QStringLiteral("Запись отчётов: %1 из %2").arg(done).arg(total), done == total);
+        };
+        const bool written
+            = report::writePdfFolder(options.pdfFolder, people, summaryOptions, &error, reporting);
+        progress.finish();
+        if (!written && interrupted) {
+            // Each report is a whole file of its own: those written stay.
+            say(QStringLiteral("Прервано: записаны не все отчёты в папку %1.")
+                    .arg(QDir::toNativeSeparators(options.pdfFolder)));
+            return UsageOrWriteError;
+        }
+        if (!written) {
+            say(error);
+            writeFailed = true;
+        }
+    }
     if (!options.png.isEmpty() && people.size() == 1
         && !report::writeOverlayPng(options.png, people.front(), &error)) {
         say(error);
         writeFailed = true;
     }
 
-    if (options.pdf.isEmpty() && options.png.isEmpty() && options.recordsCsv.isEmpty()
-        && options.summaryCsv.isEmpty()) {
+    if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
+        && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;

@@ -937,42 +937,53 @@ void SummaryPanel::saveReport()
     if (!hasSummary() || isReading() || !preparePictureFolder())
         return;
     const summary::PersonSummary *person = selectedPerson();
-    bool everyone = person == nullptr;
+    enum Choice { Selected, Everyone, EachOwnFile };
+    Choice choice = person ? Selected : Everyone;
     if (person && people().size() > 1) {
         const int answer = m_dialogs.askChoice(window(), u"Сохранение отчёта"_s,
-            u"Сохранить отчёт для выбранного человека (%1) или для всех людей сводки (%2)?"_s
-                .arg(person->subjectName)
+            u"Сохранить отчёт для выбранного человека (%1) или для всех людей сводки (%2): "
+            u"одним файлом или каждому отдельный файл?"_s.arg(person->subjectName)
                 .arg(people().size()),
-            { u"Выбранный человек"_s, u"Все люди"_s });
+            { u"Выбранный человек"_s, u"Все люди"_s, u"Каждому отдельный файл"_s });
         if (answer < 0)
             return;
-        everyone = answer == 1;
+        choice = static_cast<Choice>(answer);
     }
 
-    FileDialogRequest request;
-    request.title = u"Сохранение отчёта в PDF"_s;
-    request.initialFolder = m_setup.pictureFolder;
-    const QString folderName = QFileInfo(m_folder).fileName();
-    request.fileName = everyone ? proposedPath(u"Сводка - "_s + folderName, u".pdf"_s)
-                                : proposedPath(person->subjectName, u".pdf"_s);
-    request.filter = u"PDF files (*.pdf)"_s;
-    request.confirmOverwrite = true;
-    const QString path = m_dialogs.chooseFileToSave(window(), request);
+    QString path;
+    if (choice == EachOwnFile) {
+        FolderDialogRequest request;
+        request.title = u"Папка для отчётов: каждому отдельный файл"_s;
+        request.initialFolder = m_setup.pictureFolder;
+        path = m_dialogs.chooseFolder(window(), request);
+    } else {
+        FileDialogRequest request;
+        request.title = u"Сохранение отчёта в PDF"_s;
+        request.initialFolder = m_setup.pictureFolder;
+        const QString folderName = QFileInfo(m_folder).fileName();
+        request.fileName = choice == Everyone ? proposedPath(u"Сводка - "_s + folderName, u".pdf"_s)
+                                              : proposedPath(person->subjectName, u".pdf"_s);
+        request.filter = u"PDF files (*.pdf)"_s;
+        request.confirmOverwrite = true;
+        path = m_dialogs.chooseFileToSave(window(), request);
+    }
     if (path.isEmpty())
         return;
 
     std::vector<summary::PersonSummary> chosen;
-    if (everyone)
-        chosen = people();
-    else
+    if (choice == Selected)
         chosen.push_back(*person);
+    else
+        chosen = people();
     const summary::SummaryOptions options = m_options;
+    const bool eachOwnFile = choice == EachOwnFile;
     // A report of thousands of people takes minutes: it counts them and can
-    // be cancelled, which writes nothing.
+    // be cancelled. A cancelled single file is not written; of the folder,
+    // the reports already written stay, each a whole file.
     WorkProgress progress;
     const auto [written, error] = runInBackground<std::pair<bool, QString>>(window(), u"Запись отчёта…"_s,
         u"Записано оцениваемых: %1 из %2"_s, &progress,
-        [&progress, path, chosen = std::move(chosen), options] {
+        [&progress, path, chosen = std::move(chosen), options, eachOwnFile] {
             report::ReportProgress reporting;
             reporting.progress = [&progress](qsizetype done, qsizetype total) {
                 progress.total = total;
@@ -980,7 +991,8 @@ void SummaryPanel::saveReport()
             };
             reporting.cancel = &progress.cancel;
             QString message;
-            const bool ok = report::writePdfReport(path, chosen, options, &message, reporting);
+            const bool ok = eachOwnFile ? report::writePdfFolder(path, chosen, options, &message, reporting)
+                                        : report::writePdfReport(path, chosen, options, &message, reporting);
             return std::make_pair(ok, message);
         });
     if (!written && !progress.cancel)

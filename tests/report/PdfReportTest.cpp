@@ -3,10 +3,13 @@
 #include "report/Report.h"
 #include "report/ReportText.h"
 #include "session/AssessmentSession.h"
+#include "tests/FailingDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include <QDir>
 #include <QFile>
@@ -371,6 +374,161 @@ TEST(PdfReportTest, ProgressCountsThePeopleAndCancelWritesNothing)
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(readAll(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"отчет.pdf"_s });
+}
+
+summary::PersonSummary named(const QString &name, const QString &job = u"Мастер"_s)
+{
+    summary::PersonSummary p = test::samplePerson();
+    p.subjectName = name;
+    p.subjectJob = job;
+    return p;
+}
+
+struct NamesCase
+{
+    const char *what;
+    std::vector<QString> names; // of the people, in order
+    QStringList files;
+};
+
+TEST(PersonReportFileNames, FollowTheSafeNameRuleAndNumberRepeats)
+{
+    const QString longName = u"Ж"_s.repeated(200);
+    const NamesCase cases[] = {
+        { "plain", { u"Иванов И.И."_s, u"Петров П.П."_s }, { u"Иванов И.И..pdf"_s, u"Петров П.П..pdf"_s } },
+        { "same name, other job, in the people's order",
+            { u"Иванов"_s, u"Петров"_s, u"Иванов"_s, u"Иванов"_s },
+            { u"Иванов.pdf"_s, u"Петров.pdf"_s, u"Иванов (2).pdf"_s, u"Иванов (3).pdf"_s } },
+        { "unsafe characters, and names equal after the rule", { u"Отдел/Иванов"_s, u"Отдел\\Иванов"_s },
+            { u"Отдел_Иванов.pdf"_s, u"Отдел_Иванов (2).pdf"_s } },
+        { "names equal but for case are one file on Windows", { u"иванов"_s, u"ИВАНОВ"_s },
+            { u"иванов.pdf"_s, u"ИВАНОВ (2).pdf"_s } },
+        { "a number a name already has", { u"Иванов (2)"_s, u"Иванов"_s, u"Иванов"_s },
+            { u"Иванов (2).pdf"_s, u"Иванов.pdf"_s, u"Иванов (3).pdf"_s } },
+        { "blank and dots only", { u"  "_s, u".."_s }, { u"Без имени.pdf"_s, u"__.pdf"_s } },
+        { "long, cut as a record's name", { longName + u"а"_s, longName + u"б"_s },
+            { longName.left(120) + u".pdf"_s, longName.left(120) + u" (2).pdf"_s } },
+    };
+    for (const NamesCase &c : cases) {
+        std::vector<summary::PersonSummary> people;
+        for (const QString &name : c.names)
+            people.push_back(named(name));
+        EXPECT_EQ(personReportFileNames(people), c.files) << c.what;
+    }
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// One file a person, each the person's own single report, whatever thread
+// made it; a second run gives the same names and replaces the files.
+TEST_F(PdfText, FolderHoldsEachPersonsOwnReport)
+{
+    const std::vector<summary::PersonSummary> people { named(u"Иванов И.И."_s), selfOnlyPerson(),
+        named(u"Иванов И.И."_s, u"Технолог"_s), named(u"Отдел: Петров/Сидоров"_s) };
+    const QString folder = m_dir.filePath(u"отчеты/по людям"_s); // made, with its parent
+    QString error;
+    ASSERT_TRUE(writePdfFolder(folder, people, {}, &error)) << error.toStdString();
+    const QStringList names = personReportFileNames(people);
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(names[2], u"Иванов И.И. (2).pdf"_s);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(filesIn(folder), sorted);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const QStringList own = pages(readAll(QDir(folder).filePath(names[qsizetype(i)])));
+        EXPECT_EQ(own, pages(pdfReport({ people[i] }, {}))) << names[qsizetype(i)].toStdString();
+        EXPECT_TRUE(own.join(u' ').contains(people[i].subjectJob));
+    }
+
+    const QString replaced = QDir(folder).filePath(names[1]);
+    QFile old(replaced);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old report");
+    old.close();
+    ASSERT_TRUE(writePdfFolder(folder, people, {}, &error)) << error.toStdString();
+    EXPECT_EQ(filesIn(folder), sorted);
+    EXPECT_EQ(pages(readAll(replaced)), pages(pdfReport({ people[1] }, {})));
+}
+
+TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
+{
+    QTemporaryDir dir;
+    std::vector<summary::PersonSummary> people;
+    for (int i = 0; i < 40; ++i)
+        people.push_back(named(u"Человек %1"_s.arg(i)));
+    std::mutex guard;
+    std::vector<std::pair<qsizetype, qsizetype>> seen;
+    ReportProgress counting;
+    counting.progress = [&](qsizetype done, qsizetype total) {
+        const std::unique_lock lock(guard, std::try_to_lock);
+        EXPECT_TRUE(lock.owns_lock()) << "two progress calls at once";
+        seen.emplace_back(done, total);
+    };
+    QString error;
+    ASSERT_TRUE(writePdfFolder(dir.filePath(u"все"_s), people, {}, &error, counting)) << error.toStdString();
+    std::vector<std::pair<qsizetype, qsizetype>> expected;
+    for (qsizetype i = 1; i <= 40; ++i)
+        expected.emplace_back(i, 40);
+    EXPECT_EQ(seen, expected);
+
+    std::atomic<bool> cancel { false };
+    ReportProgress cancelling;
+    cancelling.cancel = &cancel;
+    qsizetype counted = 0;
+    cancelling.progress = [&](qsizetype done, qsizetype) {
+        counted = done;
+        cancel = done >= 3;
+    };
+    const QString folder = dir.filePath(u"прервано"_s);
+    EXPECT_FALSE(writePdfFolder(folder, people, {}, &error, cancelling));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const QStringList files = filesIn(folder);
+    EXPECT_LT(files.size(), 40);
+    EXPECT_EQ(files.size(), counted) << "every file written counted, no other left";
+    for (const QString &name : files) {
+        const QByteArray pdf = readAll(QDir(folder).filePath(name));
+        EXPECT_TRUE(pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF")) << name.toStdString();
+    }
+}
+
+TEST(PdfFolderTest, FailedWriteLeavesNoHalfFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const std::vector<summary::PersonSummary> people { named(u"Иванов"_s), named(u"Петров"_s),
+        named(u"Сидоров"_s) };
+    const QString folder = dir.filePath(u"отчеты"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString ivanov = QDir(folder).filePath(u"Иванов.pdf"_s);
+    QFile old(ivanov);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old report");
+    old.close();
+
+    QString error;
+    bool written = true;
+    {
+        const failing_disk::FileSizeLimit limit(1024); // far less than a report
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit here";
+        written = writePdfFolder(folder, people, {}, &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(folder))) << error.toStdString();
+    EXPECT_TRUE(error.contains(u".pdf: "_s)) << "the file and the reason: " << error.toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList { u"Иванов.pdf"_s });
+    EXPECT_EQ(readAll(ivanov), QByteArray("old report"));
+
+    // A file where the folder should be: nothing is written, and the user learns why.
+    const QString blocked = dir.filePath(u"файл"_s);
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(writePdfFolder(blocked, people, {}, &error));
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(blocked))) << error.toStdString();
+    EXPECT_TRUE(error.contains(u"есть файл"_s)) << error.toStdString();
 }
 
 } // namespace

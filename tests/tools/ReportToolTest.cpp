@@ -176,14 +176,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportToolStatus,
         StatusCase { "SubjectNotFound", { "--subject", "Сидоров", "--summary-csv", "s.csv", "@/good" }, 2,
             "Сидоров", {}, { "s.csv" } },
         StatusCase { "OptionGivenTwice", { "--pdf", "a.pdf", "--pdf", "b.pdf", "@/good" }, 2, "--pdf", {},
-            { "a.pdf", "b.pdf" } }),
+            { "a.pdf", "b.pdf" } },
+        StatusCase { "ReportFolderGivenTwice", { "--pdf-folder", "a", "--pdf-folder", "b", "@/good" }, 2,
+            "--pdf-folder", {}, { "a", "b" } },
+        StatusCase { "ReportFolderWhereAFileIs", { "--pdf-folder", "@/mixed/bad.cry", "@/good" }, 2,
+            "есть файл", {}, {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ReportTool, HelpAndVersion)
 {
     ToolRun r = run({ QStringLiteral("--help") });
     EXPECT_EQ(r.exitCode, 0);
-    for (const char *option : { "--pdf", "--png", "--records-csv", "--summary-csv", "--subject", "FOLDER" })
+    for (const char *option :
+        { "--pdf", "--pdf-folder", "--png", "--records-csv", "--summary-csv", "--subject", "FOLDER" })
         EXPECT_TRUE(r.out.contains(QLatin1StringView(option))) << option;
     r = run({ QStringLiteral("--version") });
     EXPECT_EQ(r.exitCode, 0);
@@ -456,6 +461,38 @@ TEST_F(ReportTool, PdfAndPictureWithoutADisplay)
         EXPECT_TRUE(words.contains(QString::fromUtf8(group))) << group;
     for (QStringView name : model::competencyNames)
         EXPECT_TRUE(words.contains(name.trimmed().toString())) << utf8(name.toString());
+}
+
+// Without a display and without --pdf: each person's own report, named by
+// the person, beside the single report of everyone.
+TEST_F(ReportTool, ReportFolderWithoutADisplay)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is needed";
+    const auto words = [&](const QString &path) {
+        QProcess text;
+        text.start(pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-") });
+        EXPECT_TRUE(text.waitForFinished(60000));
+        return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    };
+    for (const bool withSingleFile : { false, true }) {
+        QStringList arguments { QStringLiteral("--pdf-folder"), QStringLiteral("каждому"),
+            at(QStringLiteral("good")), at(QStringLiteral("mixed")) };
+        if (withSingleFile)
+            arguments << QStringLiteral("--pdf") << QStringLiteral("all.pdf");
+        const ToolRun r = run(arguments);
+        ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
+        EXPECT_EQ(QFile::exists(at(QStringLiteral("all.pdf"))), withSingleFile);
+        const QDir folder(at(QStringLiteral("каждому")));
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({ QStringLiteral("Иванов И.И..pdf"), QStringLiteral("Петров П.П..pdf") }));
+        const QString ivanov = words(folder.filePath(QStringLiteral("Иванов И.И..pdf")));
+        const QString petrov = words(folder.filePath(QStringLiteral("Петров П.П..pdf")));
+        EXPECT_TRUE(ivanov.contains(QStringLiteral("Мастер"))) << utf8(ivanov.left(300));
+        EXPECT_FALSE(ivanov.contains(QStringLiteral("Петров")));
+        EXPECT_TRUE(petrov.contains(QStringLiteral("Технолог"))) << utf8(petrov.left(300));
+        EXPECT_FALSE(petrov.contains(QStringLiteral("Иванов")));
+    }
 }
 
 } // namespace

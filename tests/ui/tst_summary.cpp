@@ -174,6 +174,7 @@ private Q_SLOTS:
     void savingErrorsAreShown();
     void exportReadsTheFolderAsItIsNow();
     void reportOfEveryoneCountsAndCanBeCancelled();
+    void reportForEachPersonGoesIntoAFolder();
 };
 
 void SummaryTest::viewerReadsAFolderAndSavesTheReport()
@@ -1026,6 +1027,55 @@ void SummaryTest::reportOfEveryoneCountsAndCanBeCancelled()
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QVERIFY(!QFileInfo::exists(pdf));
     QCOMPARE(QDir(QFileInfo(pdf).path()).entryList({ u"все.pdf*"_s }, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+void SummaryTest::reportForEachPersonGoesIntoAFolder()
+{
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    const QString pictures = korvel::chart::pictureFolder(p.window->programFolder());
+    QVERIFY(QDir().mkpath(pictures));
+    const int Each = 2;
+
+    // The folder is asked for, made when missing, and holds each person's own report.
+    const QString folder = p.path(u"отчеты/по людям"_s);
+    const std::size_t asked = p.dialogs.folderRequests.size();
+    p.dialogs.choiceAnswers = { Each };
+    p.dialogs.foldersToChoose = { folder };
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QCOMPARE(p.dialogs.choicesOffered.back().value(Each), u"Каждому отдельный файл"_s);
+    QCOMPARE(p.dialogs.folderRequests.size(), asked + 1);
+    QCOMPARE(QDir(p.dialogs.folderRequests.back().initialFolder), QDir(pictures));
+    QVERIFY(p.dialogs.saveRequests.empty());
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(files, QStringList({ Ivanov + u".pdf"_s, Petrov + u".pdf"_s }));
+    for (const QString &name : files) {
+        QFile pdf(QDir(folder).filePath(name));
+        QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(name));
+        QVERIFY(pdf.read(5) == "%PDF-");
+    }
+
+    // The folder dialog cancelled writes nothing; a folder that cannot be made is named.
+    p.dialogs.choiceAnswers = { Each };
+    p.dialogs.foldersToChoose = { QString() };
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY(p.dialogs.errors.isEmpty());
+    const QString blocked = p.path(u"файл"_s);
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    p.dialogs.choiceAnswers = { Each };
+    p.dialogs.foldersToChoose = { blocked };
+    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(blocked)),
+        qPrintable(p.dialogs.errors.front()));
+    QCOMPARE(p.dialogs.folderRequests.size(), asked + 3);
+    QVERIFY(p.dialogs.saveRequests.empty());
 }
 
 QTEST_MAIN(SummaryTest)
