@@ -237,7 +237,9 @@ QString writeProblem(const QString &path)
         return QStringLiteral("это папка");
     if (target.exists() && !target.isFile())
         return target.isWritable() ? QString() : QStringLiteral("нет прав на запись в файл");
-    const QFileInfo folder(target.absolutePath());
+    // A link is written through, beside the file it leads to.
+    const QFileInfo folder(
+        target.exists() ? QFileInfo(target.canonicalFilePath()).absolutePath() : target.absolutePath());
     const QString folderName = visibleControls(QDir::toNativeSeparators(folder.filePath()));
     if (!folder.exists())
         return QStringLiteral("нет папки %1").arg(folderName);

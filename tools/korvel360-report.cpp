@@ -598,8 +598,10 @@ int main(int argc, char *argv[])
     QString settingsProblem;
     const records::ProgramSettings settings
         = records::loadProgramSettings(records::programSettingsFilePath(), &settingsProblem);
-    if (!settingsProblem.isEmpty())
-        say(settingsProblem);
+    if (!settingsProblem.isEmpty()) {
+        for (const QString &line : settingsProblem.split(QLatin1Char('\n')))
+            say(model::visibleControls(line));
+    }
     const summary::SummaryOptions summaryOptions = summary::summaryOptions(settings);
     const SubjectFilter filter(options.subject);
     for (const QString &family : missingFonts)
