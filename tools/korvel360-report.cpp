@@ -380,7 +380,7 @@ QStringList nearestNames(const QString &wanted, const std::vector<summary::Perso
     const QString folded = summary::foldedName(wanted);
     const qsizetype words = folded.count(QLatin1Char(' ')) + 1;
     const qsizetype allowed = std::max<qsizetype>(2, folded.size() / 3);
-    std::vector<std::pair<qsizetype, QString>> near;
+    std::vector<std::pair<qsizetype, QString>> candidates;
     QSet<QString> seen;
     for (const summary::PersonSummary &person : people) {
         const QString name = summary::foldedName(person.subjectName);
@@ -390,13 +390,13 @@ QStringList nearestNames(const QString &wanted, const std::vector<summary::Perso
         const QString firstWords = name.section(QLatin1Char(' '), 0, int(words - 1));
         const qsizetype distance = std::min(editDistance(folded, name), editDistance(folded, firstWords));
         if (distance <= allowed)
-            near.emplace_back(distance, person.subjectName);
+            candidates.emplace_back(distance, person.subjectName);
     }
     std::stable_sort(
-        near.begin(), near.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        candidates.begin(), candidates.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList names;
-    for (std::size_t i = 0; i < std::min(Shown, near.size()); ++i)
-        names << model::visibleControls(near[i].second);
+    for (std::size_t i = 0; i < std::min(Shown, candidates.size()); ++i)
+        names << model::visibleControls(candidates[i].second);
     return names;
 }
 
