@@ -7,7 +7,6 @@
 #include "report/Report.h"
 #include "report/ReportFonts.h"
 #include "summary/Csv.h"
-#include "summary/FolderWalk.h"
 #include "summary/Summary.h"
 
 #include <QCoreApplication>
@@ -25,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #ifdef Q_OS_WIN
@@ -440,6 +440,20 @@ bool sameExistingFile(const QString &a, const QString &b)
     return std::filesystem::equivalent(fileSystemPath(a), fileSystemPath(b), error) && !error;
 }
 
+// ".cry" in any case, as the walk of the records takes them.
+bool hasRecordExtension(const std::filesystem::path &file)
+{
+    const auto &name = file.native();
+    constexpr std::string_view extension = ".cry";
+    if (name.size() < extension.size())
+        return false;
+    return std::equal(extension.begin(), extension.end(), name.end() - std::ptrdiff_t(extension.size()),
+        [](char wanted, auto c) {
+            using Char = decltype(c);
+            return c == Char(wanted) || (wanted >= 'a' && c == Char(wanted - 'a' + 'A'));
+        });
+}
+
 struct Output
 {
     QLatin1StringView option;
@@ -496,7 +510,16 @@ bool outputsUsable(const std::vector<Output> &outputs, const QStringList &folder
             }
         }
     }
-    // A record reached by another name: a link, or the folder spelt anew.
+    // A record reached by another name: a hard link of an output, or a
+    // link to it among the records. Without hard links only the links are
+    // looked at, whose kind the listing gives: the walk then costs a small
+    // part of the reading.
+    bool hardLinked = false;
+    for (const std::size_t i : regular) {
+        std::error_code error;
+        hardLinked
+            = hardLinked || std::filesystem::hard_link_count(fileSystemPath(outputs[i].path), error) > 1;
+    }
     std::vector<bool> refused(outputs.size(), false);
     for (const QString &folder : folders) {
         if (regular.empty())
@@ -505,16 +528,14 @@ bool outputsUsable(const std::vector<Output> &outputs, const QStringList &folder
         std::filesystem::recursive_directory_iterator it(
             fileSystemPath(folder), std::filesystem::directory_options::skip_permission_denied, error);
         for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            const std::filesystem::path &file = it->path();
             std::error_code kindError;
-            if (!summary::textOf(file.extension().native())
-                     .endsWith(QLatin1StringView(".cry"), Qt::CaseInsensitive)
+            if ((!hardLinked && !it->is_symlink(kindError)) || !hasRecordExtension(it->path())
                 || !it->is_regular_file(kindError))
                 continue;
             for (const std::size_t i : regular) {
                 std::error_code sameError;
                 if (!refused[i]
-                    && std::filesystem::equivalent(file, fileSystemPath(outputs[i].path), sameError)) {
+                    && std::filesystem::equivalent(it->path(), fileSystemPath(outputs[i].path), sameError)) {
                     refused[i] = true;
                     readByTheRun(outputs[i]);
                     usable = false;

@@ -314,6 +314,7 @@ TEST_P(ReportToolRefuses, OutputsBeforeReading)
     ASSERT_EQ(::link(QFile::encodeName(at(QStringLiteral("good/petrov.cry"))).constData(),
                   QFile::encodeName(at(QStringLiteral("linked.csv"))).constData()),
         0);
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("old.csv")), at(QStringLiteral("good/alias.cry"))));
     const std::map<QString, QByteArray> before = filesUnder(dir.path());
     QStringList arguments;
     for (const char *a : c.arguments)
@@ -341,6 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportToolRefuses,
             { "--summary-csv", "@/good/../good/petrov.cry", "@/good" }, "не записан: это запись .cry" },
         RefusedCase { "LinkOfARecord", { "--summary-csv", "@/linked.csv", "@/good" },
             "linked.csv (--summary-csv) не записан: это запись .cry" },
+        RefusedCase { "OutputThatARecordLinksTo", { "--summary-csv", "@/old.csv", "@/good" },
+            "old.csv (--summary-csv) не записан: это запись .cry" },
         RefusedCase { "ThreeOutputsOneFile",
             { "--pdf", "@/both", "--summary-csv", "@/both", "--records-csv", "@/both", "@/good" },
             "both (--summary-csv) и --pdf - один и тот же файл" },
