@@ -1,7 +1,11 @@
 #include "AtomicFile.h"
 
+#include "VisibleText.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <atomic>
 #include <condition_variable>
@@ -99,14 +103,30 @@ bool AtomicFileWriter::fail(const QString &reason)
     return false;
 }
 
+QFileDevice &AtomicFileWriter::device()
+{
+    if (m_inPlace)
+        return m_inPlaceFile;
+    return m_file;
+}
+
 bool AtomicFileWriter::open()
 {
     if (m_failed)
         return false;
-    if (m_file.fileName().isEmpty())
-        return fail(QStringLiteral("не указано имя файла"));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    const QString path = m_file.fileName();
+    // Before QSaveFile, whose reasons are English and call a read-only file
+    // system a file that is not writable.
+    if (const QString problem = writeProblem(path); !problem.isEmpty())
+        return fail(problem);
+    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+        m_inPlaceFile.setFileName(path);
+        if (!m_inPlaceFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return fail(m_inPlaceFile.errorString());
+        m_inPlace = true;
+    } else if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return fail(m_file.errorString());
+    }
     m_open = true;
     m_buffer.reserve(BufferSize);
     return true;
@@ -116,11 +136,13 @@ bool AtomicFileWriter::writeAll(QByteArrayView bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const qint64 n = m_file.write(bytes.data() + done, bytes.size() - done);
+        const qint64 n = device().write(bytes.data() + done, bytes.size() - done);
         if (n <= 0)
-            return fail(m_file.errorString());
+            return fail(device().errorString());
         done += n;
     }
+    if (m_inPlace)
+        return true; // a pipe or a device has nothing to sync
     m_unsynced += done;
     if (m_unsynced >= SyncStep) {
         m_unsynced = 0;
@@ -172,6 +194,14 @@ bool AtomicFileWriter::commit()
         return fail(m_error.isEmpty() ? QStringLiteral("файл не открыт для записи") : m_error);
     if (!flushBuffer())
         return false;
+    if (m_inPlace) {
+        m_open = false;
+        const bool written = m_inPlaceFile.error() == QFileDevice::NoError;
+        if (!written)
+            return fail(m_inPlaceFile.errorString());
+        m_inPlaceFile.close();
+        return true;
+    }
     if (!stopSyncing())
         return fail(QStringLiteral("записанное не удалось сохранить на диске"));
     if (m_file.error() != QFileDevice::NoError)
@@ -192,8 +222,43 @@ void AtomicFileWriter::cancel()
     stopSyncing(); // before the file it syncs is closed
     if (m_open) {
         m_open = false;
-        m_file.cancelWriting(); // the temporary file goes with m_file
+        if (m_inPlace)
+            m_inPlaceFile.close(); // what a device took cannot be taken back
+        else
+            m_file.cancelWriting(); // the temporary file goes with m_file
     }
+}
+
+QString writeProblem(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("не указано имя файла");
+    const QFileInfo target(path);
+    if (target.isDir())
+        return QStringLiteral("это папка");
+    if (target.exists() && !target.isFile())
+        return target.isWritable() ? QString() : QStringLiteral("нет прав на запись в файл");
+    // A link is written through, beside the file it leads to.
+    const QFileInfo folder(
+        target.exists() ? QFileInfo(target.canonicalFilePath()).absolutePath() : target.absolutePath());
+    const QString folderName = visibleControls(QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.exists())
+        return QStringLiteral("нет папки %1").arg(folderName);
+    if (!folder.isDir())
+        return QStringLiteral("%1 не папка").arg(folderName);
+    if (const QStorageInfo storage(folder.absoluteFilePath()); storage.isValid() && storage.isReadOnly())
+        return QStringLiteral("файловая система только для чтения");
+    if (!folder.isWritable())
+        return QStringLiteral("нет прав на запись в папку %1").arg(folderName);
+    if (target.exists() && !target.isWritable())
+        return QStringLiteral("нет прав на запись в файл");
+    return {};
+}
+
+QString writeFailureMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось записать файл %1: %2")
+        .arg(visibleControls(QDir::toNativeSeparators(path)), reason);
 }
 
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, QString *reason)

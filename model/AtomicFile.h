@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -29,6 +30,10 @@ class BackgroundSync;
 // then renames the short file over the old one anyway (seen with Qt 6.4).
 // This writer opens the file unbuffered and keeps a buffer of its own, so
 // every failing write is seen before commit().
+//
+// A target that exists and is no regular file (a device, a pipe, a
+// terminal) is written into as it is, with every write checked: a file put
+// in its place would take what everything else writes there.
 class AtomicFileWriter
 {
 public:
@@ -49,22 +54,36 @@ public:
     // The system's reason for the first failure, without the path.
     QString errorString() const { return m_error; }
     qint64 bytesWritten() const { return m_total; }
+    // Into an existing device or pipe: nothing to replace, nothing to undo.
+    bool writesInPlace() const { return m_inPlace; }
 
 private:
+    QFileDevice &device();
     bool writeAll(QByteArrayView bytes);
     bool flushBuffer();
     bool fail(const QString &reason);
     bool stopSyncing();
 
     QSaveFile m_file;
+    QFile m_inPlaceFile;
     std::unique_ptr<BackgroundSync> m_sync;
     qint64 m_unsynced = 0;
     QByteArray m_buffer;
     qint64 m_total = 0;
     bool m_open = false;
     bool m_failed = false;
+    bool m_inPlace = false;
     QString m_error;
 };
+
+// Why a file cannot be written at path, without the path; empty when it
+// looks writable: a folder, a folder of the file that is none or missing,
+// a read-only file system, no right to write. Checked by open() too.
+QString writeProblem(const QString &path);
+
+// The one message of a failed write, for every file the program writes:
+// the native path and the reason.
+QString writeFailureMessage(const QString &path, const QString &reason);
 
 // Writes bytes to path through AtomicFileWriter. On failure *reason (when
 // given) holds the reason without the path; the caller names the file.

@@ -199,10 +199,9 @@ QImage renderOverlayChart(const PersonSummary &person, QSize size)
 
 bool writeOverlayPng(const QString &path, const PersonSummary &person, QString *error)
 {
-    const QString nativePath = QDir::toNativeSeparators(path);
     const auto fail = [&](const QString &reason) {
         if (error)
-            *error = u"Cannot write file %1: %2"_s.arg(nativePath, reason);
+            *error = model::writeFailureMessage(path, reason);
         return false;
     };
 

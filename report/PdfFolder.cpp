@@ -129,8 +129,7 @@ bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSumm
         const std::lock_guard lock(reporting);
         if (!ok) {
             if (!failed.exchange(true) && error)
-                *error
-                    = u"Cannot write file %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+                *error = model::writeFailureMessage(path, file.errorString());
             return;
         }
         ++written;
@@ -150,8 +149,8 @@ bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSumm
             if (pdf.isEmpty()) {
                 const std::lock_guard lock(reporting);
                 if (!failed.exchange(true) && error)
-                    *error = u"Cannot write file %1: не удалось построить PDF"_s.arg(
-                        QDir::toNativeSeparators(dir.filePath(names[qsizetype(i)])));
+                    *error = model::writeFailureMessage(
+                        dir.filePath(names[qsizetype(i)]), u"не удалось построить PDF"_s);
                 return;
             }
             commits.start([&commit, path = dir.filePath(names[qsizetype(i)]), pdf = std::move(pdf)] {

@@ -479,16 +479,26 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 length) override
     {
-        return m_writer.write(QByteArrayView(data, length)) ? length : -1;
+        if (m_writer.write(QByteArrayView(data, length)))
+            return length;
+        m_failed = true;
+        return -1;
     }
+
+public:
+    bool failed() const { return m_failed; }
 
 private:
     model::AtomicFileWriter &m_writer;
+    bool m_failed = false;
 };
 
-// False when the PDF could not be made or was cancelled.
+// False when the PDF could not be made or was cancelled. A failed write of
+// the device (failed() true) stops it after the person it came in: the
+// engine itself would go on making pages no disk takes.
 bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
-    const summary::SummaryOptions &options, const ReportProgress &progress)
+    const summary::SummaryOptions &options, const ReportProgress &progress,
+    const std::function<bool()> &failed = {})
 {
     const auto cancelled = [&progress] { return progress.cancel && progress.cancel->load(); };
     QPdfWriter writer(&device);
@@ -506,7 +516,7 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         flow.paragraph(u"Нет ни одной прочитанной записи."_s, bodyFont(12));
     }
     for (std::size_t i = 0; i < people.size(); ++i) {
-        if (cancelled())
+        if (cancelled() || (failed && failed()))
             break;
         const PersonSummary &person = people[i];
         flow.startPerson(person.subjectName);
@@ -522,7 +532,7 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         if (progress.progress)
             progress.progress(qsizetype(i + 1), qsizetype(people.size()));
     }
-    return painter.end() && !cancelled();
+    return painter.end() && !cancelled() && !(failed && failed());
 }
 
 } // namespace
@@ -553,10 +563,9 @@ bool writePdfReport(const QString &path, const std::vector<PersonSummary> &peopl
 bool writePdfFile(const QString &path, std::span<const PersonSummary> people,
     const summary::SummaryOptions &options, QString *error, const ReportProgress &progress)
 {
-    const QString nativePath = QDir::toNativeSeparators(path);
     const auto fail = [&](const QString &reason) {
         if (error)
-            *error = u"Cannot write file %1: %2"_s.arg(nativePath, reason);
+            *error = model::writeFailureMessage(path, reason);
         return false;
     };
     model::AtomicFileWriter file(path);
@@ -565,7 +574,7 @@ bool writePdfFile(const QString &path, std::span<const PersonSummary> people,
     bool made = false;
     {
         WriterDevice device(file);
-        made = writePdf(device, people, options, progress);
+        made = writePdf(device, people, options, progress, [&device] { return device.failed(); });
     }
     if (progress.cancel && progress.cancel->load()) {
         file.cancel();

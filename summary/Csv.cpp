@@ -62,11 +62,6 @@ QString competencyTitle(int c)
     return model::competencyNames[std::size_t(c)].trimmed().toString();
 }
 
-QString failedMessage(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
-}
-
 } // namespace
 
 QByteArray csvField(QStringView text)
@@ -241,7 +236,7 @@ bool RecordsCsvWriter::commit()
 
 QString RecordsCsvWriter::errorString() const
 {
-    return failedMessage(m_path, m_writer->errorString());
+    return model::writeFailureMessage(m_path, m_writer->errorString());
 }
 
 bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QString *error)
@@ -257,8 +252,10 @@ bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QS
     return false;
 }
 
-bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error)
+bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error,
+    const std::atomic<bool> *cancel)
 {
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
     // Made in blocks of people on all cores, a wave of blocks at a time, and
     // written in their order: one wave is written while the next is made,
     // and the table of tens of thousands of people is never held whole.
@@ -285,19 +282,23 @@ bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &peop
         });
         if (writing.joinable())
             writing.join();
-        if (!ok)
+        if (!ok || cancelled())
             break;
-        writing = std::thread([&writer, &ok, &blocks, blockCount] {
-            for (std::size_t b = 0; ok && b < blockCount; ++b)
+        writing = std::thread([&writer, &ok, &blocks, blockCount, &cancelled] {
+            for (std::size_t b = 0; ok && b < blockCount && !cancelled(); ++b)
                 ok = writer.write(blocks[b]);
         });
     }
     if (writing.joinable())
         writing.join();
+    if (cancelled()) {
+        writer.cancel();
+        return false;
+    }
     if (ok && writer.commit())
         return true;
     if (error)
-        *error = failedMessage(path, writer.errorString());
+        *error = model::writeFailureMessage(path, writer.errorString());
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -56,8 +57,11 @@ private:
     std::unique_ptr<model::AtomicFileWriter> m_writer;
 };
 
-// Written atomically; *error names the native path and the reason.
+// Written atomically; *error names the native path and the reason. Once
+// cancel is set, the summary stops, nothing is committed and *error is left
+// as it was.
 bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QString *error);
-bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error);
+bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &people, QString *error,
+    const std::atomic<bool> *cancel = nullptr);
 
 } // namespace korvel::summary

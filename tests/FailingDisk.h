@@ -99,6 +99,15 @@ public:
         return filler.error() != QFileDevice::NoError;
     }
 
+    // Mounted again read-only: every write is refused with EROFS.
+    bool makeReadOnly()
+    {
+        return m_mounted
+            && ::mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr,
+                   MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr)
+            == 0;
+    }
+
 private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
@@ -124,6 +133,7 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
     bool fill() { return false; }
+    bool makeReadOnly() { return false; }
 
 private:
     QTemporaryDir m_dir;

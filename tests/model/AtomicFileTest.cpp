@@ -13,8 +13,13 @@
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using korvel::model::AtomicFileWriter;
 using korvel::model::writeFileAtomically;
+using korvel::model::writeProblem;
 
 namespace {
 
@@ -215,6 +220,105 @@ TEST(NewFile, OfWritersRacingForOneNameOneWins)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 20)
         << "no temporary file is left";
+}
+
+#ifdef Q_OS_UNIX
+bool isOfKind(const QString &path, mode_t kind)
+{
+    struct stat s = {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 && (s.st_mode & S_IFMT) == kind;
+}
+
+// A device or a pipe is written into, never replaced by a plain file: what
+// else writes there would go into that file.
+TEST(AtomicFile, IntoADeviceOrAPipeWritesStraightIn)
+{
+    const QString null = QStringLiteral("/dev/null");
+    ASSERT_TRUE(isOfKind(null, S_IFCHR));
+    const QByteArray bytes(1 << 20, 'd');
+    QString reason;
+    EXPECT_TRUE(writeFileAtomically(null, bytes, &reason)) << reason.toStdString();
+    EXPECT_TRUE(isOfKind(null, S_IFCHR)) << "/dev/null replaced";
+
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&pipe, &received] {
+        QFile end(pipe);
+        if (end.open(QIODevice::ReadOnly))
+            received = end.readAll();
+    });
+    AtomicFileWriter writer(pipe);
+    const bool written = writer.open() && writer.write(bytes) && writer.commit();
+    EXPECT_TRUE(writer.writesInPlace());
+    if (!written)
+        writer.cancel(); // the reader sees the end of the pipe
+    reader.join();
+    EXPECT_TRUE(written) << writer.errorString().toStdString();
+    EXPECT_EQ(received, bytes);
+    EXPECT_TRUE(isOfKind(pipe, S_IFIFO));
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { QStringLiteral("pipe") });
+}
+#endif
+
+// Said before anything is written, in the words a user knows.
+TEST(AtomicFile, WhyAFileCannotBeWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(writeFileAtomically(dir.filePath(QStringLiteral("file")), "x", nullptr));
+    const struct
+    {
+        const char *path;
+        const char *reason; // UTF-8
+    } cases[] = {
+        { "folder", "это папка" },
+        { "no/a.txt", "нет папки" },
+        { "file/a.txt", "не папка" },
+        { "folder/a.txt", "" },
+        { "file", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = dir.filePath(QString::fromUtf8(c.path));
+        const QString reason = QString::fromUtf8(c.reason);
+        const QString problem = writeProblem(path);
+        QString failure;
+        const bool written = writeFileAtomically(path, "new", &failure);
+        if (reason.isEmpty()) {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+            EXPECT_TRUE(written) << failure.toStdString();
+        } else {
+            EXPECT_TRUE(problem.contains(reason)) << problem.toStdString();
+            EXPECT_FALSE(written);
+            EXPECT_EQ(failure, problem);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
+
+    failing_disk::SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString old = disk.filePath(QStringLiteral("old.txt"));
+    ASSERT_TRUE(writeFileAtomically(old, "old", nullptr));
+    ASSERT_TRUE(disk.makeReadOnly());
+    for (const QString &path : { old, disk.filePath(QStringLiteral("new.txt")) }) {
+        SCOPED_TRACE(path.toStdString());
+        QString failure;
+        EXPECT_FALSE(writeFileAtomically(path, "new", &failure));
+        EXPECT_EQ(failure, QStringLiteral("файловая система только для чтения"));
+    }
+    EXPECT_EQ(contents(old), QByteArray("old"));
+}
+
+TEST(AtomicFile, FailureMessageIsRussianAndNamesTheFile)
+{
+    EXPECT_EQ(korvel::model::writeFailureMessage(QStringLiteral("a/b\x1b.csv"), QStringLiteral("причина")),
+        QStringLiteral("Не удалось записать файл %1: причина")
+            .arg(QDir::toNativeSeparators(QStringLiteral("a/b\\e.csv"))));
 }
 
 namespace background {

@@ -346,6 +346,36 @@ TEST(PdfReportTest, FailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"отчет.pdf"_s });
 }
 
+// A failed write is said in Russian, naming the file, by the PDF and the
+// picture alike; the PDF stops at it instead of making the pages left.
+TEST(PdfReportTest, WriteFailureIsSaidInRussianAndStopsTheReport)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"отчет.pdf"_s);
+    const QString png = dir.filePath(u"рисунок.png"_s);
+    const std::vector<summary::PersonSummary> people(300, test::samplePerson());
+    qsizetype done = 0;
+    ReportProgress counting;
+    counting.progress = [&done](qsizetype d, qsizetype) { done = d; };
+    QString pdfError, pngError;
+    bool pdfWritten = true, pngWritten = true;
+    {
+        failing_disk::FileSizeLimit limit(16 * 1024);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        pdfWritten = writePdfReport(pdf, people, {}, &pdfError, counting);
+        pngWritten = writeOverlayPng(png, test::samplePerson(), &pngError);
+    }
+    EXPECT_FALSE(pdfWritten);
+    EXPECT_FALSE(pngWritten);
+    for (const auto &[path, error] : { std::pair { pdf, pdfError }, std::pair { png, pngError } }) {
+        const QString named = u"Не удалось записать файл "_s + QDir::toNativeSeparators(path) + u": "_s;
+        EXPECT_TRUE(error.startsWith(named) && error.size() > named.size()) << error.toStdString();
+    }
+    EXPECT_LT(done, qsizetype(people.size())) << "the report was made whole past its failed write";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 // Many people: each one counted as it is done, and a cancel between people
 // writes nothing and says nothing.
 TEST(PdfReportTest, ProgressCountsThePeopleAndCancelWritesNothing)

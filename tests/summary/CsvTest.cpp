@@ -208,4 +208,30 @@ TEST(CsvFiles, FailedWriteNamesTheFileAndLeavesTheOldOneWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
+// A cancel commits nothing and says nothing: the old table stays whole.
+TEST(CsvFiles, CancelledSummaryLeavesTheOldOneWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("summary.csv"));
+    ASSERT_TRUE(writeBytes(path, "old"));
+    SummaryBuilder builder;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray name = QStringLiteral("Человек %1").arg(i).toUtf8();
+        builder.add(recordOf({ session::ByManager, name.constData(), "Мастер", scores(1 + i % 13) }));
+    }
+    const std::vector<PersonSummary> people = builder.people();
+    const std::atomic<bool> cancel { true };
+    QString error;
+    EXPECT_FALSE(writeSummaryCsv(path, people, &error, &cancel));
+    EXPECT_TRUE(error.isEmpty()) << utf8(error);
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("summary.csv") });
+
+    const std::atomic<bool> going { false };
+    EXPECT_TRUE(writeSummaryCsv(path, people, &error, &going)) << utf8(error);
+    EXPECT_EQ(readAll(path), summaryCsv(people));
+}
+
 } // namespace

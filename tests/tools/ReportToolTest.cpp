@@ -3,20 +3,24 @@
 // display.
 
 #include "model/Windows1251.h"
+#include "tests/FailingDisk.h"
 #include "tests/summary/SummaryFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <map>
 #include <ostream>
 
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <system_error>
@@ -170,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportToolStatus,
             "PictureWithoutSubject", { "--png", "p.png", "@/good" }, 2, "--subject", {}, { "p.png" } },
         StatusCase { "OutputThatCannotBeWritten", { "--summary-csv", "@/no/such/s.csv", "@/good" }, 2,
             "no/such/s.csv", {}, {} },
-        StatusCase { "OneOutputFailsTheOthersAreWritten",
+        StatusCase { "AnOutputThatCannotBeWrittenStopsTheOthers",
             { "--records-csv", "@/no/such/r.csv", "--summary-csv", "s.csv", "@/good" }, 2, "no/such/r.csv",
-            { "s.csv" }, {} },
+            {}, { "s.csv" } },
         StatusCase { "SubjectNotFound", { "--subject", "Сидоров", "--summary-csv", "s.csv", "@/good" }, 2,
             "Сидоров", {}, { "s.csv" } },
         StatusCase { "OptionGivenTwice", { "--pdf", "a.pdf", "--pdf", "b.pdf", "@/good" }, 2, "--pdf", {},
@@ -187,12 +191,272 @@ TEST_F(ReportTool, HelpAndVersion)
 {
     ToolRun r = run({ QStringLiteral("--help") });
     EXPECT_EQ(r.exitCode, 0);
-    for (const char *option :
-        { "--pdf", "--pdf-folder", "--png", "--records-csv", "--summary-csv", "--subject", "FOLDER" })
-        EXPECT_TRUE(r.out.contains(QLatin1StringView(option))) << option;
+    for (const char *option : { "--pdf", "--pdf-folder", "--png", "--records-csv", "--summary-csv", "--subject", "ПАПКА",
+             "Использование", "Параметры" })
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(option))) << option;
+    // The tool's own Russian help, not the toolkit's.
+    for (const char *word : { "Usage", "Options", "Qt", "help-all", "Displays" })
+        EXPECT_FALSE(r.out.contains(QLatin1StringView(word))) << word;
     r = run({ QStringLiteral("--version") });
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("2.01"))) << utf8(r.out);
+}
+
+// Every mistake on the command line is said in Russian, by the tool; a word
+// such as -platform is not the toolkit's either.
+TEST_F(ReportTool, CommandLineMistakesAreSaidInRussian)
+{
+    const struct
+    {
+        QStringList arguments;
+        const char *named; // UTF-8
+    } cases[] = {
+        { { QStringLiteral("--bogus"), at(QStringLiteral("good")) }, "«--bogus»" },
+        { { QStringLiteral("-platform"), QStringLiteral("offscreen"), at(QStringLiteral("good")) },
+            "«-platform»" },
+        { { QStringLiteral("-platform"), at(QStringLiteral("good")) }, "«-platform»" },
+        { { QStringLiteral("--pdf=a.pdf"), QStringLiteral("--pdf"), QStringLiteral("b.pdf"),
+              at(QStringLiteral("good")) },
+            "--pdf" },
+        { { at(QStringLiteral("good")), QStringLiteral("--pdf") }, "--pdf" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf8(c.arguments.join(u' ')));
+        const ToolRun r = run(c.arguments);
+        EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("korvel360-report: "))) << utf8(r.err);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << utf8(r.err);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Подробнее: korvel360-report --help"))) << utf8(r.err);
+        for (const char *word : { "Unknown", "option", "Missing", "Qt" })
+            EXPECT_FALSE(r.err.contains(QLatin1StringView(word))) << utf8(r.err);
+    }
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("a.pdf"))));
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("b.pdf"))));
+}
+
+TEST_F(ReportTool, NoWarningOfTheToolkit)
+{
+    const ToolRun r = run({ QStringLiteral("--pdf"), QStringLiteral("r.pdf"), at(QStringLiteral("good")) },
+        QStringLiteral("unset XDG_RUNTIME_DIR"));
+    EXPECT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("QStandardPaths"))) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << utf8(r.err);
+    EXPECT_TRUE(readAll(at(QStringLiteral("r.pdf"))).startsWith("%PDF-"));
+}
+
+TEST_F(ReportTool, SubjectThatMatchesNobodyNamesTheNearest)
+{
+    ToolRun r = run({ QStringLiteral("--subject"), QStringLiteral("иванв"), QStringLiteral("--summary-csv"),
+        QStringLiteral("s.csv"), at(QStringLiteral("good")) });
+    EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("похожие: Иванов И.И.\n"))) << utf8(r.err);
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("s.csv"))));
+
+    r = run({ QStringLiteral("--subject"), QStringLiteral("Петро П.П."), at(QStringLiteral("good")) });
+    EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("похожие: Петров П.П.\n"))) << utf8(r.err);
+
+    // Nobody near: none named.
+    r = run({ QStringLiteral("--subject"), QStringLiteral("Сидоров"), at(QStringLiteral("good")) });
+    EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("похожие"))) << utf8(r.err);
+}
+
+// Record text and names given reach a terminal as visible escapes: a
+// record cannot clear the screen or set the window's title.
+TEST_F(ReportTool, EscapeCodesOfRecordsAreShownAsEscapes)
+{
+    ASSERT_TRUE(writeRecord(at(QStringLiteral("codes/a.cry")),
+        { session::SelfAssessment, "\x1b[2JЗлой\x1b]0;title\x07", "Мастер\x1b[31m", scores(4) }));
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("codes/\x1b]0;t\x07.cry")), "not a record"));
+    ToolRun r = run({ at(QStringLiteral("codes")) });
+    EXPECT_EQ(r.exitCode, 1) << utf8(r.err);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\\e[2JЗлой\\e]0;title\\x07\tМастер\\e[31m\t"))) << utf8(r.out);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\\e]0;t\\x07.cry"))) << utf8(r.err);
+    for (const QString &text : { r.out, r.err }) {
+        EXPECT_FALSE(text.contains(QLatin1Char('\x1b'))) << utf8(text);
+        EXPECT_FALSE(text.contains(QLatin1Char('\x07'))) << utf8(text);
+    }
+
+    r = run({ QStringLiteral("--subject"), QStringLiteral("\x1b[2JДругой"), at(QStringLiteral("codes")) });
+    EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("«\\e[2JДругой»"))) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QLatin1Char('\x1b'))) << utf8(r.err);
+}
+
+struct RefusedCase
+{
+    const char *name;
+    std::vector<const char *> arguments; // UTF-8; "@" stands for the temporary directory
+    const char *stderrHas; // UTF-8
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReportToolRefuses : public ReportTool, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+std::map<QString, QByteArray> filesUnder(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path] = readAll(path);
+    }
+    return files;
+}
+
+// Refused before any record is read, each output with its reason; no file
+// is written or changed.
+TEST_P(ReportToolRefuses, OutputsBeforeReading)
+{
+    const RefusedCase &c = GetParam();
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("old.csv")), "old"));
+    ASSERT_EQ(::link(QFile::encodeName(at(QStringLiteral("good/petrov.cry"))).constData(),
+                  QFile::encodeName(at(QStringLiteral("linked.csv"))).constData()),
+        0);
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("old.csv")), at(QStringLiteral("good/alias.cry"))));
+    const std::map<QString, QByteArray> before = filesUnder(dir.path());
+    QStringList arguments;
+    for (const char *a : c.arguments)
+        arguments << QString::fromUtf8(a).replace(QLatin1Char('@'), dir.path());
+    // An unreadable record among them: its message would show the reading.
+    arguments << at(QStringLiteral("mixed"));
+    const ToolRun r = run(arguments);
+    EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.stderrHas))) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("bad.cry"))) << "read first: " << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Файлов:"))) << "read first: " << utf8(r.err);
+    EXPECT_TRUE(filesUnder(dir.path()) == before);
+    EXPECT_TRUE(QFileInfo(at(QStringLiteral("config"))).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportToolRefuses,
+    ::testing::Values(
+        RefusedCase { "RecordOfTheFolderAsATable", { "--records-csv", "@/good/petrov.cry", "@/good" },
+            "petrov.cry (--records-csv) не записан: это запись .cry" },
+        RefusedCase { "RecordOfTheFolderAsTheReport", { "--pdf", "@/good/ivanov/0.cry", "@/good" },
+            "0.cry (--pdf) не записан" },
+        RefusedCase { "RecordTheRunWouldMakeInItsFolder",
+            { "--summary-csv", "@/good/ivanov/new.CRY", "@/good" }, "new.CRY (--summary-csv) не записан" },
+        RefusedCase { "RecordThroughAnotherSpellingOfTheFolder",
+            { "--summary-csv", "@/good/../good/petrov.cry", "@/good" }, "не записан: это запись .cry" },
+        RefusedCase { "LinkOfARecord", { "--summary-csv", "@/linked.csv", "@/good" },
+            "linked.csv (--summary-csv) не записан: это запись .cry" },
+        RefusedCase { "OutputThatARecordLinksTo", { "--summary-csv", "@/old.csv", "@/good" },
+            "old.csv (--summary-csv) не записан: это запись .cry" },
+        RefusedCase { "ThreeOutputsOneFile",
+            { "--pdf", "@/both", "--summary-csv", "@/both", "--records-csv", "@/both", "@/good" },
+            "both (--summary-csv) и --pdf - один и тот же файл" },
+        RefusedCase { "PdfAndPictureOneFile",
+            { "--pdf", "@/x", "--png", "@/./x", "--subject", "Петров П.П.", "@/good" },
+            "x (--png) и --pdf - один и тот же файл" },
+        RefusedCase { "TwoSpellingsOfAnExistingFile",
+            { "--summary-csv", "@/old.csv", "--records-csv", "@/good/../old.csv", "@/good" },
+            "old.csv (--summary-csv) и --records-csv - один и тот же файл" },
+        RefusedCase { "FolderAsAnOutput", { "--summary-csv", "@/config", "@/good" }, "config: это папка" },
+        RefusedCase { "MissingOutputFolder", { "--pdf", "@/no/such/r.pdf", "@/good" }, "нет папки" },
+        RefusedCase { "OutputFolderThatIsAFile", { "--summary-csv", "@/old.csv/s.csv", "@/good" },
+            "old.csv не папка" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ReportTool, ReadOnlyFileSystemIsSaidBeforeReading)
+{
+    failing_disk::SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.makeReadOnly());
+    const ToolRun r = run({ QStringLiteral("--summary-csv"), disk.filePath(QStringLiteral("s.csv")),
+        at(QStringLiteral("mixed")) });
+    EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("Не удалось записать файл %1: файловая система только для чтения")
+                           .arg(disk.filePath(QStringLiteral("s.csv")))))
+        << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("bad.cry"))) << utf8(r.err);
+}
+
+bool isCharacterDevice(const char *path)
+{
+    struct stat s = {};
+    return ::stat(path, &s) == 0 && S_ISCHR(s.st_mode);
+}
+
+// A device or a pipe as an output is written into as it is, never replaced
+// by a file.
+TEST_F(ReportTool, DevicesAndPipesAreWrittenInto)
+{
+    ASSERT_TRUE(isCharacterDevice("/dev/null"));
+    const ToolRun r = run({ QStringLiteral("--records-csv"), QStringLiteral("/dev/null"),
+        QStringLiteral("--summary-csv"), QStringLiteral("/dev/stdout"), at(QStringLiteral("good")) });
+    EXPECT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_TRUE(isCharacterDevice("/dev/null")) << "/dev/null replaced by a file";
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Оцениваемый,")))
+        << utf8(r.out.left(200)); // the mark read away
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Петров П.П.,Технолог,Самооценка,"))) << utf8(r.out.left(200));
+}
+
+// An interrupt while the summary table is written commits nothing: the
+// table goes into a pipe that the test stops reading, so the tool is held
+// in the middle of it while the interrupt comes.
+TEST_F(ReportTool, InterruptWhileTheTableIsWrittenCommitsNothing)
+{
+    using namespace session;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray name = QStringLiteral("Человек %1").arg(i).toUtf8();
+        ASSERT_TRUE(writeRecord(at(QStringLiteral("many/%1.cry").arg(i)),
+            { SelfAssessment, name.constData(), "Мастер", scores(1 + i % 13) }));
+    }
+    const QByteArray pipe = QFile::encodeName(at(QStringLiteral("table")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    // Open for reading and writing, so that neither end waits for the other.
+    const int fd = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), at(QStringLiteral("config")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVEL_REPORT_TOOL),
+        { QStringLiteral("--records-csv"), at(QStringLiteral("r.csv")), QStringLiteral("--summary-csv"),
+            QString::fromLocal8Bit(pipe), at(QStringLiteral("many")) });
+    ASSERT_TRUE(process.waitForStarted(10000));
+    pollfd readable { fd, POLLIN, 0 };
+    ASSERT_EQ(::poll(&readable, 1, 60000), 1) << "no table";
+    char first[16];
+    ASSERT_GT(::read(fd, first, sizeof first), 0);
+    // The table is far larger than the pipe holds: the tool waits in it.
+    const pid_t pid = pid_t(process.processId());
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    // Until the interrupt has been taken.
+    const QString status = QStringLiteral("/proc/%1/status").arg(pid);
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray text = readAll(status);
+        const auto pending = [&text](const QByteArray &field) {
+            const qsizetype at = text.indexOf(field);
+            return at >= 0
+                && (text.mid(at + field.size()).trimmed().left(16).toULongLong(nullptr, 16)
+                       & (1u << (SIGINT - 1)))
+                != 0;
+        };
+        if (!pending("\nShdPnd:") && !pending("\nSigPnd:"))
+            break;
+        QThread::msleep(10);
+    }
+    char buffer[65536];
+    while (!process.waitForFinished(10)) {
+        while (::read(fd, buffer, sizeof buffer) > 0) { }
+    }
+    ::close(fd);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 2) << utf8(err);
+    EXPECT_TRUE(err.contains(QStringLiteral("Прервано: файлы не записаны."))) << utf8(err);
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList({ QStringLiteral("r.csv*") }, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ReportTool, ProgressOnATerminalIsPlainTextAndClearedAtTheEnd)
