@@ -45,8 +45,9 @@ QString deviceName(const QIODevice &device)
 QString cannotOpenMessage(const QString &shownName, const QString &reason)
 {
     if (shownName.isEmpty())
-        return QStringLiteral("Не удалось открыть запись: %1").arg(reason);
-    return QStringLiteral("Не удалось открыть файл %1: %2").arg(shownName, reason);
+        return QStringLiteral("Cannot open file: %1").arg(reason);
+    // The toolkit's own words, which the viewer has always shown, then why.
+    return QStringLiteral("Cannot open file %1: %2").arg(shownName, reason);
 }
 
 RecordOpenResult cannotOpen(const QString &shownName, const QString &reason)
@@ -428,7 +429,7 @@ RecordOpenResult readRecordFile(const QString &path, QByteArrayView key, int ses
 {
     const QString shown = nativePath(path);
     if (path.isEmpty())
-        return { std::nullopt, QStringLiteral("Не удалось открыть файл: не указано имя файла") };
+        return { std::nullopt, QStringLiteral("Cannot open file: не указано имя файла") };
 #ifdef Q_OS_WIN
     return readFileAt(path, shown, key, sessionFormKind);
 #else
@@ -440,7 +441,7 @@ RecordOpenResult readRecordFile(
     const std::filesystem::path &path, const QString &shownPath, QByteArrayView key, int sessionFormKind)
 {
     if (path.empty())
-        return { std::nullopt, QStringLiteral("Не удалось открыть файл: не указано имя файла") };
+        return { std::nullopt, QStringLiteral("Cannot open file: не указано имя файла") };
 #ifdef Q_OS_WIN
     return readFileAt(QString::fromStdWString(path.native()), shownPath, key, sessionFormKind);
 #else

@@ -81,7 +81,7 @@ struct RecordOpenResult
 // the file is no record of this program or was written with another key. The device is opened for
 // reading when it is not open yet.
 RecordOpenResult readRecord(QIODevice &device, QByteArrayView key, int sessionFormKind);
-// A file that cannot be opened gives "Не удалось открыть файл <path>:
+// A file that cannot be opened gives "Cannot open file <path>:
 // <reason>", the reason the system's (or that it is a folder, a FIFO, a
 // device, a link to nothing). Opening never waits: anything but a regular
 // file is refused, not read.

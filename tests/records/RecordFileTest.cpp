@@ -783,7 +783,7 @@ namespace {
 
 QString cannotOpen(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Не удалось открыть файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("Cannot open file %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString systemReason(int error)
@@ -833,7 +833,7 @@ TEST_F(RecordFileTest, CannotOpenSaysWhy)
     std::vector<Case> cases {
         { dangling, cannotOpen(dangling, QStringLiteral("ссылка ведёт на файл, которого нет")) },
         { loop, cannotOpen(loop, systemReason(ELOOP)) },
-        { QString(), QStringLiteral("Не удалось открыть файл: не указано имя файла") },
+        { QString(), QStringLiteral("Cannot open file: не указано имя файла") },
     };
     if (::geteuid() != 0) // root reads any file
         cases.push_back({ locked, cannotOpen(locked, systemReason(EACCES)) });
@@ -914,7 +914,7 @@ TEST_F(RecordFileTest, NameThatIsNoTextIsOpenedByItsBytes)
     const RecordOpenResult missing
         = readRecordFile(std::filesystem::path(native + ".bak"), shown, DefaultKey, session::NoForm);
     EXPECT_EQ(utf8(missing.error),
-        utf8(QStringLiteral("Не удалось открыть файл %1: %2").arg(shown, systemReason(ENOENT))));
+        utf8(QStringLiteral("Cannot open file %1: %2").arg(shown, systemReason(ENOENT))));
 }
 
 // One letter less leaves the last line without its LF: the CR that is left

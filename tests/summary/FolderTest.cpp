@@ -178,7 +178,7 @@ TEST_F(FolderTest, EntriesThatAreNoFileAreListedWithTheReason)
     const FolderSummary s = reading.get();
 
     auto cannotOpen = [](const QString &path, const QString &reason) {
-        return QStringLiteral("Не удалось открыть файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
+        return QStringLiteral("Cannot open file %1: %2").arg(QDir::toNativeSeparators(path), reason);
     };
     std::vector<std::pair<QString, QString>> expected {
         { dangling, cannotOpen(dangling, QStringLiteral("ссылка ведёт на файл, которого нет")) },

@@ -670,7 +670,7 @@ TEST_F(ReportTool, EveryUnreadableEntryIsListedWithItsReason)
 
     const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), folder });
     ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
-    const QString open = QStringLiteral("Не удалось открыть файл %1/%2: %3");
+    const QString open = QStringLiteral("Cannot open file %1/%2: %3");
     for (const QString &line :
         { open.arg(folder, QStringLiteral("fifo.cry"), QStringLiteral("это канал (FIFO), а не файл")),
             open.arg(
