@@ -6,6 +6,8 @@
 #include "session/AssessmentSession.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 
@@ -29,10 +31,55 @@ struct FileResult
     bool read = false; // false: left unread after a cancel
     bool readable = false;
     bool file = true; // false: a folder that cannot be listed
-    QString relativePath; // only for the record callback
+    int folder = 0;
+    QString relativePath; // only when readable
     std::optional<records::LoadedRecord> record; // only for the record callback
     QString path; // native; only when unreadable
     QString error;
+};
+
+// A hash of the file's bytes, for telling a byte-identical copy of a record
+// without a form; 0 when it cannot be read.
+quint64 bytesHashOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return qHash(file.readAll(), 0);
+}
+
+// The path of every record read, in path order, to name the repeats by once
+// all are read: one run of text rather than a string for each record.
+class RecordPaths
+{
+public:
+    void add(qsizetype order, int folder, QStringView relativePath)
+    {
+        if (m_folders.empty() || m_folders.back().second != folder)
+            m_folders.emplace_back(qsizetype(m_orders.size()), folder);
+        m_orders.push_back(order);
+        m_text.append(relativePath);
+        m_ends.push_back(m_text.size());
+    }
+    // The place among the records read of the record of the order.
+    qsizetype indexOf(qsizetype order) const
+    {
+        return std::lower_bound(m_orders.begin(), m_orders.end(), order) - m_orders.begin();
+    }
+    QString path(const FolderBases &bases, qsizetype index) const
+    {
+        const auto i = std::size_t(index);
+        const qsizetype begin = i == 0 ? 0 : m_ends[i - 1];
+        const auto folder = std::upper_bound(m_folders.begin(), m_folders.end(), index,
+            [](qsizetype at, const std::pair<qsizetype, int> &f) { return at < f.first; });
+        return QDir::toNativeSeparators(bases.path(std::prev(folder)->second, m_text.mid(begin, m_ends[i] - begin)));
+    }
+
+private:
+    std::vector<qsizetype> m_orders;
+    std::vector<qsizetype> m_ends; // in m_text
+    QString m_text;
+    std::vector<std::pair<qsizetype, int>> m_folders; // the first record's place in each
 };
 
 // The files are read by worker threads in blocks while the calling thread
@@ -191,15 +238,24 @@ private:
         }
         result.readable = true;
         const PersonSpelling person = PersonSpelling::of(*read.record);
+        RecordSource source;
+        source.order = order;
+        source.depth = int(relativePath.count(QLatin1Char('/')));
+        // Only where the builder needs them: a stat or a second read for every
+        // file would cost more than the reading.
+        if (!recordDate(read.record->dateText).isValid())
+            source.modified = QFileInfo(path).lastModified();
+        if (!session::isFormKind(read.record->formKind))
+            source.bytesHash = bytesHashOf(path);
         const std::size_t shard = qHash(person.key) % ShardCount;
         {
             const std::lock_guard lock(m_shardLocks[shard]);
-            m_shards[shard].add(*read.record, person, order);
+            m_shards[shard].add(*read.record, person, source);
         }
-        if (m_keepRecords) {
-            result.relativePath = std::move(relativePath);
+        result.folder = file.folder;
+        result.relativePath = std::move(relativePath);
+        if (m_keepRecords)
             result.record = std::move(read.record);
-        }
     }
 
     const FolderBases &m_bases;
@@ -235,19 +291,23 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
 
     std::size_t taken = 0; // blocks
     qsizetype done = 0; // files
+    RecordPaths paths;
     // The next block in path order, once read; false when cancelled.
     auto takeBlock = [&]() {
         std::vector<FileResult> &results = reader.take(taken);
         bool go = true;
-        for (FileResult &result : results) {
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            FileResult &result = results[i];
             if (!result.read || isCancelled(callbacks)) {
                 go = false;
                 break;
             }
             if (result.readable) {
-                ++summary.recordsRead;
+                paths.add(qsizetype(taken * ParallelReader::BlockSize + i), result.folder, result.relativePath);
                 if (callbacks.record)
-                    callbacks.record(RecordRow { result.relativePath, std::move(*result.record) });
+                    callbacks.record(
+                        RecordRow { std::move(result.relativePath), std::move(*result.record), summary.recordsRead });
+                ++summary.recordsRead;
             } else {
                 summary.unreadable.push_back({ std::move(result.path), std::move(result.error) });
             }
@@ -297,7 +357,14 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
         if (!takeBlock())
             summary.cancelled = true;
     }
-    summary.people = takePeopleOfShards(reader.finish(), options, threads);
+    std::vector<std::pair<qsizetype, qsizetype>> repeats;
+    summary.people
+        = takePeopleOfShards(reader.finish(), options, threads, summary.cancelled ? nullptr : &repeats);
+    summary.repeats.reserve(repeats.size());
+    for (const auto &[repeat, counted] : repeats) {
+        const qsizetype index = paths.indexOf(repeat);
+        summary.repeats.push_back({ index, paths.path(bases, index), paths.path(bases, paths.indexOf(counted)) });
+    }
     return summary;
 }
 

@@ -2,6 +2,7 @@
 // report, an overlay chart picture and CSV tables, without a display.
 
 #include "model/AtomicFile.h"
+#include "model/VisibleText.h"
 #include "records/ProgramSettings.h"
 #include "report/Report.h"
 #include "report/ReportFonts.h"
@@ -342,6 +343,10 @@ int main(int argc, char *argv[])
 
     for (const summary::UnreadableFile &file : result.unreadable)
         say(QStringLiteral("%1: %2").arg(file.path, file.message));
+    // Left out of the figures, but read: the exit status stays that of the reading.
+    for (const summary::RepeatedRecord &repeat : result.repeats)
+        say(QStringLiteral("повтор: %1 (учтена запись %2)")
+                .arg(model::visibleControls(repeat.path), model::visibleControls(repeat.countedPath)));
 
     // In place: a person's figures are kilobytes, and there may be tens of
     // thousands of people.
@@ -367,7 +372,7 @@ int main(int argc, char *argv[])
     }
 
     QString error;
-    if (recordsCsv && !recordsCsv->commit()) {
+    if (recordsCsv && !recordsCsv->commit(result.repeats)) {
         say(recordsCsv->errorString());
         writeFailed = true;
     }
@@ -409,10 +414,14 @@ int main(int argc, char *argv[])
                 QStringLiteral("%1\t%2\t%3").arg(person.subjectName, person.subjectJob, counts.join(u'\t')));
         }
     }
-    say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")
+    const QString repeats = result.repeats.empty()
+        ? QString()
+        : QStringLiteral(", повторов: %1").arg(qsizetype(result.repeats.size()));
+    say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3%4, оцениваемых: %5.")
             .arg(result.filesFound)
             .arg(result.recordsRead)
             .arg(qsizetype(result.unreadable.size()))
+            .arg(repeats)
             .arg(qsizetype(people.size())));
 
     if (writeFailed)

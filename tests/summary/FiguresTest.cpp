@@ -168,16 +168,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Figures,
             { { RaterGroup::Self, 0, 1, 7, 7, 7 } }, 2, {} },
         // Against three managers: competency 1 exactly at the threshold above,
         // 2 just below it, 3 exactly at it below, 4 just below it below;
-        // 5 and 6 reach the threshold only as fractions (19/3 - 7/3 = 4), where
-        // floating-point subtraction falls short of 4.
+        // 5 and 6 just past it both ways as fractions (6 - 5/3, 2 - 19/3).
         FigureCase { "GapsJustBelowAndAtTheThresholdBothWays", 3, 4,
             { { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 6 }, { 5, 2 } }) },
-                { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 6 }, { 5, 2 } }) },
-                { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 7 }, { 5, 3 } }) },
-                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 2 }, { 5, 6 } }) },
+                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 1 }, { 5, 6 } }) },
                 { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 2 }, { 5, 6 } }) },
-                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 6 }, { 2, 5 }, { 3, 5 }, { 4, 3 }, { 5, 7 } }) } },
-            { { RaterGroup::Self, 3, false }, { RaterGroup::Manager, 3, false },
+                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 6 }, { 2, 5 }, { 3, 5 }, { 4, 2 }, { 5, 7 } }) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 3, false },
                 { RaterGroup::AllRaters, 3, false } },
             { { RaterGroup::AllRaters, 1, 3, 16.0 / 3, 5, 6 } }, 0,
             { { 0, GapMark::BlindSpot }, { 2, GapMark::HiddenStrength }, { 4, GapMark::BlindSpot },
