@@ -251,8 +251,8 @@ bool RecordsCsvWriter::open()
         return false;
     // Beside the table: on its disk, not in a temporary folder that may be memory.
     const QFileInfo target(m_path);
-    m_spool = std::make_unique<QTemporaryFile>(target.absolutePath() + u'/' + target.fileName()
-        + QStringLiteral(".rows.XXXXXX"));
+    m_spool = std::make_unique<QTemporaryFile>(
+        target.absolutePath() + u'/' + target.fileName() + QStringLiteral(".rows.XXXXXX"));
     return m_spool->open() || spoolFailed(m_spool->errorString());
 }
 
@@ -300,8 +300,7 @@ bool RecordsCsvWriter::commit(const std::vector<RepeatedRecord> &repeats)
             chunk = chunk.mid(at) + more;
             at = 0;
         }
-        const bool repeat
-            = row.repeat || std::binary_search(repeated.begin(), repeated.end(), row.index);
+        const bool repeat = row.repeat || std::binary_search(repeated.begin(), repeated.end(), row.index);
         if (!m_writer->write(QByteArrayView(chunk.constData() + at, row.length))
             || !m_writer->write(repeatEnd(repeat)))
             return false;

@@ -72,7 +72,8 @@ public:
         const qsizetype begin = i == 0 ? 0 : m_ends[i - 1];
         const auto folder = std::upper_bound(m_folders.begin(), m_folders.end(), index,
             [](qsizetype at, const std::pair<qsizetype, int> &f) { return at < f.first; });
-        return QDir::toNativeSeparators(bases.path(std::prev(folder)->second, m_text.mid(begin, m_ends[i] - begin)));
+        return QDir::toNativeSeparators(
+            bases.path(std::prev(folder)->second, m_text.mid(begin, m_ends[i] - begin)));
     }
 
 private:
@@ -303,10 +304,11 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
                 break;
             }
             if (result.readable) {
-                paths.add(qsizetype(taken * ParallelReader::BlockSize + i), result.folder, result.relativePath);
+                paths.add(
+                    qsizetype(taken * ParallelReader::BlockSize + i), result.folder, result.relativePath);
                 if (callbacks.record)
-                    callbacks.record(
-                        RecordRow { std::move(result.relativePath), std::move(*result.record), summary.recordsRead });
+                    callbacks.record(RecordRow {
+                        std::move(result.relativePath), std::move(*result.record), summary.recordsRead });
                 ++summary.recordsRead;
             } else {
                 summary.unreadable.push_back({ std::move(result.path), std::move(result.error) });
@@ -363,7 +365,8 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
     summary.repeats.reserve(repeats.size());
     for (const auto &[repeat, counted] : repeats) {
         const qsizetype index = paths.indexOf(repeat);
-        summary.repeats.push_back({ index, paths.path(bases, index), paths.path(bases, paths.indexOf(counted)) });
+        summary.repeats.push_back(
+            { index, paths.path(bases, index), paths.path(bases, paths.indexOf(counted)) });
     }
     return summary;
 }

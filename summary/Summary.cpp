@@ -621,8 +621,8 @@ std::vector<PersonSummary> SummaryBuilder::people() const
     return result;
 }
 
-std::vector<PersonSummary> takePeopleOfShards(std::vector<SummaryBuilder> &shards,
-    const SummaryOptions &options, int threads, RepeatOrders *repeats)
+std::vector<PersonSummary> takePeopleOfShards(
+    std::vector<SummaryBuilder> &shards, const SummaryOptions &options, int threads, RepeatOrders *repeats)
 {
     std::vector<std::vector<PersonData> *> parts;
     for (SummaryBuilder &shard : shards) {

@@ -14,6 +14,7 @@ namespace korvel::summary {
 // records that do not count go to *repeats, when given, as the order of each
 // and the order of the record that counts instead, by the first.
 std::vector<PersonSummary> takePeopleOfShards(std::vector<SummaryBuilder> &shards,
-    const SummaryOptions &options, int threads, std::vector<std::pair<qsizetype, qsizetype>> *repeats = nullptr);
+    const SummaryOptions &options, int threads,
+    std::vector<std::pair<qsizetype, qsizetype>> *repeats = nullptr);
 
 } // namespace korvel::summary

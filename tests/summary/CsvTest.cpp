@@ -172,7 +172,8 @@ TEST(RecordsCsv, RepeatsNamedAtTheCommitAreMarked)
             const QByteArray name = QStringLiteral("Человек %1").arg(i).toUtf8();
             // Every other record left out, as a filter of the subject would.
             RecordRow row { QStringLiteral("r%1.cry").arg(2 * i),
-                recordOf({ session::ByColleague, name.constData(), "Мастер", scores(1 + i % 13, { { 3, 0 } }) }),
+                recordOf(
+                    { session::ByColleague, name.constData(), "Мастер", scores(1 + i % 13, { { 3, 0 } }) }),
                 2 * i };
             ASSERT_TRUE(writer.add(row));
         }
@@ -181,7 +182,8 @@ TEST(RecordsCsv, RepeatsNamedAtTheCommitAreMarked)
             repeats.push_back({ index, QStringLiteral("/x/%1").arg(index), QStringLiteral("/x/0") });
         ASSERT_TRUE(writer.commit(repeats)) << utf8(writer.errorString());
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "the waiting rows stay behind";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "the waiting rows stay behind";
     QString error;
     const std::vector<QStringList> table = parseCsv(readAll(path).mid(Bom.size()), &error);
     ASSERT_TRUE(error.isEmpty()) << utf8(error);
@@ -197,8 +199,8 @@ TEST(RecordsCsv, RepeatsNamedAtTheCommitAreMarked)
             marked << table[i][0] + u'=' + table[i][23];
     }
     EXPECT_EQ(marked,
-        QStringList({ QStringLiteral("r2.cry=да"), QStringLiteral("r4.cry=да"), QStringLiteral("r2000.cry=да"),
-            QStringLiteral("r19998.cry=да") }));
+        QStringList({ QStringLiteral("r2.cry=да"), QStringLiteral("r4.cry=да"),
+            QStringLiteral("r2000.cry=да"), QStringLiteral("r19998.cry=да") }));
 }
 
 TEST(CsvFiles, FailedWriteNamesTheFileAndLeavesTheOldOneWhole)
