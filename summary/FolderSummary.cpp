@@ -31,8 +31,7 @@ struct FileResult
     bool read = false; // false: left unread after a cancel
     bool readable = false;
     bool file = true; // false: a folder that cannot be listed
-    int folder = 0;
-    QString relativePath; // only when readable
+    QString relativePath; // only for the record callback
     std::optional<records::LoadedRecord> record; // only for the record callback
     QString path; // native; only when unreadable
     QString error;
@@ -53,13 +52,13 @@ quint64 bytesHashOf(const QString &path)
 class RecordPaths
 {
 public:
-    void add(qsizetype order, int folder, QStringView relativePath)
+    void add(qsizetype order, int folder, const NativeString &relativePath)
     {
         if (m_folders.empty() || m_folders.back().second != folder)
             m_folders.emplace_back(qsizetype(m_orders.size()), folder);
         m_orders.push_back(order);
         m_text.append(relativePath);
-        m_ends.push_back(m_text.size());
+        m_ends.push_back(qsizetype(m_text.size()));
     }
     // The place among the records read of the record of the order.
     qsizetype indexOf(qsizetype order) const
@@ -72,14 +71,14 @@ public:
         const qsizetype begin = i == 0 ? 0 : m_ends[i - 1];
         const auto folder = std::upper_bound(m_folders.begin(), m_folders.end(), index,
             [](qsizetype at, const std::pair<qsizetype, int> &f) { return at < f.first; });
-        return QDir::toNativeSeparators(
-            bases.path(std::prev(folder)->second, m_text.mid(begin, m_ends[i] - begin)));
+        return QDir::toNativeSeparators(bases.path(std::prev(folder)->second,
+            textOf(m_text.substr(std::size_t(begin), std::size_t(m_ends[i] - begin)))));
     }
 
 private:
     std::vector<qsizetype> m_orders;
     std::vector<qsizetype> m_ends; // in m_text
-    QString m_text;
+    NativeString m_text; // the system's names as the walk found them
     std::vector<std::pair<qsizetype, int>> m_folders; // the first record's place in each
 };
 
@@ -138,6 +137,8 @@ public:
     }
 
     bool ready(std::size_t block) const { return m_slots[block % BlockCount].ready.load(); }
+    // The files of a block taken and not yet released.
+    const std::vector<FoundFile> &files(std::size_t block) const { return m_slots[block % BlockCount].files; }
     // The results of block b, b = 0, 1, 2, ... in turn, once it was added.
     std::vector<FileResult> &take(std::size_t block)
     {
@@ -253,10 +254,10 @@ private:
             const std::lock_guard lock(m_shardLocks[shard]);
             m_shards[shard].add(*read.record, person, source);
         }
-        result.folder = file.folder;
-        result.relativePath = std::move(relativePath);
-        if (m_keepRecords)
+        if (m_keepRecords) {
+            result.relativePath = std::move(relativePath);
             result.record = std::move(read.record);
+        }
     }
 
     const FolderBases &m_bases;
@@ -296,6 +297,7 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
     // The next block in path order, once read; false when cancelled.
     auto takeBlock = [&]() {
         std::vector<FileResult> &results = reader.take(taken);
+        const std::vector<FoundFile> &files = reader.files(taken);
         bool go = true;
         for (std::size_t i = 0; i < results.size(); ++i) {
             FileResult &result = results[i];
@@ -305,7 +307,7 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
             }
             if (result.readable) {
                 paths.add(
-                    qsizetype(taken * ParallelReader::BlockSize + i), result.folder, result.relativePath);
+                    qsizetype(taken * ParallelReader::BlockSize + i), files[i].folder, files[i].relativePath);
                 if (callbacks.record)
                     callbacks.record(RecordRow {
                         std::move(result.relativePath), std::move(*result.record), summary.recordsRead });

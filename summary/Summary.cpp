@@ -424,8 +424,8 @@ void SummaryBuilder::add(
     entry.order = source.order;
     entry.depth = quint16(std::clamp(source.depth, 0, 0xFFFF));
     entry.scores = record.scores;
-    // A day of the date, or the file's time to the millisecond; unknown is
-    // earliest.
+    // A date counts from the start of its day, a file's time to the
+    // millisecond; a record with neither is the earliest.
     constexpr qint64 MsecsPerDay = 24 * 60 * 60 * 1000;
     if (const QDate date = recordDate(record.dateText); date.isValid())
         entry.moment = date.toJulianDay() * MsecsPerDay;
