@@ -136,6 +136,11 @@ TEST_F(FolderTest, ManyFilesGiveTheSameResultOnAnyNumberOfThreads)
                     figures += QByteArray::number(f.count) + ':' + QByteArray::number(f.mean, 'g', 17) + ' ';
             }
         }
+        // Fifteen self-assessments of each of eight people, one of them counts.
+        EXPECT_EQ(s.repeats.size(), 8u * 14) << threads << " threads";
+        for (const RepeatedRecord &r : s.repeats)
+            figures
+                += QByteArray::number(r.index) + ' ' + r.path.toUtf8() + ' ' + r.countedPath.toUtf8() + '\n';
         tables.push_back(figures);
     }
     for (const QByteArray &t : tables)
