@@ -189,7 +189,9 @@ struct RecordSource
 };
 
 // Builds the people from records added one by one; memory grows with the
-// number of people and a few dozen bytes for each record.
+// number of people and a few dozen bytes for each record. Of a person's
+// records of one form by one assessor, and of the person's self-assessments,
+// only the latest counts (see RecordSource).
 class SummaryBuilder
 {
 public:
