@@ -220,6 +220,30 @@ void BM_ToolSummaryCsv(benchmark::State &state)
 }
 BENCHMARK(BM_ToolSummaryCsv)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Both tables: the records table's rows wait in a file beside it until the
+// repeats are known.
+void BM_ToolBothCsv(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.ok)
+        return state.SkipWithError("no records");
+    const QByteArray summaryOut = QFile::encodeName(f.dir.filePath(QStringLiteral("summary.csv")));
+    const QByteArray recordsOut = QFile::encodeName(f.dir.filePath(QStringLiteral("records.csv")));
+    const QByteArray config = QFile::encodeName(f.empty.path());
+    const QByteArray sizeFile = QFile::encodeName(f.dir.filePath(QStringLiteral("peak.txt")));
+    long peak = 0;
+    for (auto _ : state) {
+        peak = runTool(
+            { "--summary-csv", summaryOut, "--records-csv", recordsOut, QFile::encodeName(f.folder) }, config,
+            sizeFile);
+        if (peak < 0)
+            return state.SkipWithError("korvel360-report (under /usr/bin/time) failed");
+    }
+    state.SetItemsProcessed(state.iterations() * f.count);
+    state.counters["peak_MiB"] = double(peak) / 1024;
+}
+BENCHMARK(BM_ToolBothCsv)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 #endif
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "session/AssessmentSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
@@ -86,15 +88,25 @@ QByteArray recordsCsvHeader()
         appendField(line, title);
     for (int c = 0; c < model::CompetencyCount; ++c)
         appendField(line, competencyTitle(c));
+    appendField(line, u"Повтор");
     line.append(LineEnd);
     return line;
 }
 
-QByteArray recordsCsvRow(const RecordRow &row)
+namespace {
+
+// The last field and the line end of a records row.
+QByteArrayView repeatEnd(bool repeat)
+{
+    static const QByteArray yes = ',' + csvField(u"да") + LineEnd.toByteArray();
+    static const QByteArray no = ',' + LineEnd.toByteArray();
+    return repeat ? yes : no;
+}
+
+// Every field of a records row but the last.
+void appendRecordFields(QByteArray &line, const RecordRow &row)
 {
     const records::LoadedRecord &r = row.record;
-    QByteArray line;
-    line.reserve(256);
     appendField(line, row.relativePath, true);
     appendField(line, r.dateText);
     appendField(line, r.subjectName);
@@ -102,11 +114,22 @@ QByteArray recordsCsvRow(const RecordRow &row)
     appendField(line, session::formKindText(r.formKind));
     appendField(line, r.assessorRead ? QStringView(r.assessorName) : QStringView());
     appendField(line, r.assessorRead ? QStringView(r.assessorJob) : QStringView());
+    // Empty where not rated: a spreadsheet's average would count a 0.
     for (session::Score score : r.scores) {
         line.append(',');
-        appendNumber(line, int(score));
+        if (score != 0)
+            appendNumber(line, int(score));
     }
-    line.append(LineEnd);
+}
+
+} // namespace
+
+QByteArray recordsCsvRow(const RecordRow &row)
+{
+    QByteArray line;
+    line.reserve(256);
+    appendRecordFields(line, row);
+    line.append(repeatEnd(row.repeat));
     return line;
 }
 
@@ -221,22 +244,71 @@ RecordsCsvWriter::~RecordsCsvWriter() = default;
 
 bool RecordsCsvWriter::open()
 {
-    return m_writer->open() && m_writer->write(recordsCsvHeader());
+    if (!m_writer->open() || !m_writer->write(recordsCsvHeader()))
+        return false;
+    // Beside the table: on its disk, not in a temporary folder that may be memory.
+    const QFileInfo target(m_path);
+    m_spool = std::make_unique<QTemporaryFile>(
+        target.absolutePath() + u'/' + target.fileName() + QStringLiteral(".rows.XXXXXX"));
+    return m_spool->open() || spoolFailed(m_spool->errorString());
+}
+
+bool RecordsCsvWriter::spoolFailed(const QString &reason)
+{
+    if (m_spoolError.isEmpty())
+        m_spoolError = reason;
+    m_writer->cancel();
+    return false;
 }
 
 bool RecordsCsvWriter::add(const RecordRow &row)
 {
-    return m_writer->write(recordsCsvRow(row));
+    if (!m_spool || !m_spoolError.isEmpty())
+        return false;
+    QByteArray fields;
+    fields.reserve(256);
+    appendRecordFields(fields, row);
+    if (m_spool->write(fields) != fields.size())
+        return spoolFailed(m_spool->errorString());
+    m_rows.push_back({ row.index, fields.size(), row.repeat });
+    return true;
 }
 
-bool RecordsCsvWriter::commit()
+bool RecordsCsvWriter::commit(const std::vector<RepeatedRecord> &repeats)
 {
+    if (!m_spool || !m_spoolError.isEmpty())
+        return false;
+    if (!m_spool->flush() || !m_spool->seek(0))
+        return spoolFailed(m_spool->errorString());
+    std::vector<qsizetype> repeated;
+    repeated.reserve(repeats.size());
+    for (const RepeatedRecord &r : repeats)
+        repeated.push_back(r.index);
+    std::sort(repeated.begin(), repeated.end());
+
+    constexpr qint64 ChunkSize = 1 << 20;
+    QByteArray chunk;
+    qsizetype at = 0;
+    for (const SpooledRow &row : m_rows) {
+        while (chunk.size() - at < row.length) {
+            const QByteArray more = m_spool->read(ChunkSize);
+            if (more.isEmpty())
+                return spoolFailed(m_spool->errorString());
+            chunk = chunk.mid(at) + more;
+            at = 0;
+        }
+        const bool repeat = row.repeat || std::binary_search(repeated.begin(), repeated.end(), row.index);
+        if (!m_writer->write(QByteArrayView(chunk.constData() + at, row.length))
+            || !m_writer->write(repeatEnd(repeat)))
+            return false;
+        at += row.length;
+    }
     return m_writer->commit();
 }
 
 QString RecordsCsvWriter::errorString() const
 {
-    return model::writeFailureMessage(m_path, m_writer->errorString());
+    return model::writeFailureMessage(m_path, m_spoolError.isEmpty() ? m_writer->errorString() : m_spoolError);
 }
 
 bool writeRecordsCsv(const QString &path, const std::vector<RecordRow> &rows, QString *error)

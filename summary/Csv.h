@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class QTemporaryFile;
+
 namespace korvel::model {
 class AtomicFileWriter;
 }
@@ -24,8 +26,9 @@ namespace korvel::summary {
 QByteArray csvField(QStringView text);
 
 // Records: relative path, date text, subject, job, form text, assessor,
-// assessor's job, the 16 scores (0: not rated), the texts as the record holds
-// them. The header is the start of the file: byte order mark and header line.
+// assessor's job, the 16 scores (empty: not rated), "да" where the record is
+// a repeat that does not count; the texts as the record holds them. The
+// header is the start of the file: byte order mark and header line.
 QByteArray recordsCsvHeader();
 QByteArray recordsCsvRow(const RecordRow &row);
 
@@ -37,7 +40,9 @@ QByteArray recordsCsvRow(const RecordRow &row);
 QByteArray summaryCsv(const std::vector<PersonSummary> &people);
 
 // The records table row by row as the records come, so that it never has to
-// be held whole; atomic like every file the program writes.
+// be held whole; atomic like every file the program writes. Which rows are
+// repeats is known only once all are read: the rows wait in a temporary file
+// beside the table until the commit names the repeats.
 class RecordsCsvWriter
 {
 public:
@@ -48,13 +53,26 @@ public:
 
     bool open(); // writes the header too
     bool add(const RecordRow &row); // after the first failure every call fails
-    bool commit();
+    // A row is a repeat when its own flag says so or one of repeats has its index.
+    bool commit(const std::vector<RepeatedRecord> &repeats = {});
     // The native path and the reason of the first failure.
     QString errorString() const;
 
 private:
+    struct SpooledRow
+    {
+        qsizetype index = 0;
+        qsizetype length = 0; // of its fields but the last, in the spool
+        bool repeat = false;
+    };
+
+    bool spoolFailed(const QString &reason);
+
     QString m_path;
     std::unique_ptr<model::AtomicFileWriter> m_writer;
+    std::unique_ptr<QTemporaryFile> m_spool;
+    std::vector<SpooledRow> m_rows;
+    QString m_spoolError;
 };
 
 // Written atomically; *error names the native path and the reason. Once

@@ -7,6 +7,8 @@
 #include "session/AssessmentSession.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -34,6 +36,51 @@ struct FileResult
     std::optional<records::LoadedRecord> record; // only for the record callback
     QString path; // native; only when unreadable
     QString error;
+};
+
+// A hash of the file's bytes, for telling a byte-identical copy of a record
+// without a form; 0 when it cannot be read.
+quint64 bytesHashOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return qHash(file.readAll(), 0);
+}
+
+// The path of every record read, in path order, to name the repeats by once
+// all are read: one run of text rather than a string for each record.
+class RecordPaths
+{
+public:
+    void add(qsizetype order, int folder, const NativeString &relativePath)
+    {
+        if (m_folders.empty() || m_folders.back().second != folder)
+            m_folders.emplace_back(qsizetype(m_orders.size()), folder);
+        m_orders.push_back(order);
+        m_text.append(relativePath);
+        m_ends.push_back(qsizetype(m_text.size()));
+    }
+    // The place among the records read of the record of the order.
+    qsizetype indexOf(qsizetype order) const
+    {
+        return std::lower_bound(m_orders.begin(), m_orders.end(), order) - m_orders.begin();
+    }
+    QString path(const FolderBases &bases, qsizetype index) const
+    {
+        const auto i = std::size_t(index);
+        const qsizetype begin = i == 0 ? 0 : m_ends[i - 1];
+        const auto folder = std::upper_bound(m_folders.begin(), m_folders.end(), index,
+            [](qsizetype at, const std::pair<qsizetype, int> &f) { return at < f.first; });
+        return QDir::toNativeSeparators(bases.path(std::prev(folder)->second,
+            textOf(m_text.substr(std::size_t(begin), std::size_t(m_ends[i] - begin)))));
+    }
+
+private:
+    std::vector<qsizetype> m_orders;
+    std::vector<qsizetype> m_ends; // in m_text
+    NativeString m_text; // the system's names as the walk found them
+    std::vector<std::pair<qsizetype, int>> m_folders; // the first record's place in each
 };
 
 // The files are read by worker threads in blocks while the calling thread
@@ -95,6 +142,8 @@ public:
     }
 
     bool ready(std::size_t block) const { return m_slots[block % BlockCount].ready.load(); }
+    // The files of a block taken and not yet released.
+    const std::vector<FoundFile> &files(std::size_t block) const { return m_slots[block % BlockCount].files; }
     // The results of block b, b = 0, 1, 2, ... in turn, once it was added.
     std::vector<FileResult> &take(std::size_t block)
     {
@@ -198,10 +247,19 @@ private:
         }
         result.readable = true;
         const PersonSpelling person = PersonSpelling::of(*read.record);
+        RecordSource source;
+        source.order = order;
+        source.depth = int(relativePath.count(QLatin1Char('/')));
+        // Only where the builder needs them: a stat or a second read for every
+        // file would cost more than the reading.
+        if (!recordDate(read.record->dateText).isValid())
+            source.modified = QFileInfo(path).lastModified();
+        if (!session::isFormKind(read.record->formKind))
+            source.bytesHash = bytesHashOf(path);
         const std::size_t shard = qHash(person.key) % ShardCount;
         {
             const std::lock_guard lock(m_shardLocks[shard]);
-            m_shards[shard].add(*read.record, person, order);
+            m_shards[shard].add(*read.record, person, source);
         }
         if (m_keepRecords) {
             result.relativePath = std::move(relativePath);
@@ -242,19 +300,25 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
 
     std::size_t taken = 0; // blocks
     qsizetype done = 0; // files
+    RecordPaths paths;
     // The next block in path order, once read; false when cancelled.
     auto takeBlock = [&]() {
         std::vector<FileResult> &results = reader.take(taken);
+        const std::vector<FoundFile> &files = reader.files(taken);
         bool go = true;
-        for (FileResult &result : results) {
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            FileResult &result = results[i];
             if (!result.read || isCancelled(callbacks)) {
                 go = false;
                 break;
             }
             if (result.readable) {
-                ++summary.recordsRead;
+                paths.add(
+                    qsizetype(taken * ParallelReader::BlockSize + i), files[i].folder, files[i].relativePath);
                 if (callbacks.record)
-                    callbacks.record(RecordRow { result.relativePath, std::move(*result.record) });
+                    callbacks.record(RecordRow {
+                        std::move(result.relativePath), std::move(*result.record), summary.recordsRead });
+                ++summary.recordsRead;
             } else {
                 summary.unreadable.push_back(
                     { std::move(result.path), std::move(result.error), !result.file });
@@ -307,7 +371,15 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
         if (!takeBlock())
             summary.cancelled = true;
     }
-    summary.people = takePeopleOfShards(reader.finish(), options, threads);
+    std::vector<std::pair<qsizetype, qsizetype>> repeats;
+    summary.people
+        = takePeopleOfShards(reader.finish(), options, threads, summary.cancelled ? nullptr : &repeats);
+    summary.repeats.reserve(repeats.size());
+    for (const auto &[repeat, counted] : repeats) {
+        const qsizetype index = paths.indexOf(repeat);
+        summary.repeats.push_back(
+            { index, paths.path(bases, index), paths.path(bases, paths.indexOf(counted)) });
+    }
     return summary;
 }
 

@@ -7,7 +7,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <tuple>
 
 namespace korvel::summary {
 
@@ -119,6 +121,21 @@ private:
     std::size_t m_last = 0;
 };
 
+// One record of a person as far as the choice of the records that count
+// needs it: a few dozen bytes, where the record itself takes hundreds.
+struct RecordEntry
+{
+    // Whose record among the person's of the form: a hash of the assessor's
+    // folded name; 0 for the self-assessment; without a form, the hash of
+    // the file's bytes (0: none, the record always counts).
+    quint64 assessor = 0;
+    qint64 moment = 0; // later is larger
+    qsizetype order = 0;
+    std::array<session::Score, model::CompetencyCount> scores {};
+    quint16 depth = 0;
+    qint8 form = session::NoForm;
+};
+
 struct PersonData
 {
     Spellings names;
@@ -126,6 +143,9 @@ struct PersonData
     QString sortName; // folded, for the order of the people
     QString sortJob;
     QString key;
+    // Every record added; the figures below are summed from the ones that
+    // count once all are known (countRecords).
+    std::vector<RecordEntry> entries;
     std::array<int, FormGroupCount> records {};
     // On the heap, so that a person's figures can be let go one by one when
     // the summaries are made.
@@ -133,6 +153,45 @@ struct PersonData
         = std::make_unique<std::array<Tallies, FormGroupCount>>();
     int noFormRecords = 0;
 };
+
+using RepeatOrders = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// Of the person's records of one form and assessor the latest counts; of
+// equally late ones, the one nearest the top of the folder read, then the
+// first in path order, so that a copy in a subfolder is the repeat. The
+// others go to *repeats with the order of the one that counts.
+void countRecords(PersonData &person, RepeatOrders *repeats)
+{
+    std::vector<RecordEntry> &entries = person.entries;
+    std::sort(entries.begin(), entries.end(), [](const RecordEntry &a, const RecordEntry &b) {
+        return std::tie(a.form, a.assessor, b.moment, a.depth, a.order)
+            < std::tie(b.form, b.assessor, a.moment, b.depth, b.order);
+    });
+    person.records = {};
+    *person.tallies = {};
+    person.noFormRecords = 0;
+    const RecordEntry *counted = nullptr;
+    for (const RecordEntry &entry : entries) {
+        const bool alwaysCounts = entry.form == session::NoForm && entry.assessor == 0;
+        if (counted && !alwaysCounts && counted->form == entry.form && counted->assessor == entry.assessor) {
+            if (repeats)
+                repeats->emplace_back(entry.order, counted->order);
+            continue;
+        }
+        counted = &entry;
+        if (entry.form == session::NoForm) {
+            ++person.noFormRecords;
+            continue;
+        }
+        const auto form = std::size_t(entry.form);
+        ++person.records[form];
+        Tallies &tallies = (*person.tallies)[form];
+        for (std::size_t c = 0; c < entry.scores.size(); ++c) {
+            if (entry.scores[c] != 0)
+                tallies[c].add(entry.scores[c]);
+        }
+    }
+}
 
 QString blanksMadeOne(QStringView text)
 {
@@ -260,6 +319,59 @@ QString foldedName(QStringView name)
     return key.left(key.size() - 1); // without the line break before the empty job
 }
 
+namespace {
+
+// The number of 1..maxDigits decimal digits at text[*at], *at moved past
+// them; -1 when there is none.
+int numberAt(QStringView text, qsizetype *at, int maxDigits)
+{
+    int value = 0;
+    int digits = 0;
+    for (; *at < text.size() && digits < maxDigits && text[*at] >= u'0' && text[*at] <= u'9'; ++*at, ++digits)
+        value = value * 10 + (text[*at].unicode() - u'0');
+    return digits > 0 ? value : -1;
+}
+
+bool skip(QStringView text, qsizetype *at, QChar c)
+{
+    if (*at >= text.size() || text[*at] != c)
+        return false;
+    ++*at;
+    return true;
+}
+
+} // namespace
+
+QDate recordDate(QStringView dateText)
+{
+    // Read by hand: QDate::fromString sets up a parser for every call, and
+    // every record of a folder comes here.
+    static constexpr QStringView months[]
+        = { u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec" };
+    const QStringView text = dateText.trimmed();
+    qsizetype at = 0;
+    const int day = numberAt(text, &at, 2);
+    int month = -1;
+    if (skip(text, &at, u'.')) {
+        month = numberAt(text, &at, 2);
+        if (!skip(text, &at, u'.'))
+            return {};
+    } else if (skip(text, &at, u' ')) {
+        for (int m = 0; m < 12; ++m) {
+            if (text.mid(at, 3).compare(months[m], Qt::CaseInsensitive) == 0)
+                month = m + 1;
+        }
+        at += 3;
+        if (!skip(text, &at, u' '))
+            return {};
+    }
+    const qsizetype yearStart = at;
+    const int year = numberAt(text, &at, 4);
+    if (day < 0 || month < 0 || at - yearStart != 4 || at != text.size())
+        return {};
+    return QDate(year, month, day); // invalid for a day the month does not have
+}
+
 PersonSpelling PersonSpelling::of(const records::LoadedRecord &record)
 {
     PersonSpelling p;
@@ -314,22 +426,42 @@ void SummaryBuilder::add(const records::LoadedRecord &record, const PersonSpelli
 
 void SummaryBuilder::add(const records::LoadedRecord &record, const PersonSpelling &spelling, qsizetype order)
 {
-    d->added = std::max(d->added, order + 1);
-    PersonData &person = d->person(spelling.key);
-    person.names.add(spelling.name, order);
-    person.jobs.add(spelling.job, order);
+    RecordSource source;
+    source.order = order;
+    add(record, spelling, source);
+}
 
+void SummaryBuilder::add(
+    const records::LoadedRecord &record, const PersonSpelling &spelling, const RecordSource &source)
+{
+    d->added = std::max(d->added, source.order + 1);
+    PersonData &person = d->person(spelling.key);
+    person.names.add(spelling.name, source.order);
+    person.jobs.add(spelling.job, source.order);
+
+    RecordEntry entry;
+    entry.order = source.order;
+    entry.depth = quint16(std::clamp(source.depth, 0, 0xFFFF));
+    entry.scores = record.scores;
+    // A date counts from the start of its day, a file's time to the
+    // millisecond; a record with neither is the earliest.
+    constexpr qint64 MsecsPerDay = 24 * 60 * 60 * 1000;
+    if (const QDate date = recordDate(record.dateText); date.isValid())
+        entry.moment = date.toJulianDay() * MsecsPerDay;
+    else if (source.modified.isValid())
+        entry.moment = source.modified.date().toJulianDay() * MsecsPerDay
+            + source.modified.time().msecsSinceStartOfDay();
+    else
+        entry.moment = std::numeric_limits<qint64>::min();
     if (!session::isFormKind(record.formKind)) {
-        ++person.noFormRecords;
-        return;
+        entry.assessor = source.bytesHash;
+    } else {
+        entry.form = qint8(record.formKind);
+        // Seeded alike in every run, so that the same folder gives the same choice.
+        if (session::hasAssessor(record.formKind))
+            entry.assessor = qHash(foldedName(record.assessorName), 0);
     }
-    const auto form = std::size_t(record.formKind);
-    ++person.records[form];
-    Tallies &tallies = (*person.tallies)[form];
-    for (std::size_t c = 0; c < record.scores.size(); ++c) {
-        if (record.scores[c] != 0)
-            tallies[c].add(record.scores[c]);
-    }
+    person.entries.push_back(entry);
 }
 
 namespace {
@@ -441,8 +573,8 @@ std::vector<PersonData *> inOrderOfPeople(std::vector<PersonData> &people)
 // of the people, made on the given number of threads (0: all cores). Each
 // person's tallies go as soon as it is summed, so the two are never held
 // whole side by side.
-std::vector<PersonSummary> takePeopleOfParts(
-    const std::vector<std::vector<PersonData> *> &parts, const SummaryOptions &options, int threads)
+std::vector<PersonSummary> takePeopleOfParts(const std::vector<std::vector<PersonData> *> &parts,
+    const SummaryOptions &options, int threads, RepeatOrders *repeats)
 {
     std::vector<std::vector<PersonData *>> sortedParts(parts.size());
     parallelFor(
@@ -476,10 +608,14 @@ std::vector<PersonSummary> takePeopleOfParts(
 
     std::vector<PersonSummary> result(order.size());
     constexpr std::size_t PeoplePerTask = 64;
-    parallelFor((order.size() + PeoplePerTask - 1) / PeoplePerTask,
+    const std::size_t tasks = (order.size() + PeoplePerTask - 1) / PeoplePerTask;
+    std::vector<RepeatOrders> repeatsOfTasks(repeats ? tasks : 0);
+    parallelFor(
+        tasks,
         [&](std::size_t task) {
             const std::size_t end = std::min(order.size(), (task + 1) * PeoplePerTask);
             for (std::size_t i = task * PeoplePerTask; i < end; ++i) {
+                countRecords(*order[i], repeats ? &repeatsOfTasks[task] : nullptr);
                 result[i] = summarize(*order[i], options);
                 *order[i] = PersonData();
                 order[i]->tallies.reset();
@@ -490,6 +626,11 @@ std::vector<PersonSummary> takePeopleOfParts(
         part->clear();
         part->shrink_to_fit();
     }
+    if (repeats) {
+        for (const RepeatOrders &r : repeatsOfTasks)
+            repeats->insert(repeats->end(), r.begin(), r.end());
+        std::sort(repeats->begin(), repeats->end());
+    }
     return result;
 }
 
@@ -499,20 +640,22 @@ std::vector<PersonSummary> SummaryBuilder::people() const
 {
     std::vector<PersonSummary> result;
     result.reserve(d->people.size());
-    for (const PersonData *p : inOrderOfPeople(d->people))
+    for (PersonData *p : inOrderOfPeople(d->people)) {
+        countRecords(*p, nullptr);
         result.push_back(summarize(*p, d->options));
+    }
     return result;
 }
 
 std::vector<PersonSummary> takePeopleOfShards(
-    std::vector<SummaryBuilder> &shards, const SummaryOptions &options, int threads)
+    std::vector<SummaryBuilder> &shards, const SummaryOptions &options, int threads, RepeatOrders *repeats)
 {
     std::vector<std::vector<PersonData> *> parts;
     for (SummaryBuilder &shard : shards) {
         shard.d->index.clear();
         parts.push_back(&shard.d->people);
     }
-    return takePeopleOfParts(parts, options, threads);
+    return takePeopleOfParts(parts, options, threads, repeats);
 }
 
 } // namespace korvel::summary

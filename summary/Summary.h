@@ -8,6 +8,8 @@
 #include "records/ProgramSettings.h"
 
 #include <QByteArrayView>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace korvel::summary {
@@ -148,6 +151,18 @@ struct RecordRow
 {
     QString relativePath; // to the folder it was found in, with '/'
     records::LoadedRecord record;
+    qsizetype index = 0; // among the records read, in path order
+    bool repeat = false; // another record of the person, form and assessor counts instead
+};
+
+// A record that does not count: of the records of one person and form by one
+// assessor (the self-assessment: of one person) only the latest counts, and a
+// byte-identical copy is a repeat as well.
+struct RepeatedRecord
+{
+    qsizetype index = 0; // as RecordRow::index
+    QString path; // native
+    QString countedPath; // native: the record that counts instead
 };
 
 struct UnreadableFile
@@ -163,7 +178,9 @@ struct ReadCallbacks
     // are read while the folders are still walked, so total grows until the
     // walk is over; the last call has done == total.
     std::function<void(qsizetype done, qsizetype total)> progress;
-    // Each readable record, in path order, on the calling thread.
+    // Each readable record, in path order, on the calling thread. Which of
+    // them are repeats is known only once all are read: the row's repeat is
+    // false, and FolderSummary::repeats names them.
     std::function<void(const RecordRow &row)> record;
     // Checked between files; when set, the work stops and the result is
     // marked cancelled.
@@ -175,13 +192,33 @@ struct FolderSummary
     std::vector<PersonSummary> people; // by name, then job (case folded)
     std::vector<UnreadableFile> unreadable; // by path
     qsizetype unreadableFolders = 0; // of unreadable; the others are files
+    std::vector<RepeatedRecord> repeats; // by path; counted in recordsRead
     qsizetype filesFound = 0;
     qsizetype recordsRead = 0;
     bool cancelled = false;
 };
 
+// The day a record's date names, in the short forms the program writes:
+// "05.03.2026" or "5 Mar 2026". Invalid when it cannot be read.
+QDate recordDate(QStringView dateText);
+
+// Where a record was found, for choosing which of a person's records of one
+// form and assessor counts: the latest by its date, by the file's time where
+// the date cannot be read.
+struct RecordSource
+{
+    qsizetype order = 0; // place in path order
+    int depth = 0; // subfolders between the folder read and the file
+    QDateTime modified; // the file's; only needed where recordDate() is invalid
+    // For a record without a form: a hash of the file's bytes, so that a
+    // byte-identical copy of it is a repeat. 0: it always counts.
+    quint64 bytesHash = 0;
+};
+
 // Builds the people from records added one by one; memory grows with the
-// number of people, not of records.
+// number of people and a few dozen bytes for each record. Of a person's
+// records of one form by one assessor, and of the person's self-assessments,
+// only the latest counts (see RecordSource).
 class SummaryBuilder
 {
 public:
@@ -198,11 +235,12 @@ public:
     // by side: where two spellings of a person are equally frequent, the one
     // of the earliest record is shown.
     void add(const records::LoadedRecord &record, const PersonSpelling &person, qsizetype order);
+    void add(const records::LoadedRecord &record, const PersonSpelling &person, const RecordSource &source);
     std::vector<PersonSummary> people() const;
 
 private:
-    friend std::vector<PersonSummary> takePeopleOfShards(
-        std::vector<SummaryBuilder> &shards, const SummaryOptions &options, int threads);
+    friend std::vector<PersonSummary> takePeopleOfShards(std::vector<SummaryBuilder> &shards,
+        const SummaryOptions &options, int threads, std::vector<std::pair<qsizetype, qsizetype>> *repeats);
 
     struct Data;
     std::unique_ptr<Data> d;

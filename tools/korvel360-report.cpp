@@ -674,6 +674,10 @@ int main(int argc, char *argv[])
     for (const summary::UnreadableFile &file : result.unreadable)
         say(QStringLiteral("%1: %2").arg(
             model::visibleControls(file.path), model::visibleControls(file.message)));
+    // Left out of the figures, but read: the exit status stays that of the reading.
+    for (const summary::RepeatedRecord &repeat : result.repeats)
+        say(QStringLiteral("повтор: %1 (учтена запись %2)")
+                .arg(model::visibleControls(repeat.path), model::visibleControls(repeat.countedPath)));
 
     // In place: a person's figures are kilobytes, and there may be tens of
     // thousands of people.
@@ -739,7 +743,7 @@ int main(int argc, char *argv[])
     if (recordsCsv) {
         if (interrupted)
             return stopped();
-        if (recordsCsv->commit()) {
+        if (recordsCsv->commit(result.repeats)) {
             written(options.recordsCsv);
         } else {
             say(recordsCsv->errorString());
@@ -819,11 +823,14 @@ int main(int argc, char *argv[])
     const QString unreadFolders = result.unreadableFolders > 0
         ? QStringLiteral(", папок не прочитано: %1").arg(result.unreadableFolders)
         : QString();
-    say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3%4, оцениваемых: %5.")
+    const QString repeats = result.repeats.empty()
+        ? QString()
+        : QStringLiteral(", повторов: %1").arg(qsizetype(result.repeats.size()));
+    say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3%4%5, оцениваемых: %6.")
             .arg(result.filesFound)
             .arg(result.recordsRead)
             .arg(qsizetype(result.unreadable.size()) - result.unreadableFolders)
-            .arg(unreadFolders)
+            .arg(unreadFolders, repeats)
             .arg(qsizetype(people.size())));
 
     if (writeFailed)

@@ -697,6 +697,7 @@ void SummaryPanel::takeSummary(
     m_folder = folder;
     m_options = options;
     m_unreadable = std::move(outcome.summary.unreadable);
+    m_repeats = std::move(outcome.summary.repeats);
     m_recordsRead = outcome.summary.recordsRead;
     m_filesFound = outcome.summary.filesFound;
     const qsizetype recordsRead = outcome.summary.recordsRead;
@@ -716,11 +717,18 @@ void SummaryPanel::takeSummary(
                           .arg(recordsRead)
                           .arg(peopleCount));
     laSource->setToolTip(plainToolTip(nativeFolder));
-    if (m_unreadable.empty()) {
+    if (m_unreadable.empty() && m_repeats.empty()) {
         btnUnreadable->hide();
-    } else {
+    } else if (m_repeats.empty()) {
         btnUnreadable->setText(
             u"Не удалось прочитать %1 — список…"_s.arg(unreadableCounts(m_unreadable, u": ")));
+        btnUnreadable->show();
+    } else if (m_unreadable.empty()) {
+        btnUnreadable->setText(u"Повторов: %1 — список…"_s.arg(m_repeats.size()));
+        btnUnreadable->show();
+    } else {
+        btnUnreadable->setText(u"Не удалось прочитать %1, повторов: %2 — список…"_s.arg(
+            unreadableCounts(m_unreadable, u": "), QString::number(m_repeats.size())));
         btnUnreadable->show();
     }
     laPeopleNote->setText(u"(n) — группа скрыта: меньше %1 оценивающих"_s.arg(options.minimumRaters));
@@ -1073,7 +1081,7 @@ void SummaryPanel::exportCsv()
                     result.error = records.errorString();
                 return result;
             }
-            if (!records.commit())
+            if (!records.commit(fresh.repeats))
                 result.error = records.errorString();
             return result;
         });
@@ -1129,7 +1137,7 @@ void SummaryPanel::showFullChart()
 
 void SummaryPanel::showUnreadableFiles()
 {
-    if (m_unreadable.empty())
+    if (m_unreadable.empty() && m_repeats.empty())
         return;
     if (m_unreadableDialog) {
         m_unreadableDialog->raise();
@@ -1138,13 +1146,24 @@ void SummaryPanel::showUnreadableFiles()
     auto *dialog = new QDialog(window());
     dialog->setObjectName(u"dlgUnreadable"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Файлы, которые не удалось прочитать"_s);
+    dialog->setWindowTitle(
+        m_repeats.empty() ? u"Файлы, которые не удалось прочитать"_s : u"Файлы, которые не вошли в сводку"_s);
     dialog->setFont(font());
     auto *layout = new QVBoxLayout(dialog);
-    auto *caption
-        = new QLabel(u"Папка %1: не удалось прочитать %2. Они не вошли в сводку."_s.arg(
-                         QDir::toNativeSeparators(m_folder), unreadableCounts(m_unreadable, u" — ")),
-            dialog);
+    const QString nativeFolder = QDir::toNativeSeparators(m_folder);
+    QString captionText;
+    if (m_repeats.empty()) {
+        captionText = u"Папка %1: не удалось прочитать %2. Они не вошли в сводку."_s.arg(
+            nativeFolder, unreadableCounts(m_unreadable, u" — "));
+    } else {
+        captionText = m_unreadable.empty()
+            ? u"Папка %1: повторов — %2."_s.arg(nativeFolder, QString::number(m_repeats.size()))
+            : u"Папка %1: не удалось прочитать %2, повторов — %3."_s.arg(
+                nativeFolder, unreadableCounts(m_unreadable, u" — "), QString::number(m_repeats.size()));
+        captionText += u" Они не вошли в сводку: учтены самая поздняя запись каждого оценивающего по каждой "
+                       u"форме и самая поздняя самооценка, остальные — повторы."_s;
+    }
+    auto *caption = new QLabel(captionText, dialog);
     caption->setTextFormat(Qt::PlainText);
     caption->setWordWrap(true);
     layout->addWidget(caption);
@@ -1158,13 +1177,21 @@ void SummaryPanel::showUnreadableFiles()
     list->setHeaderLabels({ u"Файл"_s, u"Причина"_s });
     const QDir folder(m_folder);
     QList<QTreeWidgetItem *> items;
-    items.reserve(static_cast<qsizetype>(m_unreadable.size()));
+    items.reserve(static_cast<qsizetype>(m_unreadable.size() + m_repeats.size()));
+    const auto shownPath = [&folder](const QString &path) {
+        return QDir::toNativeSeparators(folder.relativeFilePath(QDir::fromNativeSeparators(path)));
+    };
     for (const summary::UnreadableFile &file : m_unreadable) {
-        auto *item = new QTreeWidgetItem(
-            { QDir::toNativeSeparators(folder.relativeFilePath(QDir::fromNativeSeparators(file.path))),
-                oneLine(file.message) });
+        auto *item = new QTreeWidgetItem({ shownPath(file.path), oneLine(file.message) });
         item->setToolTip(0, plainToolTip(QDir::toNativeSeparators(file.path)));
         item->setToolTip(1, plainToolTip(file.message));
+        items.append(item);
+    }
+    for (const summary::RepeatedRecord &repeat : m_repeats) {
+        auto *item = new QTreeWidgetItem({ u"повтор: %1"_s.arg(shownPath(repeat.path)),
+            u"учтена запись %1"_s.arg(shownPath(repeat.countedPath)) });
+        item->setToolTip(0, plainToolTip(repeat.path));
+        item->setToolTip(1, plainToolTip(repeat.countedPath));
         items.append(item);
     }
     list->addTopLevelItems(items);

@@ -80,6 +80,7 @@ public:
     const QString &folderRead() const { return m_folder; }
     const std::vector<summary::PersonSummary> &people() const;
     const std::vector<summary::UnreadableFile> &unreadableFiles() const { return m_unreadable; }
+    const std::vector<summary::RepeatedRecord> &repeatedRecords() const { return m_repeats; }
     // The person whose figures are shown, or nullptr.
     const summary::PersonSummary *selectedPerson() const;
     // Selects the row of the people table (after sorting and filtering).
@@ -173,6 +174,7 @@ private:
     QString m_folder;
     summary::SummaryOptions m_options;
     std::vector<summary::UnreadableFile> m_unreadable;
+    std::vector<summary::RepeatedRecord> m_repeats; // read, but not counted
     qsizetype m_recordsRead = 0;
     qsizetype m_filesFound = 0;
     int m_selected = -1;

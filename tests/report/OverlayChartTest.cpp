@@ -195,12 +195,15 @@ TEST(OverlayChartTest, LineBreaksWhereAGroupHasNoMean)
 summary::PersonSummary summarized(const std::vector<std::pair<int, std::array<int, 16>>> &records)
 {
     summary::SummaryBuilder builder;
+    int assessor = 0;
     for (const auto &[form, scores] : records) {
         records::LoadedRecord r;
         r.formKind = form;
         r.subjectName = u"Орлова Е.В."_s;
         r.subjectJob = u"Бухгалтер"_s;
         r.assessorRead = form != 0;
+        // Each record its own assessor: one assessor's records count once.
+        r.assessorName = u"Оценивающий %1"_s.arg(++assessor);
         for (std::size_t c = 0; c < scores.size(); ++c)
             r.scores[c] = static_cast<session::Score>(scores[c]);
         builder.add(r);

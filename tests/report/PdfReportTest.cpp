@@ -156,6 +156,10 @@ records::LoadedRecord loaded(int form, int score, int firstScore)
     r.subjectJob = u"Главный бухгалтер"_s;
     r.dateText = u"22.12.2026"_s;
     r.assessorRead = session::hasAssessor(form);
+    // Each by an assessor of their own: one assessor's records of a form count once.
+    static int assessors = 0;
+    if (r.assessorRead)
+        r.assessorName = u"Оценивающий %1"_s.arg(++assessors);
     r.scores.fill(static_cast<session::Score>(score));
     r.scores[0] = static_cast<session::Score>(firstScore);
     return r;

@@ -151,10 +151,10 @@ TEST(RecordsCsv, ReadsBackRowByRow)
     rows.push_back({ QStringLiteral("a/Иванов.cry"),
         recordOf({ session::SelfAssessment, "Иванов", "+Мастер", scores(7, { { 0, 0 } }) }) });
     rows.push_back({ QStringLiteral("-b/x,y.cry"),
-        recordOf({ session::ByClient, "Петров \"П\"", "Мастер", scores(13) }) });
+        recordOf({ session::ByClient, "Петров \"П\"", "Мастер", scores(13), "Оценивающий" }) });
     records::LoadedRecord noForm = recordOf({ session::SelfAssessment, "Сидоров", "Мастер", scores(1) });
     noForm.formKind = session::NoForm;
-    rows.push_back({ QStringLiteral("c.cry"), noForm });
+    rows.push_back({ QStringLiteral("c.cry"), noForm, 2, true });
 
     const QString path = dir.filePath(QStringLiteral("records.csv"));
     QString error;
@@ -164,15 +164,16 @@ TEST(RecordsCsv, ReadsBackRowByRow)
     const std::vector<QStringList> table = parseCsv(bytes.mid(Bom.size()), &error);
     ASSERT_TRUE(error.isEmpty()) << utf8(error);
     ASSERT_EQ(table.size(), 4u);
-    ASSERT_EQ(table[0].size(), 7 + 16);
+    ASSERT_EQ(table[0].size(), 7 + 16 + 1);
     EXPECT_EQ(table[0][0], QStringLiteral("Файл"));
     EXPECT_EQ(table[0][7], QStringLiteral("1. Широта зрения"));
     EXPECT_EQ(table[0][22], QStringLiteral("16. Управление изменениями"));
+    EXPECT_EQ(table[0][23], QStringLiteral("Повтор"));
 
+    // An unrated competency is empty: a spreadsheet's average leaves it out.
     EXPECT_EQ(table[1].mid(0, 8),
         QStringList({ QStringLiteral("a/Иванов.cry"), QStringLiteral("22.12.2026"), QStringLiteral("Иванов"),
-            QStringLiteral("'+Мастер"), QStringLiteral("Самооценка"), QString(), QString(),
-            QStringLiteral("0") }));
+            QStringLiteral("'+Мастер"), QStringLiteral("Самооценка"), QString(), QString(), QString() }));
     EXPECT_EQ(table[1][8], QStringLiteral("7"));
     EXPECT_EQ(table[2].mid(0, 7),
         QStringList({ QStringLiteral("'-b/x,y.cry"), QStringLiteral("22.12.2026"),
@@ -180,8 +181,57 @@ TEST(RecordsCsv, ReadsBackRowByRow)
             QStringLiteral("Оценивающий"), QStringLiteral("Инженер") }));
     EXPECT_EQ(table[2][22], QStringLiteral("13"));
     EXPECT_EQ(table[3][4], QString()); // no form
+    EXPECT_EQ(table[1][23], QString());
+    EXPECT_EQ(table[2][23], QString());
+    EXPECT_EQ(table[3][23], QStringLiteral("да"));
     for (const QStringList &row : table)
-        EXPECT_EQ(row.size(), 23);
+        EXPECT_EQ(row.size(), 24);
+}
+
+// The rows are written as they come; the repeats named at the commit are
+// marked in the rows of their index, wherever those rows were.
+TEST(RecordsCsv, RepeatsNamedAtTheCommitAreMarked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("records.csv"));
+    constexpr int Count = 10000; // more than a megabyte: the waiting rows are read back in parts
+    {
+        RecordsCsvWriter writer(path);
+        ASSERT_TRUE(writer.open());
+        for (int i = 0; i < Count; ++i) {
+            const QByteArray name = QStringLiteral("Человек %1").arg(i).toUtf8();
+            // Every other record left out, as a filter of the subject would.
+            RecordRow row { QStringLiteral("r%1.cry").arg(2 * i),
+                recordOf(
+                    { session::ByColleague, name.constData(), "Мастер", scores(1 + i % 13, { { 3, 0 } }) }),
+                2 * i };
+            ASSERT_TRUE(writer.add(row));
+        }
+        std::vector<RepeatedRecord> repeats;
+        for (int index : { 19999, 1, 2, 4, 2000, 19998 })
+            repeats.push_back({ index, QStringLiteral("/x/%1").arg(index), QStringLiteral("/x/0") });
+        ASSERT_TRUE(writer.commit(repeats)) << utf8(writer.errorString());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "the waiting rows stay behind";
+    QString error;
+    const std::vector<QStringList> table = parseCsv(readAll(path).mid(Bom.size()), &error);
+    ASSERT_TRUE(error.isEmpty()) << utf8(error);
+    ASSERT_EQ(table.size(), std::size_t(1 + Count));
+    QStringList marked;
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        ASSERT_EQ(table[i].size(), 24) << i;
+        EXPECT_EQ(table[i][0], QStringLiteral("r%1.cry").arg(2 * (i - 1)));
+        EXPECT_EQ(table[i][2], QStringLiteral("Человек %1").arg(i - 1));
+        EXPECT_EQ(table[i][10], QString());
+        EXPECT_EQ(table[i][11], QString::number(1 + (i - 1) % 13));
+        if (!table[i][23].isEmpty())
+            marked << table[i][0] + u'=' + table[i][23];
+    }
+    EXPECT_EQ(marked,
+        QStringList({ QStringLiteral("r2.cry=да"), QStringLiteral("r4.cry=да"),
+            QStringLiteral("r2000.cry=да"), QStringLiteral("r19998.cry=да") }));
 }
 
 TEST(CsvFiles, FailedWriteNamesTheFileAndLeavesTheOldOneWhole)

@@ -182,16 +182,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Figures,
             { { RaterGroup::Self, 0, 1, 7, 7, 7 } }, 2, {} },
         // Against three managers: competency 1 exactly at the threshold above,
         // 2 just below it, 3 exactly at it below, 4 just below it below;
-        // 5 and 6 reach the threshold only as fractions (19/3 - 7/3 = 4), where
-        // floating-point subtraction falls short of 4.
+        // 5 and 6 just past it both ways as fractions (6 - 5/3, 2 - 19/3).
         FigureCase { "GapsJustBelowAndAtTheThresholdBothWays", 3, 4,
             { { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 6 }, { 5, 2 } }) },
-                { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 6 }, { 5, 2 } }) },
-                { S, Name, Job, scores(7, { { 0, 9 }, { 1, 9 }, { 2, 1 }, { 3, 1 }, { 4, 7 }, { 5, 3 } }) },
-                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 2 }, { 5, 6 } }) },
+                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 4 }, { 4, 1 }, { 5, 6 } }) },
                 { M, Name, Job, scores(7, { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 2 }, { 5, 6 } }) },
-                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 6 }, { 2, 5 }, { 3, 5 }, { 4, 3 }, { 5, 7 } }) } },
-            { { RaterGroup::Self, 3, false }, { RaterGroup::Manager, 3, false },
+                { M, Name, Job, scores(7, { { 0, 5 }, { 1, 6 }, { 2, 5 }, { 3, 5 }, { 4, 2 }, { 5, 7 } }) } },
+            { { RaterGroup::Self, 1, false }, { RaterGroup::Manager, 3, false },
                 { RaterGroup::AllRaters, 3, false } },
             { { RaterGroup::AllRaters, 1, 3, 16.0 / 3, 5, 6 } }, 0,
             { { 0, GapMark::BlindSpot }, { 2, GapMark::HiddenStrength }, { 4, GapMark::BlindSpot },
@@ -365,6 +362,140 @@ TEST(People, RecordWithoutFormIsCountedButEntersNoGroup)
     EXPECT_EQ(people[0].noFormRecordCount, 1);
     EXPECT_EQ(people[0].group(RaterGroup::Self).recordCount, 0);
     EXPECT_EQ(people[0].group(RaterGroup::AllRaters).competencies[0].maximum, 2);
+}
+
+// Records of one person added in turn, each with where it was found.
+struct AddedRecord
+{
+    PlannedRecord plan;
+    int depth = 0;
+    const char *modified = nullptr; // ISO, the file's time
+    quint64 bytesHash = 0;
+    bool noForm = false;
+};
+
+struct RepeatCase
+{
+    const char *name;
+    int minimumRaters;
+    std::vector<AddedRecord> records;
+    std::vector<GroupExpected> groups; // groups not listed have no records
+    // The first competency's mean: which of the records counted.
+    std::vector<std::pair<RaterGroup, double>> means;
+    int noFormRecords;
+};
+
+void PrintTo(const RepeatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Repeats : public ::testing::TestWithParam<RepeatCase>
+{
+};
+
+TEST_P(Repeats, CountOncePerPersonFormAndAssessor)
+{
+    const RepeatCase &c = GetParam();
+    SummaryOptions options;
+    options.minimumRaters = c.minimumRaters;
+    SummaryBuilder builder(options);
+    qsizetype order = 0;
+    for (const AddedRecord &a : c.records) {
+        records::LoadedRecord r = recordOf(a.plan);
+        if (a.noForm)
+            r.formKind = session::NoForm;
+        RecordSource source;
+        source.order = order++;
+        source.depth = a.depth;
+        if (a.modified)
+            source.modified = QDateTime::fromString(QString::fromLatin1(a.modified), Qt::ISODate);
+        source.bytesHash = a.bytesHash;
+        builder.add(r, PersonSpelling::of(r), source);
+    }
+    const std::vector<PersonSummary> people = builder.people();
+    ASSERT_EQ(people.size(), 1u);
+    const PersonSummary &p = people[0];
+    for (int g = 0; g < RaterGroupCount; ++g) {
+        GroupExpected expected { RaterGroup(g), 0, false };
+        for (const GroupExpected &e : c.groups) {
+            if (e.group == RaterGroup(g))
+                expected = e;
+        }
+        EXPECT_EQ(p.group(RaterGroup(g)).recordCount, expected.records)
+            << utf8(raterGroupName(RaterGroup(g)));
+        EXPECT_EQ(p.group(RaterGroup(g)).hidden, expected.hidden) << utf8(raterGroupName(RaterGroup(g)));
+    }
+    for (const auto &[group, mean] : c.means)
+        EXPECT_DOUBLE_EQ(p.group(group).competencies[0].mean, mean) << utf8(raterGroupName(group));
+    EXPECT_EQ(p.noFormRecordCount, c.noFormRecords);
+    // Asked twice, the builder gives the same.
+    EXPECT_EQ(builder.people()[0].group(RaterGroup::AllRaters).recordCount,
+        p.group(RaterGroup::AllRaters).recordCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Repeats,
+    ::testing::Values(RepeatCase { "LaterSelfAssessmentCountsWhereverItComes", 3,
+                          { { { S, Name, Job, scores(9), nullptr, "5 Mar 2027" } },
+                              { { S, Name, Job, scores(3), nullptr, "05.03.2026" } },
+                              { { S, Name, Job, scores(4), nullptr, "4.3.2027" } } },
+                          { { RaterGroup::Self, 1, false } }, { { RaterGroup::Self, 9 } }, 0 },
+        RepeatCase { "OneAssessorHoweverTheNameIsSpelledCountsOnce", 3,
+            { { { M, Name, Job, scores(2), "Петров П.П.", "01.02.2026" } },
+                { { M, Name, Job, scores(6), "  ПЕТРОВ   п.п. ", "02.02.2026" } },
+                { { M, Name, Job, scores(8), "Сидоров С.С.", "01.01.2026" } } },
+            { { RaterGroup::Manager, 2, false }, { RaterGroup::AllRaters, 2, false } },
+            { { RaterGroup::Manager, 7 } }, 0 },
+        RepeatCase { "OneAssessorInTwoFormsCountsInBoth", 1,
+            { { { Col, Name, Job, scores(2), "Петров П.П." } },
+                { { Cli, Name, Job, scores(4), "Петров П.П." } } },
+            { { RaterGroup::Colleagues, 1, false }, { RaterGroup::Clients, 1, false },
+                { RaterGroup::AllRaters, 2, false } },
+            { { RaterGroup::AllRaters, 3 } }, 0 },
+        RepeatCase { "ThreeCopiesOfOneClientStayBelowTheMinimum", 3,
+            { { { M, Name, Job, scores(5) } }, { { Cli, Name, Job, scores(13), "ООО Заря" } },
+                { { Cli, Name, Job, scores(13), "ООО Заря" }, 1 },
+                { { Cli, Name, Job, scores(13), "ООО Заря" }, 2 } },
+            { { RaterGroup::Manager, 1, false }, { RaterGroup::Clients, 1, true },
+                { RaterGroup::AllRaters, 1, false } },
+            { { RaterGroup::AllRaters, 5 } }, 0 },
+        // Equally late: the one nearest the top of the folder, then the first.
+        RepeatCase { "TieGoesToTheShallowestThenTheFirst", 1,
+            { { { Col, Name, Job, scores(2), "Петров П.П." }, 2 },
+                { { Col, Name, Job, scores(3), "Петров П.П." }, 1 },
+                { { Col, Name, Job, scores(4), "Петров П.П." }, 1 } },
+            { { RaterGroup::Colleagues, 1, false }, { RaterGroup::AllRaters, 1, false } },
+            { { RaterGroup::Colleagues, 3 } }, 0 },
+        RepeatCase { "FileTimeDecidesWhereTheDateCannotBeRead", 3,
+            { { { S, Name, Job, scores(2), nullptr, "весной" }, 0, "2026-03-05T18:00:00" },
+                { { S, Name, Job, scores(6), nullptr, "3/5/26" }, 0, "2026-03-05T19:00:00" },
+                { { S, Name, Job, scores(4), nullptr, "" }, 0, "2026-03-05T17:00:00" } },
+            { { RaterGroup::Self, 1, false } }, { { RaterGroup::Self, 6 } }, 0 },
+        RepeatCase { "ADateReadBeatsAnEarlierDayOfTheFileTime", 3,
+            { { { S, Name, Job, scores(2), nullptr, "весной" }, 0, "2026-03-04T23:00:00" },
+                { { S, Name, Job, scores(6), nullptr, "05.03.2026" }, 0, "2026-01-01T00:00:00" } },
+            { { RaterGroup::Self, 1, false } }, { { RaterGroup::Self, 6 } }, 0 },
+        RepeatCase { "WithoutAFormOnlyByteIdenticalCopiesAreRepeats", 3,
+            { { { S, Name, Job, scores(2) }, 0, nullptr, 77, true },
+                { { S, Name, Job, scores(2) }, 1, nullptr, 77, true },
+                { { S, Name, Job, scores(2) }, 0, nullptr, 78, true },
+                { { S, Name, Job, scores(3) }, 0, nullptr, 0, true },
+                { { S, Name, Job, scores(3) }, 0, nullptr, 0, true }, { { S, Name, Job, scores(5) } } },
+            { { RaterGroup::Self, 1, false } }, { { RaterGroup::Self, 5 } }, 4 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RecordDate, ReadsTheShortFormsTheProgramWrites)
+{
+    const std::pair<const char *, QDate> cases[] = { { "05.03.2026", QDate(2026, 3, 5) },
+        { "5.3.2026", QDate(2026, 3, 5) }, { "5 Mar 2026", QDate(2026, 3, 5) },
+        { "05 mar 2026", QDate(2026, 3, 5) }, { " 31.12.1999 ", QDate(1999, 12, 31) },
+        { "29.02.2028", QDate(2028, 2, 29) }, { "29.02.2026", QDate() }, { "31 Apr 2026", QDate() },
+        { "05.13.2026", QDate() }, { "05.03.26", QDate() }, { "05.03.20266", QDate() },
+        { "05/03/2026", QDate() }, { "2026-03-05", QDate() }, { "5 Мар 2026", QDate() },
+        { "5 March 2026", QDate() }, { "05.03.2026 г.", QDate() }, { "005.03.2026", QDate() },
+        { ".03.2026", QDate() }, { "", QDate() } };
+    for (const auto &[text, date] : cases)
+        EXPECT_EQ(recordDate(QString::fromUtf8(text)), date) << text;
 }
 
 TEST(TopAndBottom, AreTheThreeHighestAndLowestOthersMeansTiesInCatalogueOrder)

@@ -3,10 +3,12 @@
 
 #include "SummaryFixtures.h"
 #include "model/Windows1251.h"
+#include "summary/Csv.h"
 #include "summary/Summary.h"
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -312,10 +314,172 @@ TEST_F(FolderTest, ManyFilesGiveTheSameResultOnAnyNumberOfThreads)
                     figures += QByteArray::number(f.count) + ':' + QByteArray::number(f.mean, 'g', 17) + ' ';
             }
         }
+        // Fifteen self-assessments of each of eight people, one of them counts.
+        EXPECT_EQ(s.repeats.size(), 8u * 14) << threads << " threads";
+        for (const RepeatedRecord &r : s.repeats)
+            figures
+                += QByteArray::number(r.index) + ' ' + r.path.toUtf8() + ' ' + r.countedPath.toUtf8() + '\n';
         tables.push_back(figures);
     }
     for (const QByteArray &t : tables)
         EXPECT_EQ(t, tables.front());
+}
+
+// Every .cry file under from copied to the same place under to, byte for byte.
+void copyRecords(const QString &from, const QString &to)
+{
+    QDirIterator it(from, { QStringLiteral("*.cry") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.startsWith(to + u'/'))
+            continue;
+        const QString copy = to + u'/' + QDir(from).relativeFilePath(path);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+        ASSERT_TRUE(QFile::copy(path, copy)) << utf8(copy);
+    }
+}
+
+QStringList repeatLines(const FolderSummary &s, const QString &folder)
+{
+    QStringList lines;
+    const QDir base(folder);
+    for (const RepeatedRecord &r : s.repeats)
+        lines << base.relativeFilePath(QDir::fromNativeSeparators(r.path)) + QStringLiteral(" -> ")
+                + base.relativeFilePath(QDir::fromNativeSeparators(r.countedPath));
+    return lines;
+}
+
+TEST_F(FolderTest, CopiesInASubfolderCountOnceAndAreListedAsRepeats)
+{
+    using namespace session;
+    const QString data = at(QStringLiteral("Данные"));
+    const PlannedRecord plans[] = { { SelfAssessment, "Иванов", "Мастер", scores(5) },
+        { ByManager, "Иванов", "Мастер", scores(9) }, { ByClient, "Иванов", "Мастер", scores(2) },
+        { ByClient, "Иванов", "Мастер", scores(3) }, { ByClient, "Иванов", "Мастер", scores(4) } };
+    const char *files[] = { "self.cry", "m/manager.cry", "c1.cry", "c2.cry", "z/c3.cry" };
+    for (std::size_t i = 0; i < std::size(plans); ++i)
+        ASSERT_TRUE(writeRecord(data + u'/' + QString::fromUtf8(files[i]), plans[i]));
+    const FolderSummary alone = summarizeFolders({ data }, DefaultKey, {});
+    ASSERT_TRUE(alone.repeats.empty());
+
+    copyRecords(data, data + QStringLiteral("/backup"));
+    QStringList rows;
+    std::vector<qsizetype> indexes;
+    ReadCallbacks callbacks;
+    callbacks.record = [&](const RecordRow &row) {
+        rows << row.relativePath;
+        indexes.push_back(row.index);
+        EXPECT_FALSE(row.repeat) << "known only once all are read";
+    };
+    const FolderSummary s = summarizeFolders({ data }, DefaultKey, {}, callbacks);
+
+    EXPECT_EQ(s.filesFound, 10);
+    EXPECT_EQ(s.recordsRead, 10);
+    EXPECT_TRUE(s.unreadable.empty());
+    ASSERT_EQ(s.people.size(), 1u);
+    EXPECT_EQ(s.people[0].group(RaterGroup::Self).recordCount, 1);
+    EXPECT_EQ(s.people[0].group(RaterGroup::Clients).recordCount, 3);
+    EXPECT_EQ(summaryCsv(s.people), summaryCsv(alone.people));
+    // The copies are the repeats, in path order, with the index of their rows.
+    EXPECT_EQ(repeatLines(s, data),
+        QStringList({ QStringLiteral("backup/c1.cry -> c1.cry"), QStringLiteral("backup/c2.cry -> c2.cry"),
+            QStringLiteral("backup/m/manager.cry -> m/manager.cry"),
+            QStringLiteral("backup/self.cry -> self.cry"), QStringLiteral("backup/z/c3.cry -> z/c3.cry") }));
+    ASSERT_EQ(rows.size(), 10);
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        EXPECT_EQ(indexes[i], qsizetype(i));
+    for (const RepeatedRecord &r : s.repeats) {
+        ASSERT_GE(r.index, 0);
+        ASSERT_LT(r.index, rows.size());
+        EXPECT_EQ(at(QStringLiteral("Данные/") + rows[r.index]), QDir::fromNativeSeparators(r.path));
+    }
+
+    // Read as two folders, the one nearer the top of its folder counts, even
+    // in the second folder.
+    const FolderSummary two
+        = summarizeFolders({ data + QStringLiteral("/backup"), data + QStringLiteral("/m") }, DefaultKey, {});
+    ASSERT_EQ(two.repeats.size(), 1u);
+    EXPECT_EQ(
+        QDir::fromNativeSeparators(two.repeats[0].path), data + QStringLiteral("/backup/m/manager.cry"));
+    EXPECT_EQ(
+        QDir::fromNativeSeparators(two.repeats[0].countedPath), data + QStringLiteral("/m/manager.cry"));
+    EXPECT_EQ(two.repeats[0].index, 2); // after backup/c1.cry and backup/c2.cry
+}
+
+TEST_F(FolderTest, TheLatestRecordOfAnAssessorCountsByDateOrElseByFileTime)
+{
+    using namespace session;
+    // Three copies of one client's record: one client, below the minimum.
+    const PlannedRecord client { ByClient, "Петров", "Мастер", scores(13), "ООО Заря" };
+    for (const char *file : { "client-a.cry", "client-b.cry", "client-c.cry" })
+        ASSERT_TRUE(writeRecord(at(QString::fromUtf8(file)), client));
+    ASSERT_TRUE(writeRecord(at(QStringLiteral("manager.cry")), { ByManager, "Петров", "Мастер", scores(4) }));
+    // Two self-assessments: the later one counts, though it comes first.
+    ASSERT_TRUE(writeRecord(at(QStringLiteral("a-self.cry")),
+        { SelfAssessment, "Петров", "Мастер", scores(8), nullptr, "5 Mar 2027" }));
+    ASSERT_TRUE(writeRecord(at(QStringLiteral("b-self.cry")),
+        { SelfAssessment, "Петров", "Мастер", scores(2), nullptr, "06.03.2026" }));
+    // Dates that cannot be read: the file written last counts.
+    ASSERT_TRUE(writeRecord(at(QStringLiteral("x-colleague.cry")),
+        { ByColleague, "Петров", "Мастер", scores(6), "Сидоров", "весной" }));
+    ASSERT_TRUE(writeRecord(at(QStringLiteral("y-colleague.cry")),
+        { ByColleague, "Петров", "Мастер", scores(10), "СИДОРОВ", "3/5/26" }));
+    const auto setTime = [this](const char *file, const QDateTime &time) {
+        QFile f(at(QString::fromUtf8(file)));
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime);
+    };
+    ASSERT_TRUE(setTime("x-colleague.cry", QDateTime(QDate(2026, 3, 5), QTime(12, 0, 1))));
+    ASSERT_TRUE(setTime("y-colleague.cry", QDateTime(QDate(2026, 3, 5), QTime(12, 0, 0))));
+
+    SummaryOptions options;
+    options.minimumRaters = 1;
+    FolderSummary s = summarizeFolders({ dir.path() }, DefaultKey, options);
+    ASSERT_EQ(s.people.size(), 1u);
+    const PersonSummary &p = s.people[0];
+    EXPECT_EQ(p.group(RaterGroup::Clients).recordCount, 1);
+    EXPECT_EQ(p.group(RaterGroup::Self).recordCount, 1);
+    EXPECT_EQ(p.group(RaterGroup::Self).competencies[0].mean, 8);
+    EXPECT_EQ(p.group(RaterGroup::Colleagues).recordCount, 1);
+    EXPECT_EQ(p.group(RaterGroup::Colleagues).competencies[0].mean, 6);
+    EXPECT_EQ(p.group(RaterGroup::AllRaters).recordCount, 3);
+    EXPECT_EQ(repeatLines(s, dir.path()),
+        QStringList({ QStringLiteral("b-self.cry -> a-self.cry"),
+            QStringLiteral("client-b.cry -> client-a.cry"), QStringLiteral("client-c.cry -> client-a.cry"),
+            QStringLiteral("y-colleague.cry -> x-colleague.cry") }));
+
+    // The other file written later turns it round.
+    ASSERT_TRUE(setTime("y-colleague.cry", QDateTime(QDate(2026, 3, 5), QTime(12, 0, 2))));
+    s = summarizeFolders({ dir.path() }, DefaultKey, options);
+    EXPECT_EQ(s.people[0].group(RaterGroup::Colleagues).competencies[0].mean, 10);
+
+    // At the minimum of three the one client is hidden.
+    s = summarizeFolders({ dir.path() }, DefaultKey, {});
+    EXPECT_TRUE(s.people[0].group(RaterGroup::Clients).hidden);
+    EXPECT_EQ(s.people[0].hiddenRecordCount, 2);
+}
+
+TEST_F(FolderTest, ByteIdenticalCopiesOfARecordWithoutAFormAreRepeats)
+{
+    session::AssessmentSession noForm = sessionOf({ session::SelfAssessment, "Петров", "Мастер", scores(3) });
+    noForm.formKind = session::NoForm;
+    QString error;
+    const std::optional<QByteArray> letters = records::recordLetters(noForm, DefaultKey, &error);
+    ASSERT_TRUE(letters) << utf8(error);
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("a.cry")), *letters));
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("sub/a.cry")), *letters));
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("b.cry")), *letters));
+    // Another record without a form: counted beside them, as before.
+    noForm.scores[0] = 9;
+    const std::optional<QByteArray> other = records::recordLetters(noForm, DefaultKey, &error);
+    ASSERT_TRUE(other) << utf8(error);
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("c.cry")), *other));
+
+    const FolderSummary s = summarizeFolders({ dir.path() }, DefaultKey, {});
+    EXPECT_EQ(s.recordsRead, 4);
+    ASSERT_EQ(s.people.size(), 1u);
+    EXPECT_EQ(s.people[0].noFormRecordCount, 2);
+    EXPECT_EQ(repeatLines(s, dir.path()),
+        QStringList({ QStringLiteral("b.cry -> a.cry"), QStringLiteral("sub/a.cry -> a.cry") }));
 }
 
 TEST_F(FolderTest, CancelStopsBetweenFiles)

@@ -44,17 +44,23 @@ struct PlannedRecord
     const char *name; // UTF-8
     const char *job;
     Scores scores;
+    // nullptr: an assessor of its own, since one assessor's records of a
+    // form count once.
+    const char *assessor = nullptr;
+    const char *date = "22.12.2026";
 };
 
 inline session::AssessmentSession sessionOf(const PlannedRecord &plan)
 {
+    static int assessors = 0;
     session::AssessmentSession s;
     s.formKind = plan.form;
-    s.dateText = QStringLiteral("22.12.2026");
+    s.dateText = QString::fromUtf8(plan.date);
     s.subjectName = QString::fromUtf8(plan.name);
     s.subjectJob = QString::fromUtf8(plan.job);
     if (session::hasAssessor(plan.form)) {
-        s.assessorName = QStringLiteral("Оценивающий");
+        s.assessorName = plan.assessor ? QString::fromUtf8(plan.assessor)
+                                       : QStringLiteral("Оценивающий %1").arg(++assessors);
         s.assessorJob = QStringLiteral("Инженер");
     }
     for (std::size_t c = 0; c < s.scores.size(); ++c)

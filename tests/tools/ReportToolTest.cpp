@@ -544,6 +544,58 @@ TEST_F(ReportTool, TablesHoldTheFiguresOfTheFolder)
             { QStringLiteral("4"), QStringLiteral("6.5"), QStringLiteral("5"), QStringLiteral("7") }));
 }
 
+TEST_F(ReportTool, CopiesInASubfolderAreRepeatsThatChangeNoFigureNorTheStatus)
+{
+    ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("alone.csv"), at(QStringLiteral("good")) });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("повтор"))) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("не прочитано: 0, оцениваемых: 2."))) << utf8(r.err);
+
+    const QDir good(at(QStringLiteral("good")));
+    QStringList originals;
+    for (const QString &file :
+        { QStringLiteral("petrov.cry"), QStringLiteral("ivanov/0.cry"), QStringLiteral("ivanov/6.cry") }) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(good.filePath(QStringLiteral("backup/") + file)).absolutePath()));
+        ASSERT_TRUE(QFile::copy(good.filePath(file), good.filePath(QStringLiteral("backup/") + file)));
+        originals << file;
+    }
+    r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), QStringLiteral("--records-csv"),
+        QStringLiteral("r.csv"), at(QStringLiteral("good")), at(QStringLiteral("mixed")) });
+    EXPECT_EQ(r.exitCode, 1) << "the unreadable file of mixed decides, not the repeats: " << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("mixed/bad.cry: "))) << utf8(r.err);
+    for (const QString &file : originals) {
+        const QString line = QStringLiteral("повтор: %1 (учтена запись %2)\n")
+                                 .arg(good.filePath(QStringLiteral("backup/") + file), good.filePath(file));
+        EXPECT_TRUE(r.err.contains(line)) << utf8(line) << "\n" << utf8(r.err);
+    }
+    EXPECT_TRUE(r.err.contains(QStringLiteral("не прочитано: 1, повторов: 3, оцениваемых: 2.")))
+        << utf8(r.err);
+
+    // The summary table byte for byte as without the copies.
+    r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("good")) });
+    EXPECT_EQ(r.exitCode, 0) << utf8(r.err);
+    EXPECT_EQ(readAll(at(QStringLiteral("s.csv"))), readAll(at(QStringLiteral("alone.csv"))));
+
+    // Every file in the records table, the copies marked.
+    QString error;
+    const std::vector<QStringList> rows
+        = parseCsv(readAll(at(QStringLiteral("r.csv"))).mid(Bom.size()), &error);
+    ASSERT_TRUE(error.isEmpty()) << utf8(error);
+    ASSERT_EQ(rows.size(), 1u + 8 + 3 + 1);
+    ASSERT_EQ(rows[0].size(), 24);
+    EXPECT_EQ(rows[0][23], QStringLiteral("Повтор"));
+    QStringList marked;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 24) << i;
+        if (!rows[i][23].isEmpty())
+            marked << rows[i][0] + u'=' + rows[i][23];
+    }
+    EXPECT_EQ(marked,
+        QStringList({ QStringLiteral("backup/ivanov/0.cry=да"), QStringLiteral("backup/ivanov/6.cry=да"),
+            QStringLiteral("backup/petrov.cry=да") }));
+}
+
 TEST_F(ReportTool, SubjectLimitsEveryOutputToThePerson)
 {
     const ToolRun r = run({ QStringLiteral("--subject"), QStringLiteral(" ПЕТРОВ  п.п."),

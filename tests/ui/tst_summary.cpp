@@ -166,6 +166,7 @@ private Q_SLOTS:
     void peopleTableSortsAndFilters();
     void unreadableFilesAreListed();
     void namesThatAreNoTextAndFoldersThatCannotBeListed();
+    void copiesAreListedAsRepeatsAndCountOnce();
     void cancelDuringReadingChangesNothing();
     void foldersWithoutRecordsChangeNothing_data();
     void foldersWithoutRecordsChangeNothing();
@@ -673,7 +674,7 @@ void SummaryTest::namesThatAreNoTextAndFoldersThatCannotBeListed()
     const bool root = ::geteuid() == 0; // root lists any folder
     const QString closed = p.records.filePath(u"closed"_s);
     QVERIFY(
-        writeRecord(closed, { u"a.cry"_s, 0, u"Петров П.П."_s, PetrovJob, scores(4) }, p.settings.recordKey));
+        writeRecord(closed, { u"a.cry"_s, 1, u"Петров П.П."_s, PetrovJob, scores(4) }, p.settings.recordKey));
     QVERIFY(QFile::setPermissions(closed, {}));
     p.aboutOk(u"vexa"_s);
     const bool read = p.readSummary(p.records.path());
@@ -1076,6 +1077,72 @@ void SummaryTest::reportForEachPersonGoesIntoAFolder()
         qPrintable(p.dialogs.errors.front()));
     QCOMPARE(p.dialogs.folderRequests.size(), asked + 3);
     QVERIFY(p.dialogs.saveRequests.empty());
+}
+
+void SummaryTest::copiesAreListedAsRepeatsAndCountOnce()
+{
+    SummaryProgram p;
+    const std::vector<Record> records = circleOfRaters();
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    const QDir folder(p.records.path());
+    for (const Record &r : records) {
+        const QString copy = folder.filePath(u"backup/"_s + r.file);
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+        QVERIFY(QFile::copy(folder.filePath(r.file), copy));
+    }
+    writeBytes(folder.filePath(u"empty.cry"_s), {});
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+
+    // The figures of the folder without its copies: Петров's two colleagues stay hidden.
+    QVERIFY(p.dialogs.errors.isEmpty());
+    QStringList ivanovRow;
+    for (int c = 0; c < korvel::ui::PeopleModel::ColumnCount; ++c)
+        ivanovRow.append(panel.tvPeople->model()->index(0, c).data().toString());
+    QCOMPARE(ivanovRow, (QStringList { Ivanov, IvanovJob, u"1"_s, u"1"_s, u"3"_s, u"3"_s, u"3"_s, u"11"_s }));
+    const auto *petrov = &panel.people().at(1);
+    QCOMPARE(petrov->subjectName, Petrov);
+    QVERIFY(petrov->group(korvel::summary::RaterGroup::Colleagues).hidden);
+    QCOMPARE(petrov->group(korvel::summary::RaterGroup::Colleagues).recordCount, 2);
+
+    QCOMPARE(panel.btnUnreadable->text(), u"Не удалось прочитать файлов: 1, повторов: 16 — список…"_s);
+    QTest::mouseClick(panel.btnUnreadable, Qt::LeftButton);
+    QDialog *dialog = panel.unreadableFilesDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    auto *list = dialog->findChild<QTreeWidget *>(u"twUnreadable"_s);
+    QVERIFY(list);
+    QCOMPARE(list->topLevelItemCount(), 1 + 16);
+    QCOMPARE(list->topLevelItem(0)->text(0), u"empty.cry"_s);
+    QStringList repeats;
+    for (int i = 1; i < list->topLevelItemCount(); ++i)
+        repeats.append(list->topLevelItem(i)->text(0) + u" | "_s + list->topLevelItem(i)->text(1));
+    QVERIFY2(repeats.contains(QDir::toNativeSeparators(
+                 u"повтор: backup/ivanov/sub2.cry | учтена запись ivanov/sub2.cry"_s)),
+        qPrintable(repeats.join(u'\n')));
+    QVERIFY2(repeats.contains(QDir::toNativeSeparators(
+                 u"повтор: backup/petrov-self.cry | учтена запись petrov-self.cry"_s)),
+        qPrintable(repeats.join(u'\n')));
+    for (const QString &line : repeats)
+        QVERIFY2(line.startsWith(QDir::toNativeSeparators(u"повтор: backup/"_s)), qPrintable(line));
+    auto *caption = dialog->findChild<QLabel *>();
+    QVERIFY(caption && caption->text().contains(u"повторов — 16"_s));
+    dialog->reject();
+
+    // The records table has every file, the copies marked.
+    const QString recordsCsv = p.path(u"записи.csv"_s);
+    p.dialogs.filesToSave = { recordsCsv, p.path(u"сводка.csv"_s) };
+    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QFile table(recordsCsv);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    QCOMPARE(lines.size(), qsizetype(1 + 2 * records.size() + 1)); // and nothing after the last CR LF
+    QVERIFY(lines[0].endsWith(",Повтор\r"));
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const bool copy = lines[i].startsWith("backup/");
+        QVERIFY2(lines[i].endsWith(copy ? ",да\r" : ",\r"), lines[i].constData());
+    }
 }
 
 QTEST_MAIN(SummaryTest)
