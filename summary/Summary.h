@@ -135,8 +135,9 @@ struct ReadCallbacks
 {
     // Files done of files found; called on the calling thread. The files
     // are read while the folders are still walked, so total grows until the
-    // walk is over; the last call has done == total.
-    std::function<void(qsizetype done, qsizetype total)> progress;
+    // walk is over: from the first call with allFound on it is the real
+    // total. The last call has done == total.
+    std::function<void(qsizetype done, qsizetype total, bool allFound)> progress;
     // Each readable record, in path order, on the calling thread.
     std::function<void(const RecordRow &row)> record;
     // Checked between files; when set, the work stops and the result is
