@@ -8,6 +8,7 @@
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <semaphore>
 #include <thread>
 
 using korvel::ui::SummaryPanel;
@@ -146,6 +148,7 @@ private Q_SLOTS:
     void peopleTableSortsAndFilters();
     void unreadableFilesAreListed();
     void cancelDuringReadingChangesNothing();
+    void progressCountsAgainstTheRealTotal();
     void foldersWithoutRecordsChangeNothing_data();
     void foldersWithoutRecordsChangeNothing();
     void itemOnlyOnTheViewersRoad();
@@ -508,6 +511,10 @@ void SummaryTest::unreadableFilesAreListed()
     QVERIFY(!panel.btnUnreadable->isHidden());
     QVERIFY2(panel.btnUnreadable->text().contains(u"Не удалось прочитать файлов: 2"_s),
         qPrintable(panel.btnUnreadable->text()));
+    // A screen reader says the count too.
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(panel.btnUnreadable);
+    QVERIFY(heard);
+    QCOMPARE(heard->text(QAccessible::Name), u"Не удалось прочитать файлов: 2 — список"_s);
 
     QTest::mouseClick(panel.btnUnreadable, Qt::LeftButton);
     QDialog *dialog = panel.unreadableFilesDialog();
@@ -566,6 +573,48 @@ void SummaryTest::cancelDuringReadingChangesNothing()
     QCOMPARE(panel.people().size(), std::size_t(1));
     QCOMPARE(panel.laSource->text(), shownBefore);
     QCOMPARE(QDir(panel.folderRead()), QDir(first.path()));
+}
+
+void SummaryTest::progressCountsAgainstTheRealTotal()
+{
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+
+    // A reader that reports 3 files read of 70 found while the folders are
+    // still walked, then 70 of all 100; each held until it is on screen.
+    using State = ScriptedDialogs::ProgressState;
+    const State walking { u"Поиск файлов записей… Прочитано файлов: 3"_s, 3, -1 };
+    const State reading { u"Прочитано файлов: 70 из 100"_s, 70, 100 };
+    std::counting_semaphore<4> shown(0);
+    p.dialogs.onProgress = [&](const State &state) {
+        if (state == walking || state == reading)
+            shown.release();
+    };
+    std::atomic<int> seen = 0;
+    panel.setFolderReader([real = panel.defaultFolderReader(), &shown, &seen](const QStringList &folders,
+                              const korvel::summary::ReadCallbacks &callbacks) {
+        callbacks.progress(3, 70, false);
+        seen += shown.try_acquire_for(std::chrono::seconds(10)) ? 1 : 0;
+        callbacks.progress(70, 100, true);
+        seen += shown.try_acquire_for(std::chrono::seconds(10)) ? 1 : 0;
+        korvel::summary::ReadCallbacks quiet = callbacks;
+        quiet.progress = {};
+        return real(folders, quiet);
+    });
+    QVERIFY(p.readSummary(p.records.path()));
+    p.dialogs.onProgress = {};
+
+    QCOMPARE(seen.load(), 2);
+    // A busy bar until the total is known, never "3 из 70".
+    const std::vector<State> expected { { u"Поиск файлов записей…"_s, 0, -1 }, walking, reading };
+    const std::vector<State> &states = p.dialogs.progresses.back().states;
+    QStringList texts;
+    for (const State &state : states)
+        texts.append(u"%1 [%2/%3]"_s.arg(state.text).arg(state.done).arg(state.total));
+    QVERIFY2(states == expected, qPrintable(texts.join(u", "_s)));
 }
 
 void SummaryTest::foldersWithoutRecordsChangeNothing_data()
