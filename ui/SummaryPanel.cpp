@@ -585,7 +585,8 @@ void SummaryPanel::takeSummary(
     } else {
         btnUnreadable->setText(u"Не удалось прочитать файлов: %1 — список…"_s.arg(m_unreadable.size()));
         // A screen reader says the name instead of the text: the count stays in it.
-        btnUnreadable->setAccessibleName(u"Не удалось прочитать файлов: %1 — список"_s.arg(m_unreadable.size()));
+        btnUnreadable->setAccessibleName(
+            u"Не удалось прочитать файлов: %1 — список"_s.arg(m_unreadable.size()));
         btnUnreadable->show();
     }
     laPeopleNote->setText(u"(n) — группа скрыта: меньше %1 оценивающих"_s.arg(options.minimumRaters));

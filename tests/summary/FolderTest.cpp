@@ -154,8 +154,9 @@ TEST_F(FolderTest, ProgressSaysWhenTheWalkIsOver)
     };
     std::vector<Call> calls;
     ReadCallbacks callbacks;
-    callbacks.progress
-        = [&](qsizetype done, qsizetype total, bool allFound) { calls.push_back({ done, total, allFound }); };
+    callbacks.progress = [&](qsizetype done, qsizetype total, bool allFound) {
+        calls.push_back({ done, total, allFound });
+    };
     SummaryOptions options;
     options.readerThreads = 1;
 

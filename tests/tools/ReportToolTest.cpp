@@ -209,8 +209,9 @@ TEST_F(ReportTool, ProgressCountsAgainstTheTotalOnlyOnceEveryFileIsFound)
     constexpr int Count = 64 * 64 + 100;
     for (int i = 0; i < Count; ++i)
         ASSERT_TRUE(writeBytes(at(QStringLiteral("many/%1/f%2.cry").arg(i % 3).arg(i)), "x"));
-    const ToolRun r = run(
-        { QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("many")) }, Via::Terminal);
+    const ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("many")) },
+            Via::Terminal);
     ASSERT_GE(r.exitCode, 0) << utf8(r.out);
     EXPECT_TRUE(r.out.contains(QStringLiteral("\rПоиск записей: "))) << utf8(r.out.left(2000));
     const QRegularExpression counted(QStringLiteral("Чтение записей: (\\d+) из (\\d+)"));

@@ -127,9 +127,8 @@ public:
         if (realProgressAfterMs) {
             korvel::ui::ProgressRequest real = request;
             real.delayMs = *realProgressAfterMs;
-            view->real = korvel::ui::QtUserDialogs().startProgress(parent, real, [cancel = view->cancel] {
-                cancel();
-            });
+            view->real = korvel::ui::QtUserDialogs().startProgress(
+                parent, real, [cancel = view->cancel] { cancel(); });
         }
         view->show(request.text, 0, -1);
         return view;

@@ -594,8 +594,8 @@ void SummaryTest::progressCountsAgainstTheRealTotal()
             shown.release();
     };
     std::atomic<int> seen = 0;
-    panel.setFolderReader([real = panel.defaultFolderReader(), &shown, &seen](const QStringList &folders,
-                              const korvel::summary::ReadCallbacks &callbacks) {
+    panel.setFolderReader([real = panel.defaultFolderReader(), &shown, &seen](
+                              const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
         callbacks.progress(3, 70, false);
         seen += shown.try_acquire_for(std::chrono::seconds(10)) ? 1 : 0;
         callbacks.progress(70, 100, true);

@@ -142,7 +142,8 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         korvel::ui::QtUserDialogs dialogs;
-        korvel::ui::ProgressRequest request { u"Сводка"_s, u"Поиск файлов записей…"_s, u"Чтение прерывается…"_s };
+        korvel::ui::ProgressRequest request { u"Сводка"_s, u"Поиск файлов записей…"_s,
+            u"Чтение прерывается…"_s };
         QCOMPARE(request.delayMs, 500);
         auto view = dialogs.startProgress(&window, request, [] {});
         view->show(u"Прочитано файлов: 1 из 2"_s, 1, 2);
