@@ -141,7 +141,6 @@ private:
         auto *label = new QLabel(dialog);
         label->setTextFormat(Qt::PlainText);
         dialog->setLabel(label);
-        m_label = label;
         // Set directly: QProgressDialog::setValue runs the event loop on a
         // modal dialog, where the work's end could destroy it underneath.
         m_bar = new QProgressBar(dialog);
@@ -158,7 +157,8 @@ private:
 
     void apply()
     {
-        m_label->setText(m_text);
+        // Through the dialog, which grows to a longer text.
+        m_dialog->setLabelText(m_text);
         if (m_total < 0) {
             m_bar->setRange(0, 0);
             return;
@@ -176,7 +176,7 @@ private:
         }
         // Qt's own cancel hides the dialog; it stays, saying that the work
         // is being stopped, until the view is destroyed.
-        m_label->setText(m_request.cancellingText);
+        m_dialog->setLabelText(m_request.cancellingText);
         m_bar->setRange(0, 0);
         m_cancelButton->setEnabled(false);
         m_dialog->show();
@@ -191,7 +191,6 @@ private:
     bool m_cancelled = false;
     QTimer m_due;
     QPointer<QProgressDialog> m_dialog;
-    QLabel *m_label = nullptr;
     QProgressBar *m_bar = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };
