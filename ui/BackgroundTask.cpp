@@ -13,6 +13,9 @@ BackgroundTask::BackgroundTask(UserDialogs &dialogs, QWidget *widget, QObject *p
     , m_dialogs(dialogs)
     , m_widget(widget)
 {
+    // A pool of its own: work that takes minutes in Qt's global pool would
+    // hold up what Qt itself runs there, painting among it on one core.
+    m_pool.setMaxThreadCount(1);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &BackgroundTask::ended);
 }
 
@@ -40,7 +43,7 @@ bool BackgroundTask::start(const Texts &texts, std::function<void()> work, std::
     request.cancellingText = texts.cancelling;
     m_view = m_dialogs.startProgress(
         m_widget ? m_widget->window() : nullptr, request, [this] { m_cancel = true; });
-    m_watcher.setFuture(QtConcurrent::run([this, work = std::move(work)] {
+    m_watcher.setFuture(QtConcurrent::run(&m_pool, [this, work = std::move(work)] {
         try {
             work();
         } catch (...) {

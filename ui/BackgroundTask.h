@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -64,6 +65,7 @@ private:
     QPointer<QWidget> m_widget;
     Texts m_texts;
     std::function<void()> m_whenDone;
+    QThreadPool m_pool;
     QFutureWatcher<void> m_watcher;
     std::unique_ptr<ProgressView> m_view;
     bool m_running = false;

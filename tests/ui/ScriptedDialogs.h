@@ -170,12 +170,12 @@ private:
             dialogs.progresses[index].states.push_back(state);
             if (real)
                 real->show(text, done, total);
-            if (dialogs.onProgress)
-                dialogs.onProgress(state);
             if (dialogs.cancelProgressAt && text.startsWith(*dialogs.cancelProgressAt)) {
                 dialogs.cancelProgressAt.reset();
                 cancelNow();
             }
+            if (dialogs.onProgress)
+                dialogs.onProgress(state);
         }
         void cancelNow()
         {
