@@ -63,8 +63,9 @@ public:
     std::optional<QString> cancelProgressAt;
     // What the progress said when it was cancelled.
     std::optional<QString> cancelledAt;
-    // Called with each state a progress shows.
+    // Called with each state a progress shows, and once it was cancelled.
     std::function<void(const ProgressState &)> onProgress;
+    std::function<void()> onProgressCancelled;
     // Qt's own progress dialog behind the script, shown that many
     // milliseconds after the start.
     std::optional<int> realProgressAfterMs;
@@ -184,6 +185,8 @@ private:
             cancelled = true;
             dialogs.cancelledAt = dialogs.progresses[index].states.back().text;
             cancel();
+            if (dialogs.onProgressCancelled)
+                dialogs.onProgressCancelled();
         }
 
         ScriptedDialogs &dialogs;

@@ -1,6 +1,7 @@
 // One piece of work off the interface thread: its progress through the
 // dialogs seam, Cancel, and what the caller learns at the end.
 
+#include "Gate.h"
 #include "ScriptedDialogs.h"
 #include "ui/BackgroundTask.h"
 
@@ -10,8 +11,8 @@
 #include <QWidget>
 
 #include <future>
+#include <map>
 #include <new>
-#include <semaphore>
 
 using namespace Qt::StringLiterals;
 using korvel::ui::BackgroundTask;
@@ -81,21 +82,25 @@ private Q_SLOTS:
         QWidget window;
         BackgroundTask task(dialogs, &window);
         using State = ScriptedDialogs::ProgressState;
-        std::counting_semaphore<4> shown(0);
+        // Each count is held until it is on screen, so that none is passed over.
+        std::map<qsizetype, Gate> shown;
+        for (const qsizetype done : { 4, 12, 9 })
+            shown[done];
         dialogs.onProgress = [&shown](const State &state) {
-            if (state.done > 0)
-                shown.release();
+            if (const auto gate = shown.find(state.done); gate != shown.end())
+                gate->second.open();
         };
         dialogs.cancelProgressAt = u"Записано: 9 из 12"_s;
         std::atomic<bool> sawCancel = false;
+        std::atomic<int> seen = 0;
         QVERIFY(task.start(texts(), [&] {
             task.report(4, 7, false);
-            shown.try_acquire_for(std::chrono::seconds(10));
+            seen += shown.at(4).waitOpen() ? 1 : 0;
             // More than the total never shows as more.
             task.report(13, 12);
-            shown.try_acquire_for(std::chrono::seconds(10));
+            seen += shown.at(12).waitOpen() ? 1 : 0;
             task.report(9, 12);
-            shown.try_acquire_for(std::chrono::seconds(10));
+            seen += shown.at(9).waitOpen() ? 1 : 0;
             sawCancel = task.cancelFlag()->load();
         }));
         QSignalSpy finished(&task, &BackgroundTask::finished);
@@ -104,6 +109,7 @@ private Q_SLOTS:
         const std::vector<State> expected { { u"Запись…"_s, 0, -1 }, { u"Найдено: 4"_s, 4, -1 },
             { u"Записано: 12 из 12"_s, 12, 12 }, { u"Записано: 9 из 12"_s, 9, 12 } };
         QVERIFY(dialogs.progresses.front().states == expected);
+        QCOMPARE(seen.load(), 3);
         QVERIFY(sawCancel);
         QVERIFY(task.wasCancelled());
     }

@@ -1,3 +1,4 @@
+#include "Gate.h"
 #include "RoadTestHelpers.h"
 #include "SummaryTestData.h"
 
@@ -20,12 +21,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
-
-#include <semaphore>
-#include <thread>
 
 using korvel::ui::SummaryPanel;
 using korvel::ui::TForm1;
@@ -86,15 +83,16 @@ void clickRow(SummaryPanel &panel, int row)
 SummaryPanel::FolderReader cancelledWhileHeld(
     SummaryPanel::FolderReader real, ScriptedDialogs &dialogs, std::atomic<bool> *sawCancel = nullptr)
 {
-    return [real, &dialogs, sawCancel](
+    auto cancelled = std::make_shared<Gate>();
+    dialogs.onProgressCancelled = [cancelled] { cancelled->open(); };
+    return [real, &dialogs, sawCancel, cancelled](
                const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
         korvel::summary::ReadCallbacks held = callbacks;
         bool first = true;
-        held.record = [&callbacks, &dialogs, &first, sawCancel](const korvel::summary::RecordRow &row) {
+        held.record = [&](const korvel::summary::RecordRow &row) {
             if (std::exchange(first, false)) {
                 dialogs.cancelProgressSoon();
-                for (int i = 0; i < 2000 && !callbacks.cancel->load(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                cancelled->waitOpen();
                 if (sawCancel)
                     *sawCancel = callbacks.cancel->load();
             }
@@ -588,18 +586,21 @@ void SummaryTest::progressCountsAgainstTheRealTotal()
     using State = ScriptedDialogs::ProgressState;
     const State walking { u"Поиск файлов записей… Прочитано файлов: 3"_s, 3, -1 };
     const State reading { u"Прочитано файлов: 70 из 100"_s, 70, 100 };
-    std::counting_semaphore<4> shown(0);
+    auto walkingShown = std::make_shared<Gate>();
+    auto readingShown = std::make_shared<Gate>();
     p.dialogs.onProgress = [&](const State &state) {
-        if (state == walking || state == reading)
-            shown.release();
+        if (state == walking)
+            walkingShown->open();
+        if (state == reading)
+            readingShown->open();
     };
     std::atomic<int> seen = 0;
-    panel.setFolderReader([real = panel.defaultFolderReader(), &shown, &seen](
+    panel.setFolderReader([real = panel.defaultFolderReader(), walkingShown, readingShown, &seen](
                               const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
         callbacks.progress(3, 70, false);
-        seen += shown.try_acquire_for(std::chrono::seconds(10)) ? 1 : 0;
+        seen += walkingShown->waitOpen() ? 1 : 0;
         callbacks.progress(70, 100, true);
-        seen += shown.try_acquire_for(std::chrono::seconds(10)) ? 1 : 0;
+        seen += readingShown->waitOpen() ? 1 : 0;
         korvel::summary::ReadCallbacks quiet = callbacks;
         quiet.progress = {};
         return real(folders, quiet);
@@ -783,7 +784,7 @@ void SummaryTest::leavingTheSummary()
         viewer.rate(5);
         viewer.dialogs.foldersToChoose = { folder.path() };
         v.mmSummary->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !v.paSummary->isReading(); }, 20000));
+        QVERIFY(QSignalSpy(v.paSummary, &SummaryPanel::readingFinished).wait(20000));
         QCOMPARE(road::screenOf(v), Screen::Summary);
         // The rating under way stays one click away.
         QCOMPARE(road::menuState(v), u"Новый сеанс|Сохранить данные|Open|Data"_s);
@@ -792,7 +793,7 @@ void SummaryTest::leavingTheSummary()
         QCOMPARE(int(v.session().scores[0]), 5);
         viewer.dialogs.foldersToChoose = { folder.path() };
         v.mmSummary->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !v.paSummary->isReading(); }, 20000));
+        QVERIFY(QSignalSpy(v.paSummary, &SummaryPanel::readingFinished).wait(20000));
         viewer.dialogs.yesNoAnswers = { false };
         v.mmNew->trigger();
         QCOMPARE(road::screenOf(v), Screen::Registration);
