@@ -39,8 +39,9 @@ public:
     // Cancels work still running and waits for it.
     ~BackgroundTask() override;
 
-    // Runs work on Qt's thread pool, then done on the interface thread once
-    // the progress is gone; false, doing nothing, while other work is running.
+    // Runs work on a thread of the task's own, then done on the interface
+    // thread once the progress is gone; false, doing nothing, while other
+    // work is running.
     bool start(const Texts &texts, std::function<void()> work, std::function<void()> done = {});
     bool isRunning() const { return m_running; }
 
