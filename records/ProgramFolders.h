@@ -23,8 +23,9 @@ struct ProgramFolders
     QString records;
     QString pictures;
     // Beside the executable the record folder is made when the first record
-    // is saved, and "Результаты" is the owner's to make: the program never
-    // creates it. Folders elsewhere are made at start when missing.
+    // is saved, and "Результаты" is the owner's to make for a chart picture
+    // (the summary's report and tables make it). Folders elsewhere are made
+    // at start when missing.
     bool recordsBeside = true;
     bool picturesBeside = true;
 };

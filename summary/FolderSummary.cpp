@@ -301,6 +301,7 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
     std::size_t taken = 0; // blocks
     qsizetype done = 0; // files
     RecordPaths paths;
+    bool allFound = false;
     // The next block in path order, once read; false when cancelled.
     auto takeBlock = [&]() {
         std::vector<FileResult> &results = reader.take(taken);
@@ -330,7 +331,7 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
         }
         reader.release(taken++);
         if (go && callbacks.progress)
-            callbacks.progress(done, summary.filesFound);
+            callbacks.progress(done, summary.filesFound, allFound);
         return go;
     };
 
@@ -362,11 +363,12 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
         if (!finder.addFolder(i, folders[i]))
             summary.cancelled = true;
     }
+    allFound = true;
     if (!summary.cancelled && !block.empty() && !addBlock())
         summary.cancelled = true;
     reader.endOfFiles();
     if (callbacks.progress && !summary.cancelled)
-        callbacks.progress(done, summary.filesFound);
+        callbacks.progress(done, summary.filesFound, allFound);
     while (!summary.cancelled && taken < reader.added()) {
         if (!takeBlock())
             summary.cancelled = true;

@@ -176,8 +176,9 @@ struct ReadCallbacks
 {
     // Files done of files found; called on the calling thread. The files
     // are read while the folders are still walked, so total grows until the
-    // walk is over; the last call has done == total.
-    std::function<void(qsizetype done, qsizetype total)> progress;
+    // walk is over: from the first call with allFound on it is the real
+    // total. The last call has done == total.
+    std::function<void(qsizetype done, qsizetype total, bool allFound)> progress;
     // Each readable record, in path order, on the calling thread. Which of
     // them are repeats is known only once all are read: the row's repeat is
     // false, and FolderSummary::repeats names them.

@@ -135,11 +135,11 @@ public:
     }
     ~ProgressLine() { finish(); }
 
-    void update(qsizetype done, qsizetype total)
+    void update(qsizetype done, qsizetype total, bool allFound)
     {
-        show(done == 0 ? QStringLiteral("Поиск записей: %1").arg(total)
+        show(!allFound ? QStringLiteral("Поиск записей: %1").arg(total)
                        : QStringLiteral("Чтение записей: %1 из %2").arg(done).arg(total),
-            done == total);
+            allFound && done == total);
     }
     void show(const QString &text, bool last)
     {
@@ -655,7 +655,9 @@ int main(int argc, char *argv[])
     ProgressLine progress(stderrIsTerminal());
     summary::ReadCallbacks callbacks;
     callbacks.cancel = &interrupted;
-    callbacks.progress = [&progress](qsizetype done, qsizetype total) { progress.update(done, total); };
+    callbacks.progress = [&progress](qsizetype done, qsizetype total, bool allFound) {
+        progress.update(done, total, allFound);
+    };
     if (recordsCsv) {
         callbacks.record = [&recordsCsv, &filter](const summary::RecordRow &row) {
             if (filter.matches(row.record.subjectName))

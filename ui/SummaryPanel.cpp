@@ -1,5 +1,6 @@
 #include "ui/SummaryPanel.h"
 
+#include "ui/BackgroundTask.h"
 #include "ui/CompetencyFiguresModel.h"
 #include "ui/Fonts.h"
 #include "ui/OverlayChartView.h"
@@ -16,9 +17,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +26,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -35,10 +33,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -54,8 +50,6 @@ const QColor Navy(0, 0, 128);
 
 const QString Serif = u"Times New Roman"_s;
 
-// Reading that ends sooner needs no dialog.
-constexpr int ProgressDelayMs = 500;
 constexpr int SideBySideWidth = 1200;
 
 void setTextColour(QWidget *widget, QColor colour)
@@ -160,65 +154,6 @@ QString unreadableCounts(const std::vector<summary::UnreadableFile> &unreadable,
     return parts.join(u", "_s);
 }
 
-struct WorkProgress
-{
-    std::atomic<qsizetype> done { 0 };
-    std::atomic<qsizetype> total { 0 };
-    std::atomic<bool> cancel { false };
-};
-
-// Runs work off the interface thread. The window keeps painting but takes no
-// input; once the work takes longer than ProgressDelayMs a window-modal
-// dialog says how far it got ("%1 of %2" in countText) and, when the work
-// watches progress->cancel, offers Cancel.
-template <typename Result>
-Result runInBackground(QWidget *parent, const QString &text, const QString &countText, WorkProgress *progress,
-    std::function<Result()> work)
-{
-    QFutureWatcher<Result> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(std::move(work)));
-    if (!watcher.isFinished()) {
-        QTimer::singleShot(ProgressDelayMs, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!watcher.isFinished()) {
-        QProgressDialog dialog(text, progress ? u"Отмена"_s : QString(), 0, 0, parent);
-        dialog.setWindowTitle(u"Сводка"_s);
-        dialog.setWindowModality(Qt::WindowModal);
-        dialog.setAutoClose(false);
-        dialog.setAutoReset(false);
-        dialog.setMinimumDuration(0);
-        QTimer tick;
-        tick.setInterval(100);
-        if (progress) {
-            QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [progress, &dialog, &tick] {
-                progress->cancel = true;
-                tick.stop();
-                dialog.setLabelText(u"Работа прерывается…"_s);
-            });
-            QObject::connect(&tick, &QTimer::timeout, &dialog, [progress, &dialog, countText] {
-                const qsizetype total = progress->total;
-                if (total <= 0 || progress->cancel)
-                    return;
-                const qsizetype done = std::min<qsizetype>(progress->done, total);
-                dialog.setLabelText(countText.arg(done).arg(total));
-                dialog.setMaximum(
-                    static_cast<int>(std::min<qsizetype>(total, std::numeric_limits<int>::max())));
-                dialog.setValue(static_cast<int>(std::min<qsizetype>(done, dialog.maximum())));
-            });
-            tick.start();
-        }
-        dialog.show();
-        if (!watcher.isFinished())
-            loop.exec();
-        tick.stop();
-        dialog.hide();
-    }
-    return watcher.future().takeResult();
-}
-
 } // namespace
 
 SummaryPanel::SummaryPanel(UserDialogs &dialogs, QWidget *parent)
@@ -227,6 +162,7 @@ SummaryPanel::SummaryPanel(UserDialogs &dialogs, QWidget *parent)
 {
     setObjectName(u"paSummary"_s);
     setAutoFillBackground(true);
+    m_task = new BackgroundTask(m_dialogs, this, this);
     buildPanel();
     if (parent) {
         // A full panel, like the rating screen: it follows the client area.
@@ -236,12 +172,15 @@ SummaryPanel::SummaryPanel(UserDialogs &dialogs, QWidget *parent)
     hide();
 }
 
+// The task goes first: its work ends before anything it reports to.
 SummaryPanel::~SummaryPanel()
 {
-    if (m_watcher) {
-        m_progressState->cancel = true;
-        m_watcher->waitForFinished();
-    }
+    delete m_task;
+}
+
+bool SummaryPanel::isBusy() const
+{
+    return m_task->isRunning();
 }
 
 void SummaryPanel::setSetup(const Setup &setup)
@@ -357,7 +296,7 @@ void SummaryPanel::buildPanel()
     btnUnreadable->setObjectName(u"btnUnreadable"_s);
     btnUnreadable->setFlat(true);
     btnUnreadable->setCursor(Qt::PointingHandCursor);
-    btnUnreadable->setAccessibleName(u"Список файлов, которые не удалось прочитать"_s);
+    btnUnreadable->setAccessibleDescription(u"Список файлов, которые не удалось прочитать"_s);
     {
         QPalette palette = btnUnreadable->palette();
         palette.setColor(QPalette::ButtonText, Maroon);
@@ -555,7 +494,7 @@ QWidget *SummaryPanel::buildPersonSide()
 
 void SummaryPanel::chooseAndReadFolder()
 {
-    if (isReading())
+    if (isBusy())
         return;
     FolderDialogRequest request;
     request.title = u"Папка с записями для сводки"_s;
@@ -568,102 +507,44 @@ void SummaryPanel::chooseAndReadFolder()
 
 void SummaryPanel::readFolder(const QString &folder)
 {
-    if (isReading())
+    if (isBusy())
         return;
-    auto state = std::make_shared<ReadProgress>();
-    m_progressState = state;
     m_folderBeingRead = folder;
     m_optionsBeingRead = m_setup.options;
     const FolderReader reader = m_reader ? m_reader : defaultFolderReader(m_optionsBeingRead);
 
-    m_progress = new QProgressDialog(window());
-    m_progress->setObjectName(u"summaryProgress"_s);
-    m_progress->setWindowTitle(u"Сводка"_s);
-    m_progress->setLabelText(u"Поиск файлов записей…"_s);
-    m_progress->setCancelButtonText(u"Отмена"_s);
-    m_progress->setWindowModality(Qt::WindowModal);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
-    m_progress->setMinimumDuration(ProgressDelayMs);
-    m_progress->setRange(0, 0);
-    m_progress->setValue(0);
-    connect(m_progress, &QProgressDialog::canceled, this, [this, state] {
-        state->cancel = true;
-        if (m_progress)
-            m_progress->setLabelText(u"Чтение прерывается…"_s);
-    });
-
-    if (!m_progressTimer) {
-        m_progressTimer = new QTimer(this);
-        m_progressTimer->setInterval(100);
-        connect(m_progressTimer, &QTimer::timeout, this, &SummaryPanel::updateProgress);
-    }
-    m_progressTimer->start();
-    m_readingClock.start();
-
-    m_watcher = new QFutureWatcher<ReadOutcome>(this);
-    connect(m_watcher, &QFutureWatcherBase::finished, this, &SummaryPanel::readingDone);
-    m_watcher->setFuture(QtConcurrent::run([reader, folder, state] {
-        ReadOutcome outcome;
-        summary::ReadCallbacks callbacks;
-        callbacks.progress = [state](qsizetype done, qsizetype total) {
-            state->done = done;
-            state->total = total;
-        };
-        callbacks.cancel = &state->cancel;
-        outcome.summary = reader(QStringList { folder }, callbacks);
-        return outcome;
-    }));
+    BackgroundTask::Texts texts;
+    texts.title = u"Сводка"_s;
+    texts.start = u"Поиск файлов записей…"_s;
+    texts.count = u"Прочитано файлов: %1 из %2"_s;
+    // Until the walk is over the files found so far are no total at all.
+    texts.growing = u"Поиск файлов записей… Прочитано файлов: %1"_s;
+    texts.cancelling = u"Чтение прерывается…"_s;
+    auto outcome = std::make_shared<ReadOutcome>();
+    BackgroundTask *task = m_task;
+    m_reading = true;
+    task->start(
+        texts,
+        [task, reader, folder, outcome] {
+            summary::ReadCallbacks callbacks;
+            callbacks.progress = [task](qsizetype done, qsizetype total, bool allFound) {
+                task->report(done, total, allFound);
+            };
+            callbacks.cancel = task->cancelFlag();
+            outcome->summary = reader(QStringList { folder }, callbacks);
+        },
+        [this, outcome] { readingDone(std::move(*outcome)); });
 }
 
-void SummaryPanel::updateProgress()
+void SummaryPanel::readingDone(ReadOutcome outcome)
 {
-    if (!m_progress || !m_progressState || m_progressState->cancel)
-        return;
-    const qsizetype total = m_progressState->total;
-    const qsizetype done = m_progressState->done;
-    // Before the dialog is due its own estimate could bring it up early.
-    if (total <= 0 || m_readingClock.elapsed() < ProgressDelayMs)
-        return;
-    // While the folders are searched only the files found so far are known.
-    if (done == 0) {
-        m_progress->setLabelText(u"Найдено файлов записей: %1"_s.arg(total));
-        return;
-    }
-    m_progress->setLabelText(u"Прочитано файлов: %1 из %2"_s.arg(done).arg(total));
-    m_progress->setMaximum(static_cast<int>(std::min<qsizetype>(total, std::numeric_limits<int>::max())));
-    // Last: on a shown modal dialog it runs the event loop.
-    m_progress->setValue(static_cast<int>(std::min<qsizetype>(done, m_progress->maximum())));
-}
-
-void SummaryPanel::readingDone()
-{
-    QFutureWatcher<ReadOutcome> *watcher = std::exchange(m_watcher, nullptr);
-    if (!watcher)
-        return;
-    watcher->deleteLater();
-    m_progressTimer->stop();
-    if (m_progress) {
-        m_progress->hide();
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
-    const bool cancelled = m_progressState->cancel;
-    m_progressState.reset();
-
-    ReadOutcome outcome;
-    bool failed = false;
-    try {
-        outcome = watcher->future().takeResult();
-    } catch (...) {
-        failed = true;
-    }
+    m_reading = false;
     const QString folder = QDir::toNativeSeparators(m_folderBeingRead);
-    if (failed) {
+    if (m_task->failed()) {
         m_dialogs.showError(window(),
             u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сводка не изменилась."_s.arg(
                 folder));
-    } else if (cancelled || outcome.summary.cancelled) {
+    } else if (m_task->wasCancelled() || outcome.summary.cancelled) {
         // The user stopped it: the screen stays as it was.
     } else if (outcome.summary.people.empty()) {
         QString text;
@@ -731,6 +612,11 @@ void SummaryPanel::takeSummary(
             unreadableCounts(m_unreadable, u": "), QString::number(m_repeats.size())));
         btnUnreadable->show();
     }
+    // A screen reader says the name instead of the text: the counts stay in it.
+    QString spoken = btnUnreadable->text();
+    if (spoken.endsWith(QChar(0x2026)))
+        spoken.chop(1);
+    btnUnreadable->setAccessibleName(spoken);
     laPeopleNote->setText(u"(n) — группа скрыта: меньше %1 оценивающих"_s.arg(options.minimumRaters));
     laPeopleNote->setToolTip(
         u"Группа подчиненных, коллег или клиентов, в которой меньше %1 оценивающих, не показана, и её оценки не входят ни в одну цифру сводки."_s
@@ -942,7 +828,7 @@ bool SummaryPanel::preparePictureFolder()
 void SummaryPanel::saveReport()
 {
     // A reading that ends meanwhile would replace what is being written.
-    if (!hasSummary() || isReading() || !preparePictureFolder())
+    if (!hasSummary() || isBusy() || !preparePictureFolder())
         return;
     const summary::PersonSummary *person = selectedPerson();
     enum Choice { Selected, Everyone, EachOwnFile };
@@ -988,28 +874,44 @@ void SummaryPanel::saveReport()
     // A report of thousands of people takes minutes: it counts them and can
     // be cancelled. A cancelled single file is not written; of the folder,
     // the reports already written stay, each a whole file.
-    WorkProgress progress;
-    const auto [written, error] = runInBackground<std::pair<bool, QString>>(window(), u"Запись отчёта…"_s,
-        u"Записано оцениваемых: %1 из %2"_s, &progress,
-        [&progress, path, chosen = std::move(chosen), options, eachOwnFile] {
+    BackgroundTask::Texts texts;
+    texts.title = u"Сводка"_s;
+    texts.start = u"Запись отчёта…"_s;
+    texts.count = u"Записано оцениваемых: %1 из %2"_s;
+    texts.growing = texts.count;
+    texts.cancelling = u"Работа прерывается…"_s;
+    struct Outcome
+    {
+        bool written = false;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    BackgroundTask *task = m_task;
+    task->start(
+        texts,
+        [task, outcome, path, chosen = std::move(chosen), options, eachOwnFile] {
             report::ReportProgress reporting;
-            reporting.progress = [&progress](qsizetype done, qsizetype total) {
-                progress.total = total;
-                progress.done = done;
-            };
-            reporting.cancel = &progress.cancel;
-            QString message;
-            const bool ok = eachOwnFile ? report::writePdfFolder(path, chosen, options, &message, reporting)
-                                        : report::writePdfReport(path, chosen, options, &message, reporting);
-            return std::make_pair(ok, message);
+            reporting.progress = [task](qsizetype done, qsizetype total) { task->report(done, total); };
+            reporting.cancel = task->cancelFlag();
+            outcome->written = eachOwnFile
+                ? report::writePdfFolder(path, chosen, options, &outcome->error, reporting)
+                : report::writePdfReport(path, chosen, options, &outcome->error, reporting);
+        },
+        [this, task, outcome, path] {
+            if (task->failed()) {
+                m_dialogs.showError(window(),
+                    u"Не удалось записать отчёт %1: не хватило памяти или ресурсов."_s.arg(
+                        QDir::toNativeSeparators(path)));
+            } else if (!outcome->written && !task->wasCancelled()) {
+                m_dialogs.showError(window(), outcome->error);
+            }
+            Q_EMIT savingFinished();
         });
-    if (!written && !progress.cancel)
-        m_dialogs.showError(window(), error);
 }
 
 void SummaryPanel::exportCsv()
 {
-    if (!hasSummary() || isReading())
+    if (!hasSummary() || isBusy())
         return;
     if (!preparePictureFolder())
         return;
@@ -1047,31 +949,38 @@ void SummaryPanel::exportCsv()
         std::size_t people = 0;
     };
     const FolderReader reader = m_reader ? m_reader : defaultFolderReader(m_options);
-    WorkProgress progress;
     const QString folder = m_folder;
-    const Outcome outcome = runInBackground<Outcome>(window(), u"Запись таблиц…"_s,
-        u"Записано записей: %1 из %2"_s, &progress, [&progress, reader, folder, recordsPath, summaryPath] {
-            Outcome result;
+    BackgroundTask::Texts texts;
+    texts.title = u"Сводка"_s;
+    texts.start = u"Запись таблиц…"_s;
+    texts.count = u"Записано записей: %1 из %2"_s;
+    texts.growing = u"Поиск файлов записей… Записано записей: %1"_s;
+    texts.cancelling = u"Работа прерывается…"_s;
+    auto outcome = std::make_shared<Outcome>();
+    BackgroundTask *task = m_task;
+    task->start(
+        texts,
+        [task, outcome, reader, folder, recordsPath, summaryPath] {
+            Outcome &result = *outcome;
             summary::RecordsCsvWriter records(recordsPath);
             if (!records.open()) {
                 result.error = records.errorString();
-                return result;
+                return;
             }
             bool writing = true;
             summary::ReadCallbacks callbacks;
-            callbacks.cancel = &progress.cancel;
-            callbacks.progress = [&progress](qsizetype done, qsizetype total) {
-                progress.done = done;
-                progress.total = total;
+            callbacks.cancel = task->cancelFlag();
+            callbacks.progress = [task](qsizetype done, qsizetype total, bool allFound) {
+                task->report(done, total, allFound);
             };
             callbacks.record = [&](const summary::RecordRow &row) {
                 if (writing)
                     writing = records.add(row);
             };
             const summary::FolderSummary fresh = reader(QStringList { folder }, callbacks);
-            if (progress.cancel || fresh.cancelled) {
+            if (task->cancelFlag()->load() || fresh.cancelled) {
                 result.cancelled = true;
-                return result;
+                return;
             }
             result.records = fresh.recordsRead;
             result.people = fresh.people.size();
@@ -1079,25 +988,30 @@ void SummaryPanel::exportCsv()
             if (!writing || !summary::writeSummaryCsv(summaryPath, fresh.people, &result.error)) {
                 if (!writing)
                     result.error = records.errorString();
-                return result;
+                return;
             }
             if (!records.commit(fresh.repeats))
                 result.error = records.errorString();
-            return result;
+        },
+        [this, task, outcome, folder] {
+            QString error = outcome->error;
+            if (task->failed()) {
+                error = u"Не удалось записать таблицы папки %1: не хватило памяти или ресурсов."_s.arg(
+                    QDir::toNativeSeparators(folder));
+            } else if (!outcome->cancelled && !task->wasCancelled() && error.isEmpty()
+                && (outcome->records != m_recordsRead || outcome->people != people().size())) {
+                error
+                    = u"Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново."_s
+                          .arg(QDir::toNativeSeparators(folder))
+                          .arg(outcome->records)
+                          .arg(outcome->people)
+                          .arg(m_recordsRead)
+                          .arg(people().size());
+            }
+            if (!error.isEmpty())
+                m_dialogs.showError(window(), error);
+            Q_EMIT savingFinished();
         });
-    QString error = outcome.error;
-    if (!outcome.cancelled && error.isEmpty()
-        && (outcome.records != m_recordsRead || outcome.people != people().size())) {
-        error
-            = u"Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново."_s
-                  .arg(QDir::toNativeSeparators(folder))
-                  .arg(outcome.records)
-                  .arg(outcome.people)
-                  .arg(m_recordsRead)
-                  .arg(people().size());
-    }
-    if (!error.isEmpty())
-        m_dialogs.showError(window(), error);
 }
 
 // --- the chart at its own size -------------------------------------------------

@@ -5,14 +5,10 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,12 +21,12 @@ class QSortFilterProxyModel;
 class QSplitter;
 class QTabWidget;
 class QTableView;
-class QTimer;
 class QTreeWidget;
 class QGridLayout;
 
 namespace korvel::ui {
 
+class BackgroundTask;
 class CompetencyFiguresModel;
 class OverlayChartView;
 class PeopleModel;
@@ -72,9 +68,9 @@ public:
     // the folder gave at least one readable record.
     void chooseAndReadFolder();
     void readFolder(const QString &folder);
-    bool isReading() const { return m_watcher != nullptr; }
-    // While reading; shown once the reading takes longer than half a second.
-    QProgressDialog *progressDialog() const { return m_progress; }
+    bool isReading() const { return m_reading; }
+    // Reading, or writing the report or the tables: one at a time.
+    bool isBusy() const;
 
     bool hasSummary() const { return !people().empty(); }
     const QString &folderRead() const { return m_folder; }
@@ -124,6 +120,8 @@ Q_SIGNALS:
     void summaryShown();
     // Reading ended, whatever came of it.
     void readingFinished();
+    // The report or the tables were written, or failed, or were cancelled.
+    void savingFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -135,20 +133,12 @@ private:
     {
         summary::FolderSummary summary;
     };
-    struct ReadProgress
-    {
-        std::atomic<qsizetype> done { 0 };
-        std::atomic<qsizetype> total { 0 };
-        std::atomic<bool> cancel { false };
-    };
-
     FolderReader defaultFolderReader(const summary::SummaryOptions &options) const;
     void buildPanel();
     void arrangeSides();
     QWidget *buildPeopleSide();
     QWidget *buildPersonSide();
-    void readingDone();
-    void updateProgress();
+    void readingDone(ReadOutcome outcome);
     void takeSummary(const QString &folder, ReadOutcome outcome, const summary::SummaryOptions &options);
     void showPerson(const summary::PersonSummary *person);
     void fillLegend(const summary::PersonSummary &person);
@@ -161,12 +151,9 @@ private:
     Setup m_setup;
     FolderReader m_reader;
 
+    BackgroundTask *m_task = nullptr;
     // Reading under way.
-    QFutureWatcher<ReadOutcome> *m_watcher = nullptr;
-    std::shared_ptr<ReadProgress> m_progressState;
-    QPointer<QProgressDialog> m_progress;
-    QTimer *m_progressTimer = nullptr;
-    QElapsedTimer m_readingClock;
+    bool m_reading = false;
     QString m_folderBeingRead;
     summary::SummaryOptions m_optionsBeingRead;
 

@@ -4,11 +4,17 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace korvel::ui {
@@ -71,6 +77,123 @@ QMessageBox::StandardButton runMessageBox(QWidget *parent, QMessageBox::Icon ico
     handBackKeyboard(parent);
     return answer;
 }
+
+// The dialog is made when it is due and destroyed with the view: Qt's own
+// delayed showing would bring up a dialog of work that had ended already.
+class QtProgress final : public QObject, public ProgressView
+{
+public:
+    QtProgress(QWidget *parent, const ProgressRequest &request, std::function<void()> cancel)
+        : m_parent(parent)
+        , m_request(request)
+        , m_cancel(std::move(cancel))
+        , m_text(request.text)
+    {
+        if (m_request.delayMs <= 0) {
+            open();
+            return;
+        }
+        m_due.setSingleShot(true);
+        connect(&m_due, &QTimer::timeout, this, &QtProgress::open);
+        m_due.start(m_request.delayMs);
+    }
+
+    ~QtProgress() override
+    {
+        if (!m_dialog)
+            return;
+        delete m_dialog.data();
+        if (m_parent)
+            handBackKeyboard(m_parent);
+    }
+
+    void show(const QString &text, qsizetype done, qsizetype total) override
+    {
+        m_text = text;
+        m_done = done;
+        m_total = total;
+        if (m_dialog && !m_cancelled)
+            apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The title bar's close button cancels too, and the dialog stays
+        // until the work has stopped.
+        if (watched == m_dialog && event->type() == QEvent::Close) {
+            event->ignore();
+            cancelled();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void open()
+    {
+        auto *dialog = new QProgressDialog(m_parent);
+        dialog->setObjectName(QStringLiteral("dlgProgress"));
+        dialog->setWindowTitle(m_request.title);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        auto *label = new QLabel(dialog);
+        label->setTextFormat(Qt::PlainText);
+        dialog->setLabel(label);
+        // Set directly: QProgressDialog::setValue runs the event loop on a
+        // modal dialog, where the work's end could destroy it underneath.
+        m_bar = new QProgressBar(dialog);
+        dialog->setBar(m_bar);
+        // Named here: Qt's own "Cancel" stays English where its translations are missing.
+        m_cancelButton = new QPushButton(QStringLiteral("Отмена"), dialog);
+        dialog->setCancelButton(m_cancelButton);
+        connect(dialog, &QProgressDialog::canceled, this, &QtProgress::cancelled);
+        dialog->installEventFilter(this);
+        m_dialog = dialog;
+        apply();
+        dialog->show();
+    }
+
+    void apply()
+    {
+        // Through the dialog, which grows to a longer text.
+        m_dialog->setLabelText(m_text);
+        if (m_total < 0) {
+            m_bar->setRange(0, 0);
+            return;
+        }
+        const int maximum = static_cast<int>(std::min<qsizetype>(m_total, std::numeric_limits<int>::max()));
+        m_bar->setRange(0, std::max(maximum, 1));
+        m_bar->setValue(static_cast<int>(std::clamp<qsizetype>(m_done, 0, maximum)));
+    }
+
+    void cancelled()
+    {
+        if (!m_cancelled) {
+            m_cancelled = true;
+            m_cancel();
+        }
+        // Qt's own cancel hides the dialog; it stays, saying that the work
+        // is being stopped, until the view is destroyed.
+        m_dialog->setLabelText(m_request.cancellingText);
+        m_bar->setRange(0, 0);
+        m_cancelButton->setEnabled(false);
+        m_dialog->show();
+    }
+
+    QPointer<QWidget> m_parent;
+    const ProgressRequest m_request;
+    const std::function<void()> m_cancel;
+    QString m_text;
+    qsizetype m_done = 0;
+    qsizetype m_total = -1;
+    bool m_cancelled = false;
+    QTimer m_due;
+    QPointer<QProgressDialog> m_dialog;
+    QProgressBar *m_bar = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+};
 
 } // namespace
 
@@ -181,6 +304,12 @@ int QtUserDialogs::askChoice(
     handBackKeyboard(parent);
     const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
     return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
+}
+
+std::unique_ptr<ProgressView> QtUserDialogs::startProgress(
+    QWidget *parent, const ProgressRequest &request, std::function<void()> cancel)
+{
+    return std::make_unique<QtProgress>(parent, request, std::move(cancel));
 }
 
 } // namespace korvel::ui

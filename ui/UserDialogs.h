@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 namespace korvel::ui {
@@ -23,6 +26,25 @@ struct FolderDialogRequest
     QString initialFolder;
 };
 
+struct ProgressRequest
+{
+    QString title;
+    QString text; // until the first count
+    QString cancellingText; // once Cancel was pressed, until the work stops
+    // Work that ends sooner shows nothing.
+    int delayMs = 500;
+};
+
+// The progress of one piece of long work, from its start to its end; gone
+// with all it shows once destroyed. Used on the interface thread only.
+class ProgressView
+{
+public:
+    virtual ~ProgressView() = default;
+    // done of total; a total below 0 is not known yet: a busy bar.
+    virtual void show(const QString &text, qsizetype done, qsizetype total) = 0;
+};
+
 // The one seam for modal questions and file choices, so that tests can answer
 // them in advance instead of hunting for dialogs.
 class UserDialogs
@@ -40,6 +62,11 @@ public:
     // One of several answers, each a button; -1 when the user cancelled.
     virtual int askChoice(
         QWidget *parent, const QString &caption, const QString &text, const QStringList &choices)
+        = 0;
+    // The progress of work that starts now, window-modal with a Cancel that
+    // calls cancel.
+    virtual std::unique_ptr<ProgressView> startProgress(
+        QWidget *parent, const ProgressRequest &request, std::function<void()> cancel)
         = 0;
 };
 
@@ -65,6 +92,9 @@ public:
     QString chooseFolder(QWidget *parent, const FolderDialogRequest &request) override;
     int askChoice(
         QWidget *parent, const QString &caption, const QString &text, const QStringList &choices) override;
+    // A QProgressDialog, made only once the request's delay has passed.
+    std::unique_ptr<ProgressView> startProgress(
+        QWidget *parent, const ProgressRequest &request, std::function<void()> cancel) override;
 };
 
 } // namespace korvel::ui

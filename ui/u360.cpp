@@ -994,11 +994,10 @@ SummaryPanel *TForm1::summaryPanel()
         SummaryPanel::Setup setup;
         setup.recordFolder = m_folders.records;
         setup.pictureFolder = m_folders.pictures;
-        // As for the chart pictures: beside the executable the folder is the
-        // owner's to make, elsewhere the program makes it.
+        // Unlike a chart picture, the report and the tables are the
+        // program's own: their folder is made wherever it lies.
         setup.preparePictureFolder = [this](QString *error) {
-            return m_folders.picturesBeside
-                || records::ensureFolder(m_folders.pictures, records::FolderUse::Pictures, error);
+            return records::ensureFolder(m_folders.pictures, records::FolderUse::Pictures, error);
         };
         setup.recordKey = m_settings.recordKey;
         setup.options = summary::summaryOptions(m_settings);

@@ -63,7 +63,7 @@ TEST_F(FolderTest, ReadsEveryRecordFileInPathOrderAndKeepsTheUnreadable)
     std::vector<std::pair<qsizetype, qsizetype>> progress;
     ReadCallbacks callbacks;
     callbacks.record = [&](const RecordRow &row) { rows << row.relativePath; };
-    callbacks.progress = [&](qsizetype done, qsizetype total) { progress.emplace_back(done, total); };
+    callbacks.progress = [&](qsizetype done, qsizetype total, bool) { progress.emplace_back(done, total); };
 
     const FolderSummary s = summarizeFolders({ dir.path() }, DefaultKey, {}, callbacks);
 
@@ -480,6 +480,45 @@ TEST_F(FolderTest, ByteIdenticalCopiesOfARecordWithoutAFormAreRepeats)
     EXPECT_EQ(s.people[0].noFormRecordCount, 2);
     EXPECT_EQ(repeatLines(s, dir.path()),
         QStringList({ QStringLiteral("b.cry -> a.cry"), QStringLiteral("sub/a.cry -> a.cry") }));
+}
+
+// More files than the reader holds at once: it reports while the folders
+// are still walked, and says when the total is the real one.
+TEST_F(FolderTest, ProgressSaysWhenTheWalkIsOver)
+{
+    constexpr int Count = 64 * 64 + 100;
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(writeBytes(at(QStringLiteral("d%1/f%2.cry").arg(i % 3).arg(i)), "x"));
+    struct Call
+    {
+        qsizetype done, total;
+        bool allFound;
+    };
+    std::vector<Call> calls;
+    ReadCallbacks callbacks;
+    callbacks.progress = [&](qsizetype done, qsizetype total, bool allFound) {
+        calls.push_back({ done, total, allFound });
+    };
+    SummaryOptions options;
+    options.readerThreads = 1;
+
+    const FolderSummary s = summarizeFolders({ dir.path() }, DefaultKey, options, callbacks);
+
+    ASSERT_EQ(s.filesFound, Count);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_FALSE(calls.front().allFound);
+    EXPECT_LT(calls.front().total, Count);
+    bool over = false;
+    for (const Call &call : calls) {
+        EXPECT_TRUE(call.allFound || !over) << "the walk began again at " << call.done;
+        over = call.allFound;
+        if (call.allFound) {
+            EXPECT_EQ(call.total, Count) << call.done;
+        }
+        EXPECT_LE(call.done, call.total);
+    }
+    EXPECT_TRUE(calls.back().allFound);
+    EXPECT_EQ(calls.back().done, Count);
 }
 
 TEST_F(FolderTest, CancelStopsBetweenFiles)

@@ -10,6 +10,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -473,6 +474,27 @@ TEST_F(ReportTool, ProgressOnATerminalIsPlainTextAndClearedAtTheEnd)
     const QString cleared = r.out.left(last);
     EXPECT_TRUE(cleared.endsWith(QStringLiteral("\r") + QString(22, u' ') + QStringLiteral("\r")))
         << "the progress line is not blanked before the last line: " << utf8(r.out);
+}
+
+// More files than are read at once: until every file is found the line says
+// how many were found, and only then counts against the total.
+TEST_F(ReportTool, ProgressCountsAgainstTheTotalOnlyOnceEveryFileIsFound)
+{
+    constexpr int Count = 64 * 64 + 100;
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(writeBytes(at(QStringLiteral("many/%1/f%2.cry").arg(i % 3).arg(i)), "x"));
+    const ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), at(QStringLiteral("many")) },
+            Via::Terminal);
+    ASSERT_GE(r.exitCode, 0) << utf8(r.out);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\rПоиск записей: "))) << utf8(r.out.left(2000));
+    const QRegularExpression counted(QStringLiteral("Чтение записей: (\\d+) из (\\d+)"));
+    int lines = 0;
+    for (const QRegularExpressionMatch &m : counted.globalMatch(r.out)) {
+        EXPECT_EQ(m.captured(2).toInt(), Count) << utf8(m.captured(0));
+        ++lines;
+    }
+    EXPECT_GT(lines, 0);
 }
 
 // An interrupt while the PDF of many people is made writes no PDF. It may

@@ -1,3 +1,4 @@
+#include "Gate.h"
 #include "RoadTestHelpers.h"
 #include "SummaryTestData.h"
 
@@ -9,6 +10,7 @@
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,7 +22,6 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -84,56 +85,31 @@ void clickRow(SummaryPanel &panel, int row)
     QTest::mouseClick(panel.tvPeople->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-// The real reader, each record held until the work is cancelled (ten
-// seconds at most); *sawCancel, when given, learns whether it was.
-SummaryPanel::FolderReader heldUntilCancelled(
-    SummaryPanel::FolderReader real, std::atomic<bool> *sawCancel = nullptr)
+// The real reader, its first record held until the work is cancelled (ten
+// seconds at most): the user presses the progress's Cancel meanwhile.
+// *sawCancel, when given, learns whether the work saw it.
+SummaryPanel::FolderReader cancelledWhileHeld(
+    SummaryPanel::FolderReader real, ScriptedDialogs &dialogs, std::atomic<bool> *sawCancel = nullptr)
 {
-    return [real, sawCancel](const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
+    auto cancelled = std::make_shared<Gate>();
+    dialogs.onProgressCancelled = [cancelled] { cancelled->open(); };
+    return [real, &dialogs, sawCancel, cancelled](
+               const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
         korvel::summary::ReadCallbacks held = callbacks;
-        held.record = [&callbacks, sawCancel](const korvel::summary::RecordRow &row) {
-            for (int i = 0; i < 2000 && !callbacks.cancel->load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (sawCancel)
-                *sawCancel = callbacks.cancel->load();
+        bool first = true;
+        held.record = [&](const korvel::summary::RecordRow &row) {
+            if (std::exchange(first, false)) {
+                dialogs.cancelProgressSoon();
+                cancelled->waitOpen();
+                if (sawCancel)
+                    *sawCancel = callbacks.cancel->load();
+            }
             if (callbacks.record)
                 callbacks.record(row);
         };
         return real(folders, held);
     };
 }
-
-// Clicks the Cancel of the first progress dialog shown with one whose label
-// starts with labelStart; what the label said then stays in label. Lives as
-// long as the work it watches.
-class CancelWhenShown
-{
-public:
-    CancelWhenShown(QWidget *window, const QString &labelStart = {})
-    {
-        m_poll.setInterval(20);
-        QObject::connect(&m_poll, &QTimer::timeout, [this, window, labelStart] {
-            for (auto *dialog : window->findChildren<QProgressDialog *>()) {
-                auto *cancel = dialog->findChild<QPushButton *>();
-                if (dialog->isVisible() && cancel && cancel->isVisible()
-                    && dialog->labelText().startsWith(labelStart)) {
-                    label = dialog->labelText();
-                    clicked = true;
-                    m_poll.stop();
-                    QTest::mouseClick(cancel, Qt::LeftButton);
-                    return;
-                }
-            }
-        });
-        m_poll.start();
-    }
-
-    bool clicked = false;
-    QString label;
-
-private:
-    QTimer m_poll;
-};
 
 struct SummaryProgram : Program
 {
@@ -145,7 +121,20 @@ struct SummaryProgram : Program
     {
         dialogs.foldersToChoose.push_back(folder);
         window->mmSummary->trigger();
-        return QTest::qWaitFor([&] { return !panel().isReading(); }, 20000);
+        if (!panel().isReading())
+            return true;
+        QSignalSpy finished(&panel(), &SummaryPanel::readingFinished);
+        return finished.wait(20000);
+    }
+
+    // A click on "Сохранить отчёт" or "Экспорт CSV", and the writing to its end.
+    bool save(QPushButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!panel().isBusy())
+            return true;
+        QSignalSpy finished(&panel(), &SummaryPanel::savingFinished);
+        return finished.wait(60000);
     }
 };
 
@@ -168,11 +157,14 @@ private Q_SLOTS:
     void namesThatAreNoTextAndFoldersThatCannotBeListed();
     void copiesAreListedAsRepeatsAndCountOnce();
     void cancelDuringReadingChangesNothing();
+    void progressCountsAgainstTheRealTotal();
     void foldersWithoutRecordsChangeNothing_data();
     void foldersWithoutRecordsChangeNothing();
     void itemOnlyOnTheViewersRoad();
     void leavingTheSummary();
     void savingErrorsAreShown();
+    void reportAndTablesMakeThePictureFolder_data();
+    void reportAndTablesMakeThePictureFolder();
     void exportReadsTheFolderAsItIsNow();
     void reportOfEveryoneCountsAndCanBeCancelled();
     void reportForEachPersonGoesIntoAFolder();
@@ -335,8 +327,8 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     const QString allPdf = pictures + u"все.pdf"_s;
     p.dialogs.choiceAnswers = { 0, 1 };
     p.dialogs.filesToSave = { petrovPdf, allPdf };
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnSaveReport));
+    QVERIFY(p.save(panel.btnSaveReport));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QCOMPARE(p.dialogs.choicesOffered.size(), std::size_t(2));
     QVERIFY(p.dialogs.choiceQuestions.front().text.contains(Petrov));
@@ -356,7 +348,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     const QString recordsCsv = pictures + u"записи.csv"_s;
     const QString summaryCsv = pictures + u"сводка.csv"_s;
     p.dialogs.filesToSave = { recordsCsv, summaryCsv };
-    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnExportCsv));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(4));
     const QString folderName = QFileInfo(p.records.path()).fileName();
@@ -612,6 +604,10 @@ void SummaryTest::unreadableFilesAreListed()
     QVERIFY(!panel.btnUnreadable->isHidden());
     QVERIFY2(panel.btnUnreadable->text().contains(u"Не удалось прочитать файлов: 2"_s),
         qPrintable(panel.btnUnreadable->text()));
+    // A screen reader says the count too.
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(panel.btnUnreadable);
+    QVERIFY(heard);
+    QCOMPARE(heard->text(QAccessible::Name), u"Не удалось прочитать файлов: 2 — список"_s);
 
     QTest::mouseClick(panel.btnUnreadable, Qt::LeftButton);
     QDialog *dialog = panel.unreadableFilesDialog();
@@ -714,31 +710,71 @@ void SummaryTest::cancelDuringReadingChangesNothing()
     QCOMPARE(panel.people().size(), std::size_t(1));
     const QString shownBefore = panel.laSource->text();
 
-    // The real reader, held after its first record until the flag is set.
+    // The real reader, held at its first record until the progress's Cancel.
     std::atomic<bool> sawCancel = false;
-    panel.setFolderReader(heldUntilCancelled(panel.defaultFolderReader(), &sawCancel));
+    panel.setFolderReader(cancelledWhileHeld(panel.defaultFolderReader(), p.dialogs, &sawCancel));
 
-    p.dialogs.foldersToChoose.push_back(p.records.path());
-    w.mmSummary->trigger();
-    QVERIFY(panel.isReading());
-    QProgressDialog *progress = panel.progressDialog();
-    QVERIFY(progress);
-    QVERIFY(progress->isHidden());
+    QVERIFY(p.readSummary(p.records.path()));
     // Shown once the reading takes longer than half a second, in Russian.
-    QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 3000);
-    QCOMPARE(progress->windowModality(), Qt::WindowModal);
-    auto *cancel = progress->findChild<QPushButton *>();
-    QVERIFY(cancel);
-    QCOMPARE(cancel->text(), u"Отмена"_s);
-    QTest::mouseClick(cancel, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel.isReading(), 15000);
-
+    QCOMPARE(p.dialogs.progresses.size(), std::size_t(2));
+    const ScriptedDialogs::Progress &progress = p.dialogs.progresses.back();
+    QCOMPARE(progress.request.title, u"Сводка"_s);
+    QCOMPARE(progress.request.text, u"Поиск файлов записей…"_s);
+    QCOMPARE(progress.request.cancellingText, u"Чтение прерывается…"_s);
+    QCOMPARE(progress.request.delayMs, 500);
+    QVERIFY(progress.closed);
+    QVERIFY(p.dialogs.cancelledAt);
     QVERIFY(sawCancel);
     QVERIFY(p.dialogs.errors.isEmpty());
     QCOMPARE(road::screenOf(w), Screen::Summary);
     QCOMPARE(panel.people().size(), std::size_t(1));
     QCOMPARE(panel.laSource->text(), shownBefore);
     QCOMPARE(QDir(panel.folderRead()), QDir(first.path()));
+}
+
+void SummaryTest::progressCountsAgainstTheRealTotal()
+{
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+
+    // A reader that reports 3 files read of 70 found while the folders are
+    // still walked, then 70 of all 100; each held until it is on screen.
+    using State = ScriptedDialogs::ProgressState;
+    const State walking { u"Поиск файлов записей… Прочитано файлов: 3"_s, 3, -1 };
+    const State reading { u"Прочитано файлов: 70 из 100"_s, 70, 100 };
+    auto walkingShown = std::make_shared<Gate>();
+    auto readingShown = std::make_shared<Gate>();
+    p.dialogs.onProgress = [&](const State &state) {
+        if (state == walking)
+            walkingShown->open();
+        if (state == reading)
+            readingShown->open();
+    };
+    std::atomic<int> seen = 0;
+    panel.setFolderReader([real = panel.defaultFolderReader(), walkingShown, readingShown, &seen](
+                              const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
+        callbacks.progress(3, 70, false);
+        seen += walkingShown->waitOpen() ? 1 : 0;
+        callbacks.progress(70, 100, true);
+        seen += readingShown->waitOpen() ? 1 : 0;
+        korvel::summary::ReadCallbacks quiet = callbacks;
+        quiet.progress = {};
+        return real(folders, quiet);
+    });
+    QVERIFY(p.readSummary(p.records.path()));
+    p.dialogs.onProgress = {};
+
+    QCOMPARE(seen.load(), 2);
+    // A busy bar until the total is known, never "3 из 70".
+    const std::vector<State> expected { { u"Поиск файлов записей…"_s, 0, -1 }, walking, reading };
+    const std::vector<State> &states = p.dialogs.progresses.back().states;
+    QStringList texts;
+    for (const State &state : states)
+        texts.append(u"%1 [%2/%3]"_s.arg(state.text).arg(state.done).arg(state.total));
+    QVERIFY2(states == expected, qPrintable(texts.join(u", "_s)));
 }
 
 void SummaryTest::foldersWithoutRecordsChangeNothing_data()
@@ -782,8 +818,19 @@ void SummaryTest::foldersWithoutRecordsChangeNothing()
     // Made by the first "Сводка": before it there is nothing to change.
     const std::size_t people = w.paSummary ? w.paSummary->people().size() : 0;
     const QString source = w.paSummary ? w.paSummary->laSource->text() : QString();
+    const qsizetype eventsBefore = p.dialogs.events.size();
+    p.dialogs.realProgressAfterMs = 0;
 
     QVERIFY(p.readSummary(kind == u"cancel" ? QString() : folder.path()));
+
+    // The progress, Qt's own dialog with it, is gone before the box comes.
+    const QStringList events = p.dialogs.events.mid(eventsBefore);
+    if (kind == u"cancel")
+        QVERIFY2(events.isEmpty(), qPrintable(events.join(u", "_s)));
+    else
+        QCOMPARE(events, (QStringList { u"progress shown"_s, u"progress closed"_s, u"error"_s }));
+    QCOMPARE(p.dialogs.progressDialogsAtErrors, std::vector<int>(std::size_t(p.dialogs.errors.size()), 0));
+    QVERIFY(w.findChildren<QProgressDialog *>().isEmpty());
 
     if (message.isEmpty()) {
         QVERIFY(p.dialogs.errors.isEmpty());
@@ -896,7 +943,7 @@ void SummaryTest::leavingTheSummary()
         viewer.rate(5);
         viewer.dialogs.foldersToChoose = { folder.path() };
         v.mmSummary->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !v.paSummary->isReading(); }, 20000));
+        QVERIFY(QSignalSpy(v.paSummary, &SummaryPanel::readingFinished).wait(20000));
         QCOMPARE(road::screenOf(v), Screen::Summary);
         // The rating under way stays one click away.
         QCOMPARE(road::menuState(v), u"Новый сеанс|Сохранить данные|Open|Data"_s);
@@ -905,7 +952,7 @@ void SummaryTest::leavingTheSummary()
         QCOMPARE(int(v.session().scores[0]), 5);
         viewer.dialogs.foldersToChoose = { folder.path() };
         v.mmSummary->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !v.paSummary->isReading(); }, 20000));
+        QVERIFY(QSignalSpy(v.paSummary, &SummaryPanel::readingFinished).wait(20000));
         viewer.dialogs.yesNoAnswers = { false };
         v.mmNew->trigger();
         QCOMPARE(road::screenOf(v), Screen::Registration);
@@ -921,32 +968,32 @@ void SummaryTest::savingErrorsAreShown()
     p.aboutOk(u"vexa"_s);
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
-    // The picture folder is never created: the proposed files lie in a
-    // missing folder, and writing there fails with the path named.
-    const QString pdf = korvel::chart::pictureFolder(p.window->programFolder()) + u"Иванов И.И..pdf"_s;
+    // A file typed into a missing folder other than the picture folder:
+    // writing there fails with the path named.
+    const QString pdf = p.path(u"нет/Иванов И.И..pdf"_s);
     p.dialogs.choiceAnswers = { 0, -1 };
     p.dialogs.filesToSave = { pdf };
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnSaveReport));
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(pdf)),
         qPrintable(p.dialogs.errors.front()));
-    QVERIFY(!QFileInfo::exists(korvel::chart::pictureFolder(p.window->programFolder())));
+    QVERIFY(!QFileInfo::exists(p.path(u"нет"_s)));
     // The question cancelled asks for no file.
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnSaveReport));
     QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
 
     // The tables: the second dialog cancelled writes neither; a failure is shown.
     const QString csv = p.path(u"записи.csv"_s);
     p.dialogs.filesToSave = { csv, QString() };
-    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnExportCsv));
     QVERIFY(!QFileInfo::exists(csv));
     p.dialogs.filesToSave = { csv, p.path(u"нет/сводка.csv"_s) };
-    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnExportCsv));
     QCOMPARE(p.dialogs.errors.size(), 2);
     QVERIFY2(p.dialogs.errors.back().contains(QDir::toNativeSeparators(p.path(u"нет/сводка.csv"_s))),
         qPrintable(p.dialogs.errors.back()));
     p.dialogs.filesToSave = { csv, csv };
-    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnExportCsv));
     QCOMPARE(p.dialogs.errors.size(), 3);
 
     // A picture folder the program makes itself and cannot: no dialog at all.
@@ -957,12 +1004,51 @@ void SummaryTest::savingErrorsAreShown()
     };
     panel.setSetup(setup);
     const std::size_t asked = p.dialogs.saveRequests.size();
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
-    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnSaveReport));
+    QVERIFY(p.save(panel.btnExportCsv));
     QCOMPARE(p.dialogs.errors.size(), 5);
     QCOMPARE(p.dialogs.errors.back(), u"Не удалось создать папку"_s);
     QCOMPARE(p.dialogs.saveRequests.size(), asked);
     QCOMPARE(road::screenOf(*p.window), Screen::Summary);
+}
+
+void SummaryTest::reportAndTablesMakeThePictureFolder_data()
+{
+    QTest::addColumn<bool>("report");
+    QTest::newRow("Сохранить отчёт") << true;
+    QTest::newRow("Экспорт CSV") << false;
+}
+
+void SummaryTest::reportAndTablesMakeThePictureFolder()
+{
+    QFETCH(bool, report);
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    // A copy run from where it was built: "Результаты" beside it, not made.
+    const QString pictures = korvel::chart::pictureFolder(p.window->programFolder());
+    QVERIFY(!QFileInfo::exists(pictures));
+
+    QStringList written;
+    if (report) {
+        written = { pictures + u"Иванов И.И..pdf"_s };
+        p.dialogs.choiceAnswers = { 0 };
+        p.dialogs.filesToSave = { written.front() };
+        QVERIFY(p.save(panel.btnSaveReport));
+    } else {
+        written = { pictures + u"записи.csv"_s, pictures + u"сводка.csv"_s };
+        p.dialogs.filesToSave = { written.front(), written.back() };
+        QVERIFY(p.save(panel.btnExportCsv));
+    }
+
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QVERIFY(QFileInfo(pictures).isDir());
+    // Proposed there, as before.
+    QCOMPARE(QDir(p.dialogs.saveRequests.front().initialFolder), QDir(pictures));
+    for (const QString &file : written)
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
 }
 
 void SummaryTest::exportReadsTheFolderAsItIsNow()
@@ -980,7 +1066,7 @@ void SummaryTest::exportReadsTheFolderAsItIsNow()
     const QString recordsCsv = p.path(u"записи.csv"_s);
     const QString summaryCsv = p.path(u"сводка.csv"_s);
     p.dialogs.filesToSave = { recordsCsv, summaryCsv };
-    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnExportCsv));
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY2(p.dialogs.errors.front().contains(u"изменилась"_s), qPrintable(p.dialogs.errors.front()));
     QFile table(recordsCsv);
@@ -992,13 +1078,15 @@ void SummaryTest::exportReadsTheFolderAsItIsNow()
     QCOMPARE(panel.people().size(), std::size_t(2));
 
     // Cancelled while reading, neither table is written.
-    panel.setFolderReader(heldUntilCancelled(panel.defaultFolderReader()));
-    CancelWhenShown canceller(p.window.get());
+    std::atomic<bool> sawCancel = false;
+    panel.setFolderReader(cancelledWhileHeld(panel.defaultFolderReader(), p.dialogs, &sawCancel));
     const QString otherRecords = p.path(u"записи2.csv"_s);
     const QString otherSummary = p.path(u"сводка2.csv"_s);
     p.dialogs.filesToSave = { otherRecords, otherSummary };
-    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
-    QVERIFY(canceller.clicked);
+    QVERIFY(p.save(panel.btnExportCsv));
+    QVERIFY(sawCancel);
+    QCOMPARE(p.dialogs.progresses.back().request.text, u"Запись таблиц…"_s);
+    QVERIFY(p.dialogs.progresses.back().closed);
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY(!QFileInfo::exists(otherRecords));
     QVERIFY(!QFileInfo::exists(otherSummary));
@@ -1018,13 +1106,14 @@ void SummaryTest::reportOfEveryoneCountsAndCanBeCancelled()
 
     // The report of everyone takes seconds: the dialog counts the people and
     // its Cancel leaves no file and no error.
-    CancelWhenShown canceller(p.window.get(), u"Записано оцениваемых: "_s);
+    p.dialogs.cancelProgressAt = u"Записано оцениваемых: "_s;
     const QString pdf = p.path(u"все.pdf"_s);
     p.dialogs.choiceAnswers = { 1, 1 }; // everyone, if a person is selected
     p.dialogs.filesToSave = { pdf };
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
-    QVERIFY(canceller.clicked);
-    QVERIFY2(canceller.label.endsWith(u" из 400"_s), qPrintable(canceller.label));
+    QVERIFY(p.save(panel.btnSaveReport));
+    QVERIFY(p.dialogs.cancelledAt);
+    QVERIFY2(p.dialogs.cancelledAt->endsWith(u" из 400"_s), qPrintable(*p.dialogs.cancelledAt));
+    QVERIFY(p.dialogs.progresses.back().closed);
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QVERIFY(!QFileInfo::exists(pdf));
     QCOMPARE(QDir(QFileInfo(pdf).path()).entryList({ u"все.pdf*"_s }, QDir::Files | QDir::Hidden).size(), 0);
@@ -1046,7 +1135,7 @@ void SummaryTest::reportForEachPersonGoesIntoAFolder()
     const std::size_t asked = p.dialogs.folderRequests.size();
     p.dialogs.choiceAnswers = { Each };
     p.dialogs.foldersToChoose = { folder };
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnSaveReport));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QCOMPARE(p.dialogs.choicesOffered.back().value(Each), u"Каждому отдельный файл"_s);
     QCOMPARE(p.dialogs.folderRequests.size(), asked + 1);
@@ -1063,7 +1152,7 @@ void SummaryTest::reportForEachPersonGoesIntoAFolder()
     // The folder dialog cancelled writes nothing; a folder that cannot be made is named.
     p.dialogs.choiceAnswers = { Each };
     p.dialogs.foldersToChoose = { QString() };
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnSaveReport));
     QVERIFY(p.dialogs.errors.isEmpty());
     const QString blocked = p.path(u"файл"_s);
     QFile file(blocked);
@@ -1071,7 +1160,7 @@ void SummaryTest::reportForEachPersonGoesIntoAFolder()
     file.close();
     p.dialogs.choiceAnswers = { Each };
     p.dialogs.foldersToChoose = { blocked };
-    QTest::mouseClick(panel.btnSaveReport, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnSaveReport));
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(blocked)),
         qPrintable(p.dialogs.errors.front()));
@@ -1132,7 +1221,7 @@ void SummaryTest::copiesAreListedAsRepeatsAndCountOnce()
     // The records table has every file, the copies marked.
     const QString recordsCsv = p.path(u"записи.csv"_s);
     p.dialogs.filesToSave = { recordsCsv, p.path(u"сводка.csv"_s) };
-    QTest::mouseClick(panel.btnExportCsv, Qt::LeftButton);
+    QVERIFY(p.save(panel.btnExportCsv));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QFile table(recordsCsv);
     QVERIFY(table.open(QIODevice::ReadOnly));

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -131,6 +133,84 @@ private Q_SLOTS:
         QCOMPARE(dialog.directory(), QDir(base.filePath(standsIn)));
         QCOMPARE(dialog.fileMode(), QFileDialog::Directory);
         QCOMPARE(dialog.windowTitle(), request.title);
+    }
+
+    // Qt's own progress dialog is made only when due and goes with the view:
+    // none is left to come up over what the window shows next.
+    void progressDialogIsMadeWhenDueAndGoesWithTheView()
+    {
+        QWidget window;
+        window.show();
+        korvel::ui::QtUserDialogs dialogs;
+        korvel::ui::ProgressRequest request { u"Сводка"_s, u"Поиск файлов записей…"_s,
+            u"Чтение прерывается…"_s };
+        QCOMPARE(request.delayMs, 500);
+        auto view = dialogs.startProgress(&window, request, [] {});
+        view->show(u"Прочитано файлов: 1 из 2"_s, 1, 2);
+        QVERIFY(window.findChildren<QProgressDialog *>().isEmpty());
+        view.reset();
+        QVERIFY(window.findChildren<QProgressDialog *>().isEmpty());
+    }
+
+    void progressDialogShowsTheCountsAndCancels()
+    {
+        QWidget window;
+        window.show();
+        korvel::ui::QtUserDialogs dialogs;
+        korvel::ui::ProgressRequest request { u"Сводка"_s, u"Запись отчёта…"_s, u"Работа прерывается…"_s, 0 };
+        int cancels = 0;
+        auto view = dialogs.startProgress(&window, request, [&cancels] { ++cancels; });
+        auto *dialog = window.findChild<QProgressDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->windowTitle(), u"Сводка"_s);
+        QCOMPARE(dialog->labelText(), u"Запись отчёта…"_s);
+        auto *bar = dialog->findChild<QProgressBar *>();
+        auto *cancel = dialog->findChild<QPushButton *>();
+        QVERIFY(bar && cancel);
+        QCOMPARE(cancel->text(), u"Отмена"_s);
+        // A busy bar until the total is known.
+        QCOMPARE(bar->maximum(), 0);
+        view->show(u"<b>3</b>"_s, 3, -1);
+        QCOMPARE(dialog->labelText(), u"<b>3</b>"_s);
+        QCOMPARE(dialog->findChild<QLabel *>()->textFormat(), Qt::PlainText);
+        QCOMPARE(bar->maximum(), 0);
+        view->show(u"Записано: 5 из 10"_s, 5, 10);
+        QCOMPARE(dialog->labelText(), u"Записано: 5 из 10"_s);
+        QCOMPARE(bar->maximum(), 10);
+        QCOMPARE(bar->value(), 5);
+
+        // Cancel: the work is told once, and the dialog stays until it stops.
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(cancels, 1);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->labelText(), u"Работа прерывается…"_s);
+        QVERIFY(!cancel->isEnabled());
+        view->show(u"Записано: 6 из 10"_s, 6, 10);
+        QCOMPARE(dialog->labelText(), u"Работа прерывается…"_s);
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(cancels, 1);
+
+        view.reset();
+        QVERIFY(window.findChildren<QProgressDialog *>().isEmpty());
+    }
+
+    // The title bar's close button cancels as Cancel does.
+    void closingTheProgressDialogCancels()
+    {
+        QWidget window;
+        window.show();
+        korvel::ui::QtUserDialogs dialogs;
+        korvel::ui::ProgressRequest request { u"Сводка"_s, u"Запись таблиц…"_s, u"Работа прерывается…"_s, 0 };
+        int cancels = 0;
+        auto view = dialogs.startProgress(&window, request, [&cancels] { ++cancels; });
+        auto *dialog = window.findChild<QProgressDialog *>();
+        QVERIFY(dialog);
+        dialog->close();
+        QCOMPARE(cancels, 1);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->labelText(), u"Работа прерывается…"_s);
     }
 };
 
