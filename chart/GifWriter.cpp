@@ -2,7 +2,6 @@
 
 #include "model/AtomicFile.h"
 
-#include <QDir>
 #include <QHash>
 
 #include <gif_lib.h>
@@ -205,16 +204,15 @@ QByteArray encodeGif87a(const QImage &image, QString *error)
 
 bool writeGifFile(const QString &path, const QImage &image, QString *error)
 {
-    const QString nativePath = QDir::toNativeSeparators(path);
     QString reason;
     const QByteArray bytes = encodeGif87a(image, &reason);
     if (bytes.isEmpty()) {
-        setError(error, u"Cannot write file %1: %2"_s.arg(nativePath, reason));
+        setError(error, model::writeFailureMessage(path, reason));
         return false;
     }
 
     if (!model::writeFileAtomically(path, bytes, &reason)) {
-        setError(error, u"Cannot write file %1: %2"_s.arg(nativePath, reason));
+        setError(error, model::writeFailureMessage(path, reason));
         return false;
     }
     return true;

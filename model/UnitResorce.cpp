@@ -46,4 +46,9 @@ QStringView statement(int c, int level)
     return behaviourStatements[static_cast<std::size_t>(c * LevelCount + level - 1)];
 }
 
+QString competencyTitle(int c)
+{
+    return competencyNames[static_cast<std::size_t>(c)].trimmed().toString();
+}
+
 } // namespace korvel::model

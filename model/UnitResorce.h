@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -22,5 +23,9 @@ constexpr bool isLevel(int level) { return level >= 1 && level <= LevelCount; }
 
 // Precondition: isCompetencyIndex(c) and isLevel(level).
 QStringView statement(int c, int level);
+
+// A competency's name as tables and reports title it: the rating screen's
+// label without the blanks that place it there. Precondition: isCompetencyIndex(c).
+QString competencyTitle(int c);
 
 } // namespace korvel::model

@@ -60,10 +60,6 @@ const CompetencyFigures &figures(const PersonSummary &person, RaterGroup group, 
     return person.group(group).competencies[static_cast<std::size_t>(c)];
 }
 
-QString competencyName(int c)
-{
-    return model::competencyNames[static_cast<std::size_t>(c)].trimmed().toString();
-}
 
 // Lays out and draws text top to bottom on A4 pages, starting a new page
 // when a block does not fit.
@@ -404,7 +400,7 @@ void drawGaps(PageFlow &flow, const PersonSummary &person, const summary::Summar
         any = true;
         const CompetencyFigures &self = figures(person, RaterGroup::Self, gap.competency);
         const CompetencyFigures &others = figures(person, RaterGroup::AllRaters, gap.competency);
-        flow.paragraph(summary::gapMarkText(gap.mark) + u": "_s + competencyName(gap.competency)
+        flow.paragraph(summary::gapMarkText(gap.mark) + u": "_s + model::competencyTitle(gap.competency)
                 + u" — самооценка "_s + formatMean(self) + u", все оценивающие "_s + formatMean(others)
                 + u", разница "_s + formatGap(self, others) + u'.',
             bodyFont(10), mm(1), mm(4));
@@ -421,7 +417,7 @@ void drawRanking(PageFlow &flow, const PersonSummary &person)
         flow.heading(title, mm(16));
         for (const int c : competencies) {
             flow.paragraph(
-                competencyName(c) + u" — "_s + formatMean(figures(person, RaterGroup::AllRaters, c)),
+                model::competencyTitle(c) + u" — "_s + formatMean(figures(person, RaterGroup::AllRaters, c)),
                 bodyFont(10), mm(1), mm(4));
         }
         if (competencies.empty())
@@ -443,7 +439,7 @@ void drawStatements(PageFlow &flow, const PersonSummary &person, const summary::
         bodyFont(9), mm(2));
     for (int c = 0; c < model::CompetencyCount; ++c) {
         const CompetencyFigures &f = figures(person, group, c);
-        QString title = competencyName(c);
+        QString title = model::competencyTitle(c);
         if (f.count > 0)
             title += u" — среднее "_s + formatMean(f) + u", позиция "_s + QString::number(meanScore(f));
         const auto name = flow.layout(title, bodyFont(10));

@@ -59,10 +59,6 @@ template <typename Number> void appendNumber(QByteArray &out, Number value)
 }
 
 // The competency's name without the blank that aligns 1..9 in the catalogue.
-QString competencyTitle(int c)
-{
-    return model::competencyNames[std::size_t(c)].trimmed().toString();
-}
 
 } // namespace
 
@@ -87,7 +83,7 @@ QByteArray recordsCsvHeader()
              u"Должность оценивающего" })
         appendField(line, title);
     for (int c = 0; c < model::CompetencyCount; ++c)
-        appendField(line, competencyTitle(c));
+        appendField(line, model::competencyTitle(c));
     appendField(line, u"Повтор");
     line.append(LineEnd);
     return line;
@@ -152,7 +148,8 @@ const std::array<QByteArray, model::CompetencyCount> &competencyFields()
     static const std::array<QByteArray, model::CompetencyCount> fields = [] {
         std::array<QByteArray, model::CompetencyCount> f;
         for (int c = 0; c < model::CompetencyCount; ++c)
-            f[std::size_t(c)] = ',' + QByteArray::number(c + 1) + ',' + csvField(competencyTitle(c)) + ',';
+            f[std::size_t(c)]
+                = ',' + QByteArray::number(c + 1) + ',' + csvField(model::competencyTitle(c)) + ',';
         return f;
     }();
     return fields;

@@ -99,8 +99,7 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     if (column == 0) {
         // The catalogue's names carry their number.
-        const QString name
-            = model::competencyNames[static_cast<std::size_t>(competency)].trimmed().toString();
+        const QString name = model::competencyTitle(competency);
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
             return name;
         return {};

@@ -387,9 +387,9 @@ TEST_F(GifFileTest, FailingDiskLeavesTheOldPictureWhole)
             written = writeGifFile(file, m_picture, &error);
         }
         EXPECT_FALSE(written);
-        EXPECT_TRUE(error.startsWith(u"Cannot write file "_s + QDir::toNativeSeparators(file) + u": "_s))
+        EXPECT_TRUE(error.startsWith(u"Не удалось записать файл "_s + QDir::toNativeSeparators(file) + u": "_s))
             << error.toStdString();
-        EXPECT_GT(error.size(), (u"Cannot write file : "_s + QDir::toNativeSeparators(file)).size())
+        EXPECT_GT(error.size(), (u"Не удалось записать файл : "_s + QDir::toNativeSeparators(file)).size())
             << "the reason is given";
         EXPECT_EQ(contentsOf(file), oldPicture);
         QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);

@@ -507,7 +507,7 @@ void ViewerRoadTest::pictureOnAFailingDisk()
 
     QCOMPARE(p.dialogs.errors.size(), 1);
     const QString error = p.dialogs.errors.front();
-    const QString named = u"Cannot write file "_s + QDir::toNativeSeparators(picture) + u": "_s;
+    const QString named = u"Не удалось записать файл "_s + QDir::toNativeSeparators(picture) + u": "_s;
     QVERIFY2(error.startsWith(named) && error.size() > named.size(), qPrintable(error));
     QFile kept(picture);
     QVERIFY(kept.open(QIODevice::ReadOnly));
