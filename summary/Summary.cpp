@@ -250,8 +250,6 @@ QString gapMarkText(GapMark mark)
 
 namespace {
 
-// Blanks are made one before folding, and the line break that joins the two
-// parts cannot survive simplified() inside either of them.
 // Folds ASCII and the Cyrillic block U+0400..U+045F, which is all a name in
 // a record holds as a rule, as foldedRare() folds any text; false, with *out
 // left unfinished, at any other character.
@@ -416,19 +414,9 @@ SummaryBuilder &SummaryBuilder::operator=(SummaryBuilder &&) noexcept = default;
 
 void SummaryBuilder::add(const records::LoadedRecord &record)
 {
-    add(record, PersonSpelling::of(record));
-}
-
-void SummaryBuilder::add(const records::LoadedRecord &record, const PersonSpelling &spelling)
-{
-    add(record, spelling, d->added);
-}
-
-void SummaryBuilder::add(const records::LoadedRecord &record, const PersonSpelling &spelling, qsizetype order)
-{
     RecordSource source;
-    source.order = order;
-    add(record, spelling, source);
+    source.order = d->added;
+    add(record, PersonSpelling::of(record), source);
 }
 
 void SummaryBuilder::add(

@@ -228,14 +228,13 @@ public:
     SummaryBuilder(SummaryBuilder &&) noexcept;
     SummaryBuilder &operator=(SummaryBuilder &&) noexcept;
 
+    // A record in the order records are added.
     void add(const records::LoadedRecord &record);
-    // The same, with the record's person already worked out (the folder
-    // reader does that on its worker threads).
-    void add(const records::LoadedRecord &record, const struct PersonSpelling &person);
-    // With the record's place in path order given, for builders filled side
-    // by side: where two spellings of a person are equally frequent, the one
-    // of the earliest record is shown.
-    void add(const records::LoadedRecord &record, const PersonSpelling &person, qsizetype order);
+    // With the record's person already worked out (the folder reader does
+    // that on its worker threads) and where it came from: its place in path
+    // order decides, for builders filled side by side, which of two equally
+    // frequent spellings is shown, and with its date which of an assessor's
+    // records counts.
     void add(const records::LoadedRecord &record, const PersonSpelling &person, const RecordSource &source);
     std::vector<PersonSummary> people() const;
 
