@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <ostream>
 
 using namespace korvel;
@@ -282,6 +284,36 @@ TEST(CsvFiles, CancelledSummaryLeavesTheOldOneWhole)
     const std::atomic<bool> going { false };
     EXPECT_TRUE(writeSummaryCsv(path, people, &error, &going)) << utf8(error);
     EXPECT_EQ(readAll(path), summaryCsv(people));
+}
+
+// The table is made a wave of people at a time on all cores and written
+// while the next wave is made: over several waves, and a part of one, it is
+// byte for byte the table made in one piece.
+TEST(SummaryCsv, TableOverSeveralWavesIsTheTableMadeInOnePiece)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int wave = std::max(1, QThread::idealThreadCount()) * 32;
+    SummaryBuilder builder;
+    for (int i = 0; i < 3 * wave + wave / 2 + 1; ++i) {
+        const QByteArray name = QStringLiteral("Человек %1").arg(i, 5, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray job = (i % 5 == 0 ? QStringLiteral("=формула") : QStringLiteral("Мастер")).toUtf8();
+        builder.add(
+            recordOf({ session::SelfAssessment, name.constData(), job.constData(), scores(1 + i % 13) }));
+        // A person in three has colleagues enough to be shown, the others too few.
+        for (int c = 0; c < (i % 3 == 0 ? 3 : 1); ++c) {
+            const QByteArray colleague = QStringLiteral("Коллега %1").arg(c).toUtf8();
+            builder.add(recordOf({ session::ByColleague, name.constData(), job.constData(),
+                scores(1 + (i + c) % 13, { { c, 0 } }), colleague.constData() }));
+        }
+    }
+    const std::vector<PersonSummary> people = builder.people();
+    const QString path = dir.filePath(QStringLiteral("summary.csv"));
+    QString error;
+    ASSERT_TRUE(writeSummaryCsv(path, people, &error)) << utf8(error);
+    const QByteArray written = readAll(path);
+    EXPECT_EQ(written.size(), summaryCsv(people).size());
+    EXPECT_TRUE(written == summaryCsv(people));
 }
 
 } // namespace
