@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -21,6 +22,18 @@ namespace korvel::summary {
 
 // One field, quoted where needed, guarded against formulas.
 QByteArray csvField(QStringView text);
+
+// The pieces every table is made of, for the tables of other files: the
+// byte order mark the file begins with; one line of fields (each as
+// csvField) with commas between and CR LF after; a number with a point, the
+// shortest text that reads back as the same number; the competency's name
+// without the blank that aligns 1..9 in the catalogue.
+QByteArray csvByteOrderMark();
+QByteArray csvLine(const QStringList &fields);
+QString csvNumber(double value);
+QString csvCompetencyTitle(int c);
+// The whole file written atomically; *error names the native path and the reason.
+bool writeCsvBytes(const QString &path, QByteArrayView bytes, QString *error);
 
 // Records: relative path, date text, subject, job, form text, assessor,
 // assessor's job, the 16 scores (0: not rated), the texts as the record holds

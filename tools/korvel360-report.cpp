@@ -6,7 +6,9 @@
 #include "report/Report.h"
 #include "report/ReportFonts.h"
 #include "summary/Csv.h"
+#include "summary/Plan.h"
 #include "summary/Summary.h"
+#include "summary/Team.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -114,7 +116,7 @@ void setUpPlatform()
 
 struct Options
 {
-    QString pdf, png, recordsCsv, summaryCsv, subject;
+    QString pdf, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv;
     QStringList folders;
 };
 
@@ -170,8 +172,8 @@ void addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "Сводка оценок 360 градусов: читает все записи .cry в папках и их подпапках и пишет отчёт PDF, "
         "рисунок диаграммы PNG и таблицы CSV.\n"
-        "Код выхода: 0 - прочитаны все файлы, 1 - часть файлов прочитать не удалось (они перечислены, "
-        "файлы отчёта всё равно записаны), 2 - ошибка в командной строке или запись не удалась."));
+        "Код выхода: 0 - прочитаны все файлы, 1 - часть файлов прочитать не удалось или в плане есть "
+        "непонятные строки (они перечислены, файлы отчёта всё равно записаны), 2 - ошибка в командной строке или запись не удалась."));
     parser.addOptions({
         { QStringLiteral("pdf"), QStringLiteral("Отчёт PDF: каждый оцениваемый с новой страницы."),
             QStringLiteral("FILE") },
@@ -183,6 +185,18 @@ void addOptions(QCommandLineParser &parser)
             QStringLiteral("FILE") },
         { QStringLiteral("summary-csv"),
             QStringLiteral("Таблица CSV: оценивающие группы по оцениваемым и компетенциям."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("team-csv"),
+            QStringLiteral("Таблица CSV: одна строка на оцениваемого со средними всех оценивающих по "
+                           "компетенциям и строка среднего по коллективу."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("plan"),
+            QStringLiteral("План оценки в CSV (UTF-8, запятая или точка с запятой): столбцы Оцениваемый, "
+                           "Должность, Форма, Оценивающий."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("progress-csv"),
+            QStringLiteral("Таблица CSV: ход оценки по плану (--plan) - по оцениваемым и группам, от кого "
+                           "записи ещё не получены."),
             QStringLiteral("FILE") },
         { QStringLiteral("subject"),
             QStringLiteral("Только оцениваемый с этим именем (без учёта регистра и лишних пробелов)."),
@@ -279,9 +293,13 @@ int main(int argc, char *argv[])
     options.recordsCsv = parser.value(QStringLiteral("records-csv"));
     options.summaryCsv = parser.value(QStringLiteral("summary-csv"));
     options.subject = parser.value(QStringLiteral("subject")).simplified();
+    options.teamCsv = parser.value(QStringLiteral("team-csv"));
+    options.plan = parser.value(QStringLiteral("plan"));
+    options.progressCsv = parser.value(QStringLiteral("progress-csv"));
     options.folders = parser.positionalArguments();
 
-    for (const char *name : { "pdf", "png", "records-csv", "summary-csv", "subject" }) {
+    for (const char *name :
+        { "pdf", "png", "records-csv", "summary-csv", "subject", "team-csv", "plan", "progress-csv" }) {
         const QString option = QString::fromLatin1(name);
         if (parser.values(option).size() > 1)
             return usageError(QStringLiteral("параметр --%1 указан несколько раз").arg(option));
@@ -293,6 +311,8 @@ int main(int argc, char *argv[])
     if (!options.png.isEmpty() && options.subject.isEmpty())
         return usageError(
             QStringLiteral("для --png нужен --subject: рисунок строится для одного оцениваемого"));
+    if (!options.progressCsv.isEmpty() && options.plan.isEmpty())
+        return usageError(QStringLiteral("для --progress-csv нужен --plan: ход оценки сверяется с планом"));
     for (const QString &folder : options.folders) {
         if (!QFileInfo(folder).isDir())
             return usageError(QStringLiteral("%1 не является папкой").arg(QDir::toNativeSeparators(folder)));
@@ -311,6 +331,20 @@ int main(int argc, char *argv[])
                 .arg(family));
 
     bool writeFailed = false;
+    bool planFaulty = false;
+    std::optional<summary::Plan> plan;
+    std::optional<summary::AssessorTally> assessors;
+    if (!options.plan.isEmpty()) {
+        QString planError;
+        if (!summary::readPlanFile(options.plan, &plan.emplace(), &planError)) {
+            say(planError);
+            return UsageOrWriteError;
+        }
+        for (const summary::PlanProblem &problem : plan->problems)
+            say(QDir::toNativeSeparators(options.plan) + QStringLiteral(", ") + summary::planProblemText(problem));
+        planFaulty = !plan->problems.empty();
+        assessors.emplace();
+    }
     std::optional<summary::RecordsCsvWriter> recordsCsv;
     if (!options.recordsCsv.isEmpty()) {
         recordsCsv.emplace(options.recordsCsv);
@@ -325,10 +359,14 @@ int main(int argc, char *argv[])
     summary::ReadCallbacks callbacks;
     callbacks.cancel = &interrupted;
     callbacks.progress = [&progress](qsizetype done, qsizetype total) { progress.update(done, total); };
-    if (recordsCsv) {
-        callbacks.record = [&recordsCsv, &filter](const summary::RecordRow &row) {
-            if (filter.matches(row.record.subjectName))
+    if (recordsCsv || assessors) {
+        callbacks.record = [&recordsCsv, &assessors, &filter](const summary::RecordRow &row) {
+            if (!filter.matches(row.record.subjectName))
+                return;
+            if (recordsCsv)
                 recordsCsv->add(row); // the first failure is kept and reported at the commit
+            if (assessors)
+                assessors->add(row.record);
         };
     }
     summary::FolderSummary result
@@ -375,6 +413,19 @@ int main(int argc, char *argv[])
         say(error);
         writeFailed = true;
     }
+    if (!options.teamCsv.isEmpty() && !summary::writeTeamCsv(options.teamCsv, people, &error)) {
+        say(error);
+        writeFailed = true;
+    }
+    if (!options.progressCsv.isEmpty()) {
+        std::vector<summary::ProgressRow> rows
+            = summary::planProgress(*plan, *assessors, summaryOptions.minimumRaters);
+        std::erase_if(rows, [&filter](const summary::ProgressRow &row) { return !filter.matches(row.subjectName); });
+        if (!summary::writeProgressCsv(options.progressCsv, rows, &error)) {
+            say(error);
+            writeFailed = true;
+        }
+    }
     if (!options.pdf.isEmpty()) {
         report::ReportProgress reporting;
         reporting.cancel = &interrupted;
@@ -399,7 +450,7 @@ int main(int argc, char *argv[])
     }
 
     if (options.pdf.isEmpty() && options.png.isEmpty() && options.recordsCsv.isEmpty()
-        && options.summaryCsv.isEmpty()) {
+        && options.summaryCsv.isEmpty() && options.teamCsv.isEmpty() && options.progressCsv.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;
@@ -417,5 +468,5 @@ int main(int argc, char *argv[])
 
     if (writeFailed)
         return UsageOrWriteError;
-    return result.unreadable.empty() ? AllRead : SomeUnreadable;
+    return result.unreadable.empty() && !planFaulty ? AllRead : SomeUnreadable;
 }
