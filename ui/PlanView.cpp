@@ -44,18 +44,23 @@ PlanView::PlanView(QWidget *parent)
     tvPlan->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvPlan->setWordWrap(false);
     tvPlan->verticalHeader()->hide();
+    tvPlan->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tvPlan->verticalHeader()->setDefaultSectionSize(tvPlan->fontMetrics().height() + 6);
     QHeaderView *header = tvPlan->horizontalHeader();
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->resizeSection(PlanProgressModel::NameColumn, 150);
-    header->resizeSection(PlanProgressModel::GroupColumn, 110);
+    header->resizeSection(PlanProgressModel::NameColumn, 130);
+    header->resizeSection(PlanProgressModel::GroupColumn, 100);
     for (int column : { PlanProgressModel::ExpectedColumn, PlanProgressModel::ReceivedColumn,
              PlanProgressModel::HiddenColumn })
         header->resizeSection(column, tvPlan->fontMetrics().horizontalAdvance(
                                           m_model->headerData(column, Qt::Horizontal).toString())
                 + 28);
-    header->resizeSection(PlanProgressModel::MissingColumn, 220);
+    header->resizeSection(PlanProgressModel::MissingColumn, 200);
+    header->resizeSection(PlanProgressModel::ExtraColumn, 160);
     header->setStretchLastSection(false);
+    // In the plan's order until a header is clicked.
+    tvPlan->sortByColumn(-1, Qt::AscendingOrder);
     layout->addWidget(tvPlan, 1);
     tvPlan->setEnabled(false);
 }

@@ -44,10 +44,13 @@ TeamView::TeamView(QWidget *parent)
     QHeaderView *header = tvTeam->horizontalHeader();
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->resizeSection(TeamModel::NameColumn, 160);
-    header->resizeSection(TeamModel::JobColumn, 120);
-    const int cell = tvTeam->fontMetrics().horizontalAdvance(u"13,0"_s) + 14;
-    header->resizeSection(TeamModel::RecordsColumn, tvTeam->fontMetrics().horizontalAdvance(u"Записей"_s) + 24);
+    // Narrow enough for the sixteen means beside the names on a 1280 pixel
+    // screen; the tool tips give a name or job cut short.
+    header->setMinimumSectionSize(8);
+    header->resizeSection(TeamModel::NameColumn, 110);
+    header->resizeSection(TeamModel::JobColumn, 60);
+    const int cell = tvTeam->fontMetrics().horizontalAdvance(u"13,0"_s) + 8;
+    header->resizeSection(TeamModel::RecordsColumn, tvTeam->fontMetrics().horizontalAdvance(u"Записей"_s) + 20);
     for (int column = TeamModel::FirstCompetencyColumn; column < TeamModel::ColumnCount; ++column)
         header->resizeSection(column, cell);
     layout->addWidget(tvTeam, 1);

@@ -232,6 +232,11 @@ void SummaryTeamTest::planShowsWhatIsMissing()
         QCOMPARE(got, (QStringList { e.name, e.group, e.expected, e.received, e.missing, e.extra, e.hidden }));
     }
 
+    // On screen in the plan's order until a header is clicked.
+    const QStringList shown = column(panel.planView->tvPlan->model(), PlanProgressModel::NameColumn);
+    QCOMPARE(shown.first(), Ivanov);
+    QCOMPARE(shown.last(), u"Орлов О.О."_s);
+
     // The missing names, for a screen reader, say what they are.
     QCOMPARE(progress->index(2, PlanProgressModel::MissingColumn).data(Qt::AccessibleTextRole).toString(),
         u"Не получено от: Оценщик sub7.cry"_s);
