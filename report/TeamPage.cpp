@@ -51,8 +51,8 @@ struct Stop
 QColor teamHeatColor(double mean)
 {
     // ColorBrewer's red-yellow-green, three stops.
-    static const Stop stops[] = { { 1, QColor(215, 48, 39) }, { 7, QColor(255, 255, 191) },
-        { 13, QColor(26, 152, 80) } };
+    static const Stop stops[]
+        = { { 1, QColor(215, 48, 39) }, { 7, QColor(255, 255, 191) }, { 13, QColor(26, 152, 80) } };
     const double m = std::clamp(mean, 1.0, 13.0);
     const Stop &low = m <= 7 ? stops[0] : stops[1];
     const Stop &high = m <= 7 ? stops[1] : stops[2];
@@ -92,10 +92,11 @@ public:
         text(Title, font(20), HeadingColor, mm(9));
         text(u"Оцениваемых: %1, записей: %2."_s.arg(m_team.rows.size()).arg(m_team.recordCount), font(11),
             Qt::black, mm(6));
-        paragraph(u"В клетке — среднее всех оценивающих по компетенции, от 1 до 13; пустая клетка — оценка не "
-                  u"показана: нет оценок или группа скрыта, чтобы ничью оценку нельзя было узнать. Цвет "
-                  u"клетки — по шкале ниже; в печати без цвета читается число. «Все оцениваемые» — среднее "
-                  u"средних тех оцениваемых, у кого оценка показана."_s,
+        paragraph(
+            u"В клетке — среднее всех оценивающих по компетенции, от 1 до 13; пустая клетка — оценка не "
+            u"показана: нет оценок или группа скрыта, чтобы ничью оценку нельзя было узнать. Цвет "
+            u"клетки — по шкале ниже; в печати без цвета читается число. «Все оцениваемые» — среднее "
+            u"средних тех оцениваемых, у кого оценка показана."_s,
             font(8.5));
         drawScale();
         mapHeader();
@@ -149,7 +150,8 @@ private:
         m_painter.setFont(f);
         m_painter.setPen(Qt::black);
         const QRectF room(0, m_y, m_width, m_bottom - m_y);
-        const QRectF used = m_painter.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line);
+        const QRectF used
+            = m_painter.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line);
         m_painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line);
         m_y += used.height() + mm(2);
     }
@@ -282,8 +284,10 @@ private:
             m_painter.setPen(QPen(BarColor, mm(0.15)));
             m_painter.drawRect(bar);
             m_painter.setPen(Qt::black);
-            m_painter.drawText(QRectF(barLeft + barWidth + mm(2), m_y, mm(26), line), Qt::AlignLeft | Qt::AlignVCenter,
-                formatTeamMean(mean) + u" (n = "_s + QString::number(m_team.peopleCounted[std::size_t(c)]) + u')');
+            m_painter.drawText(QRectF(barLeft + barWidth + mm(2), m_y, mm(26), line),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                formatTeamMean(mean) + u" (n = "_s + QString::number(m_team.peopleCounted[std::size_t(c)])
+                    + u')');
             m_y += line;
         }
         QStringList unrated;

@@ -272,7 +272,8 @@ Plan parsePlan(QByteArrayView bytes)
             problem(QStringLiteral("не указан оценивающий"));
         } else if (!session::hasAssessor(entry.formKind) && !entry.assessorName.isEmpty()
             && foldedName(entry.assessorName) != foldedName(entry.subjectName)) {
-            problem(QStringLiteral("у самооценки оценивающего нет, а указан %1").arg(quotedText(entry.assessorName)));
+            problem(QStringLiteral("у самооценки оценивающего нет, а указан %1")
+                        .arg(quotedText(entry.assessorName)));
         } else {
             if (!session::hasAssessor(entry.formKind))
                 entry.assessorName.clear();
@@ -408,7 +409,8 @@ std::vector<ProgressRow> planProgress(const Plan &plan, const AssessorTally &tal
         auto found = plannedIndex.constFind(key);
         if (found == plannedIndex.cend()) {
             found = plannedIndex.insert(key, qsizetype(planned.size()));
-            planned.push_back({ key, personKey(entry.subjectName, {}), entry.subjectName, entry.subjectJob, {} });
+            planned.push_back(
+                { key, personKey(entry.subjectName, {}), entry.subjectName, entry.subjectJob, {} });
         }
         addOnce(planned[std::size_t(*found)].forms[std::size_t(entry.formKind)],
             { foldedName(entry.assessorName), entry.assessorName });
@@ -421,7 +423,8 @@ std::vector<ProgressRow> planProgress(const Plan &plan, const AssessorTally &tal
         if (planned[std::size_t(i)].job.isEmpty())
             jobless.insert(planned[std::size_t(i)].nameKey, i);
     }
-    std::vector<std::array<std::vector<AssessorTally::Assessor>, session::FormKindCount>> taken(planned.size());
+    std::vector<std::array<std::vector<AssessorTally::Assessor>, session::FormKindCount>> taken(
+        planned.size());
     std::vector<const AssessorTally::Person *> unplanned;
     for (const AssessorTally::Person &person : tally.people()) {
         const qsizetype owner = plannedIndex.value(person.key, jobless.value(person.nameKey, -1));

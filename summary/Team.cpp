@@ -76,7 +76,8 @@ QString meanField(const std::optional<double> &mean)
 
 QByteArray teamCsv(const TeamSummary &team)
 {
-    QStringList header { QStringLiteral("Оцениваемый"), QStringLiteral("Должность"), QStringLiteral("Записей") };
+    QStringList header { QStringLiteral("Оцениваемый"), QStringLiteral("Должность"),
+        QStringLiteral("Записей") };
     for (int c = 0; c < model::CompetencyCount; ++c)
         header << csvCompetencyTitle(c);
     QByteArray out = csvByteOrderMark() + csvLine(header);

@@ -173,9 +173,12 @@ void addOptions(QCommandLineParser &parser)
         "Сводка оценок 360 градусов: читает все записи .cry в папках и их подпапках и пишет отчёт PDF, "
         "рисунок диаграммы PNG и таблицы CSV.\n"
         "Код выхода: 0 - прочитаны все файлы, 1 - часть файлов прочитать не удалось или в плане есть "
-        "непонятные строки (они перечислены, файлы отчёта всё равно записаны), 2 - ошибка в командной строке или запись не удалась."));
+        "непонятные строки (они перечислены, файлы отчёта всё равно записаны), 2 - ошибка в командной строке "
+        "или запись не удалась."));
     parser.addOptions({
-        { QStringLiteral("pdf"), QStringLiteral("Отчёт PDF: каждый оцениваемый с новой страницы."),
+        { QStringLiteral("pdf"),
+            QStringLiteral("Отчёт PDF: сводка по коллективу, если оцениваемых несколько, затем каждый "
+                           "оцениваемый с новой страницы."),
             QStringLiteral("FILE") },
         { QStringLiteral("png"), QStringLiteral("Диаграмма одного оцениваемого (--subject) в PNG."),
             QStringLiteral("FILE") },
@@ -341,7 +344,8 @@ int main(int argc, char *argv[])
             return UsageOrWriteError;
         }
         for (const summary::PlanProblem &problem : plan->problems)
-            say(QDir::toNativeSeparators(options.plan) + QStringLiteral(", ") + summary::planProblemText(problem));
+            say(QDir::toNativeSeparators(options.plan) + QStringLiteral(", ")
+                + summary::planProblemText(problem));
         planFaulty = !plan->problems.empty();
         assessors.emplace();
     }
@@ -420,7 +424,8 @@ int main(int argc, char *argv[])
     if (!options.progressCsv.isEmpty()) {
         std::vector<summary::ProgressRow> rows
             = summary::planProgress(*plan, *assessors, summaryOptions.minimumRaters);
-        std::erase_if(rows, [&filter](const summary::ProgressRow &row) { return !filter.matches(row.subjectName); });
+        std::erase_if(
+            rows, [&filter](const summary::ProgressRow &row) { return !filter.matches(row.subjectName); });
         if (!summary::writeProgressCsv(options.progressCsv, rows, &error)) {
             say(error);
             writeFailed = true;

@@ -53,8 +53,8 @@ PlanView::PlanView(QWidget *parent)
     header->resizeSection(PlanProgressModel::GroupColumn, 100);
     for (int column : { PlanProgressModel::ExpectedColumn, PlanProgressModel::ReceivedColumn,
              PlanProgressModel::HiddenColumn })
-        header->resizeSection(column, tvPlan->fontMetrics().horizontalAdvance(
-                                          m_model->headerData(column, Qt::Horizontal).toString())
+        header->resizeSection(column,
+            tvPlan->fontMetrics().horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString())
                 + 28);
     header->resizeSection(PlanProgressModel::MissingColumn, 200);
     header->resizeSection(PlanProgressModel::ExtraColumn, 160);

@@ -21,8 +21,8 @@ class PlanView : public QWidget
 public:
     explicit PlanView(QWidget *parent = nullptr);
 
-    void showProgress(const QString &planFile, const summary::Plan &plan, const summary::AssessorTally &assessors,
-        int minimumRaters);
+    void showProgress(const QString &planFile, const summary::Plan &plan,
+        const summary::AssessorTally &assessors, int minimumRaters);
 
     PlanProgressModel *model() const { return m_model; }
     QSortFilterProxyModel *proxy() const { return m_proxy; }

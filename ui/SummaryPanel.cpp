@@ -770,7 +770,8 @@ void SummaryPanel::currentPersonChanged()
 void SummaryPanel::openPerson(int person)
 {
     for (int row = 0; row < m_peopleProxy->rowCount(); ++row) {
-        if (m_peopleProxy->index(row, PeopleModel::NameColumn).data(PeopleModel::PersonRole).toInt() == person) {
+        if (m_peopleProxy->index(row, PeopleModel::NameColumn).data(PeopleModel::PersonRole).toInt()
+            == person) {
             selectRow(row);
             tabsPerson->setCurrentIndex(0);
             return;
@@ -807,8 +808,8 @@ void SummaryPanel::loadPlan(const QString &path)
         if (plan.problems.size() > shown)
             lines << u"…"_s;
         m_dialogs.showError(window(),
-            u"В плане %1 не поняты строки (%2), они не учтены; остальные показаны:\n%3"_s.arg(
-                QDir::toNativeSeparators(path))
+            u"В плане %1 не поняты строки (%2), они не учтены; остальные показаны:\n%3"_s
+                .arg(QDir::toNativeSeparators(path))
                 .arg(plan.problems.size())
                 .arg(lines.join(u'\n')));
     }

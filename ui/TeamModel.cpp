@@ -113,7 +113,9 @@ QVariant TeamModel::teamData(int column, int role) const
     const int counted = m_team.peopleCounted[static_cast<std::size_t>(c)];
     const QString text = mean ? report::formatTeamMean(mean) : QString();
     if (mean && (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole))
-        return u"%1: %2 — среднее по %3 %4"_s.arg(competencyTitle(c), text).arg(counted).arg(peopleWord(counted));
+        return u"%1: %2 — среднее по %3 %4"_s.arg(competencyTitle(c), text)
+            .arg(counted)
+            .arg(peopleWord(counted));
     return meanData(mean, text, c, role);
 }
 
@@ -159,7 +161,8 @@ QVariant TeamModel::data(const QModelIndex &index, int role) const
         }
     }
     const int c = column - FirstCompetencyColumn;
-    return meanData(person.means[static_cast<std::size_t>(c)], m_texts[row][static_cast<std::size_t>(c)], c, role);
+    return meanData(
+        person.means[static_cast<std::size_t>(c)], m_texts[row][static_cast<std::size_t>(c)], c, role);
 }
 
 QVariant TeamModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -50,7 +50,8 @@ TeamView::TeamView(QWidget *parent)
     header->resizeSection(TeamModel::NameColumn, 110);
     header->resizeSection(TeamModel::JobColumn, 60);
     const int cell = tvTeam->fontMetrics().horizontalAdvance(u"13,0"_s) + 8;
-    header->resizeSection(TeamModel::RecordsColumn, tvTeam->fontMetrics().horizontalAdvance(u"Записей"_s) + 20);
+    header->resizeSection(
+        TeamModel::RecordsColumn, tvTeam->fontMetrics().horizontalAdvance(u"Записей"_s) + 20);
     for (int column = TeamModel::FirstCompetencyColumn; column < TeamModel::ColumnCount; ++column)
         header->resizeSection(column, cell);
     layout->addWidget(tvTeam, 1);
@@ -72,9 +73,10 @@ void TeamView::setPeople(const std::vector<summary::PersonSummary> &people)
 {
     m_model->setPeople(people);
     const summary::TeamSummary &team = m_model->team();
-    laTeam->setText(u"Оцениваемых: %1, записей: %2. «Все оцениваемые» — среднее средних тех, у кого оценка показана."_s
-                        .arg(team.rows.size())
-                        .arg(team.recordCount));
+    laTeam->setText(
+        u"Оцениваемых: %1, записей: %2. «Все оцениваемые» — среднее средних тех, у кого оценка показана."_s
+            .arg(team.rows.size())
+            .arg(team.recordCount));
 }
 
 void TeamView::setFilterText(const QString &text)

@@ -147,8 +147,8 @@ summary::PersonSummary ratedTwice(const QString &name, const summary::GroupFigur
 std::vector<summary::PersonSummary> smallTeam()
 {
     summary::GroupFigures first = test::groupOf(2,
-        { { { 9, 10 }, { 8, 8 }, { 9, 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 },
-            { 8 }, { 8 }, { 8 } } });
+        { { { 9, 10 }, { 8, 8 }, { 9, 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 },
+            { 8 }, { 8 }, { 8 }, { 8 } } });
     return { ratedTwice(u"Алексеева Анна"_s, first), ratedTwice(u"Борисов Борис"_s, uniformGroup(3, 6)),
         selfOnlyPerson() };
 }
@@ -193,7 +193,8 @@ TEST_F(PdfText, ManyPeopleContinueTheMapWithItsHeader)
 {
     std::vector<summary::PersonSummary> people;
     for (int i = 0; i < 80; ++i)
-        people.push_back(ratedTwice(u"Сотрудник №%1"_s.arg(i + 1, 2, 10, QLatin1Char('0')), uniformGroup(3, 1 + i % 13)));
+        people.push_back(
+            ratedTwice(u"Сотрудник №%1"_s.arg(i + 1, 2, 10, QLatin1Char('0')), uniformGroup(3, 1 + i % 13)));
     const QStringList read = pages(pdfReport(people, {}));
     const auto first = std::find_if(read.begin(), read.end(),
         [](const QString &page) { return !page.contains(u"Сводка по коллективу"_s); });
@@ -206,7 +207,8 @@ TEST_F(PdfText, ManyPeopleContinueTheMapWithItsHeader)
     EXPECT_TRUE(read[1].contains(u"(продолжение)"_s));
     for (int i = 0; i < 80; ++i) {
         const QString name = people[std::size_t(i)].subjectName;
-        EXPECT_EQ(std::count_if(read.begin(), first, [&](const QString &page) { return page.contains(name); }), 1)
+        EXPECT_EQ(
+            std::count_if(read.begin(), first, [&](const QString &page) { return page.contains(name); }), 1)
             << i;
     }
     EXPECT_TRUE(first->contains(u"Сотрудник №01"_s));

@@ -1,8 +1,8 @@
 // The plan of a round read from CSV, row by row with the faults it may
 // have, and the progress of the records found against it.
 
-#include "SummaryFixtures.h"
 #include "summary/Plan.h"
+#include "SummaryFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PlanRows,
             { { 2, "после закрывающей кавычки" } } },
         PlanCase { "NotUtf8", Header + "\xC8\xE2\xE0\xED\xEE\xE2;;Самооценка;\nБ;;Самооценка;\n", { 3 },
             { { 2, "UTF-8" } } },
-        PlanCase { "HeaderWithoutAColumn", "Оцениваемый;Форма\nА;Самооценка\n", {},
-            { { 1, "«Оценивающий»" } } },
+        PlanCase {
+            "HeaderWithoutAColumn", "Оцениваемый;Форма\nА;Самооценка\n", {}, { { 1, "«Оценивающий»" } } },
         PlanCase { "Empty", "", {}, { { 1, "нет строки заголовка" } } },
         PlanCase { "ControlCharactersMadeVisible", Header + "А;;Оценка\x1b[2J;Б\n", {},
             { { 2, "Оценка\\e[2J" } } }));
@@ -122,17 +122,17 @@ TEST(Plan, ProgressNamesTheMissingTheExtraAndTheUnplanned)
           "Кузнецов К.К.;Повар;Самооценка;\n");
     ASSERT_TRUE(plan.problems.empty());
     AssessorTally tally;
-    for (const records::LoadedRecord &r : {
-             byAssessor(S, "иванов и.и.", "мастер", ""),
-             byAssessor(M, "Иванов И.И.", "Мастер", "орлов  о.о."),
-             byAssessor(Sub, "Иванов И.И.", "Мастер", "Елкин Е.Е."),
-             byAssessor(Sub, "Иванов И.И.", "Мастер", "Белов Б.Б."),
-             byAssessor(Sub, "Иванов И.И.", "Мастер", "Чернов Ч.Ч."),
-             byAssessor(Sub, "Иванов И.И.", "Мастер", "белов б.б."), // the same assessor twice
-             byAssessor(Col, "Петров П.П.", "Технолог", "Зуев; З.З."), // any job: the plan has none
-             byAssessor(Cli, "Сидоров С.С.", "Инженер", "Клиент К.К."),
-             byAssessor(Cli, "Иванов И.И.", "Сварщик", "Клиент К.К."), // another person: another job
-         })
+    for (const records::LoadedRecord &r :
+        {
+            byAssessor(S, "иванов и.и.", "мастер", ""), byAssessor(M, "Иванов И.И.", "Мастер", "орлов  о.о."),
+            byAssessor(Sub, "Иванов И.И.", "Мастер", "Елкин Е.Е."),
+            byAssessor(Sub, "Иванов И.И.", "Мастер", "Белов Б.Б."),
+            byAssessor(Sub, "Иванов И.И.", "Мастер", "Чернов Ч.Ч."),
+            byAssessor(Sub, "Иванов И.И.", "Мастер", "белов б.б."), // the same assessor twice
+            byAssessor(Col, "Петров П.П.", "Технолог", "Зуев; З.З."), // any job: the plan has none
+            byAssessor(Cli, "Сидоров С.С.", "Инженер", "Клиент К.К."),
+            byAssessor(Cli, "Иванов И.И.", "Сварщик", "Клиент К.К."), // another person: another job
+        })
         tally.add(r);
 
     const std::vector<ProgressRow> rows = planProgress(plan, tally, 3);

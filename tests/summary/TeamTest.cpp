@@ -2,9 +2,9 @@
 // mean of those means, worked out by hand for a small team with shown and
 // hidden groups, and the CSV read back.
 
+#include "summary/Team.h"
 #include "SummaryFixtures.h"
 #include "summary/Csv.h"
-#include "summary/Team.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ constexpr int Col = session::ByColleague;
 constexpr int Cli = session::ByClient;
 
 // Competencies by index from 0. Иванов: manager 6 but not 2; three
-// subordinates 9, none rating 1 and 2, only two rating 3 (hidden there). Петров: manager 10; two colleagues (hidden) 2. Сидоров:
-// himself 4 and two clients (hidden) 13: no mean of all raters shown.
+// subordinates 9, none rating 1 and 2, only two rating 3 (hidden there). Петров: manager 10; two colleagues
+// (hidden) 2. Сидоров: himself 4 and two clients (hidden) 13: no mean of all raters shown.
 std::vector<PersonSummary> team()
 {
     const std::vector<PlannedRecord> records {

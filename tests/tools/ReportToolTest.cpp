@@ -394,9 +394,11 @@ TEST_F(ReportTool, TeamTableHasEveryPersonAndTheTeamRow)
         QStringList({ QStringLiteral("Иванов И.И."), QStringLiteral("Мастер"), QStringLiteral("7"),
             QStringLiteral("6.5") }));
     EXPECT_EQ(table[2].mid(0, 4),
-        QStringList({ QStringLiteral("Петров П.П."), QStringLiteral("Технолог"), QStringLiteral("1"), QString() }));
+        QStringList(
+            { QStringLiteral("Петров П.П."), QStringLiteral("Технолог"), QStringLiteral("1"), QString() }));
     EXPECT_EQ(table[3].mid(0, 4),
-        QStringList({ QStringLiteral("Все оцениваемые"), QString(), QStringLiteral("8"), QStringLiteral("6.5") }));
+        QStringList(
+            { QStringLiteral("Все оцениваемые"), QString(), QStringLiteral("8"), QStringLiteral("6.5") }));
     EXPECT_EQ(table[4][3], QStringLiteral("1"));
 }
 
@@ -411,23 +413,26 @@ TEST_F(ReportTool, ProgressAgainstAPlanWithABadRow)
         "Орлов О.О.,Мастер,Оценка коллеги,белов б.б.\r\n"
         "Орлов О.О.,Мастер,Оценка соседа,Серов С.С.\r\n"
         "Орлов О.О.,Мастер,Оценка коллеги,Серов С.С.\r\n"));
-    const ToolRun r = run({ QStringLiteral("--plan"), QStringLiteral("plan.csv"), QStringLiteral("--progress-csv"),
-        QStringLiteral("p.csv"), at(QStringLiteral("round")) });
+    const ToolRun r = run({ QStringLiteral("--plan"), QStringLiteral("plan.csv"),
+        QStringLiteral("--progress-csv"), QStringLiteral("p.csv"), at(QStringLiteral("round")) });
     EXPECT_EQ(r.exitCode, 1) << utf8(r.err);
     EXPECT_TRUE(r.err.contains(QStringLiteral("plan.csv, строка 3: форма «Оценка соседа»"))) << utf8(r.err);
     QString error;
-    const std::vector<QStringList> table = parseCsv(readAll(at(QStringLiteral("p.csv"))).mid(Bom.size()), &error);
+    const std::vector<QStringList> table
+        = parseCsv(readAll(at(QStringLiteral("p.csv"))).mid(Bom.size()), &error);
     ASSERT_TRUE(error.isEmpty()) << utf8(error);
     ASSERT_EQ(table.size(), 1u + 2);
     EXPECT_EQ(table[1],
         QStringList({ QStringLiteral("Орлов О.О."), QStringLiteral("Коллеги"), QStringLiteral("2"),
-            QStringLiteral("2"), QStringLiteral("Серов С.С."), QStringLiteral("Чернов Ч.Ч."), QStringLiteral("да") }));
+            QStringLiteral("2"), QStringLiteral("Серов С.С."), QStringLiteral("Чернов Ч.Ч."),
+            QStringLiteral("да") }));
     EXPECT_EQ(table[2],
         QStringList({ QStringLiteral("Зуев З.З."), QStringLiteral("Руководитель"), QStringLiteral("0"),
             QStringLiteral("1"), QString(), QStringLiteral("Орлов О.О."), QString() }));
 
     // Without the plan the progress has nothing to go by; a plan that cannot be read stops the run.
-    ToolRun usage = run({ QStringLiteral("--progress-csv"), QStringLiteral("q.csv"), at(QStringLiteral("round")) });
+    ToolRun usage
+        = run({ QStringLiteral("--progress-csv"), QStringLiteral("q.csv"), at(QStringLiteral("round")) });
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_TRUE(usage.err.contains(QStringLiteral("--plan"))) << utf8(usage.err);
     usage = run({ QStringLiteral("--plan"), QStringLiteral("none.csv"), QStringLiteral("--progress-csv"),

@@ -55,7 +55,8 @@ void clickHeader(QTableView *view, int section)
 {
     QHeaderView *header = view->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-        QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2));
+        QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+            header->height() / 2));
 }
 
 // The mean of all raters as the screen shows it: the shown groups of forms 1..4.
@@ -196,7 +197,8 @@ void SummaryTeamTest::planShowsWhatIsMissing()
     QTest::mouseClick(panel.btnPlan, Qt::LeftButton);
     QCOMPARE(p.dialogs.openRequests.size(), std::size_t(1));
     QCOMPARE(p.dialogs.errors.size(), 1);
-    QVERIFY2(p.dialogs.errors[0].contains(u"строка 6: форма «Оценка соседа»"_s), qPrintable(p.dialogs.errors[0]));
+    QVERIFY2(
+        p.dialogs.errors[0].contains(u"строка 6: форма «Оценка соседа»"_s), qPrintable(p.dialogs.errors[0]));
     QCOMPARE(panel.tabsPerson->currentWidget(), panel.planView);
     QVERIFY(panel.planView->laPlan->text().contains(u"Не понято строк: 1"_s));
 
@@ -213,7 +215,8 @@ void SummaryTeamTest::planShowsWhatIsMissing()
         { Ivanov, u"Подчиненные"_s, u"3"_s, u"3"_s, u"Оценщик sub7.cry"_s, u"Оценщик sub3.cry"_s, {} },
         { Ivanov, u"Коллеги"_s, u"0"_s, u"3"_s, {}, u"Оценщик col1.cry; Оценщик col2.cry; Оценщик col3.cry"_s,
             {} },
-        { Ivanov, u"Клиенты"_s, u"0"_s, u"3"_s, {}, u"Оценщик cl1.cry; Оценщик cl2.cry; Оценщик cl3.cry"_s, {} },
+        { Ivanov, u"Клиенты"_s, u"0"_s, u"3"_s, {}, u"Оценщик cl1.cry; Оценщик cl2.cry; Оценщик cl3.cry"_s,
+            {} },
         { Petrov, u"Самооценка"_s, u"0"_s, u"1"_s, {}, Petrov, {} },
         { Petrov, u"Руководитель"_s, u"0"_s, u"1"_s, {}, u"Оценщик petrov-manager.cry"_s, {} },
         { Petrov, u"Коллеги"_s, u"2"_s, u"2"_s, u"Оценщик petrov-col9.cry"_s, u"Оценщик petrov-col2.cry"_s,
@@ -225,11 +228,12 @@ void SummaryTeamTest::planShowsWhatIsMissing()
     QCOMPARE(progress->rowCount(), static_cast<int>(expected.size()));
     for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
         const Row &e = expected[static_cast<std::size_t>(i)];
-        const QStringList got { progress->index(i, 0).data().toString(), progress->index(i, 1).data().toString(),
-            progress->index(i, 2).data().toString(), progress->index(i, 3).data().toString(),
-            progress->index(i, 4).data().toString(), progress->index(i, 5).data().toString(),
-            progress->index(i, 6).data().toString() };
-        QCOMPARE(got, (QStringList { e.name, e.group, e.expected, e.received, e.missing, e.extra, e.hidden }));
+        const QStringList got { progress->index(i, 0).data().toString(),
+            progress->index(i, 1).data().toString(), progress->index(i, 2).data().toString(),
+            progress->index(i, 3).data().toString(), progress->index(i, 4).data().toString(),
+            progress->index(i, 5).data().toString(), progress->index(i, 6).data().toString() };
+        QCOMPARE(
+            got, (QStringList { e.name, e.group, e.expected, e.received, e.missing, e.extra, e.hidden }));
     }
 
     // On screen in the plan's order until a header is clicked.
