@@ -6,6 +6,7 @@
 #include "report/PainterCanvas.h"
 #include "report/PdfFile.h"
 #include "report/ReportText.h"
+#include "report/TeamPage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -88,6 +89,9 @@ public:
         m_personPage = 0;
         newPage();
     }
+
+    // Pages another part of the report drew first, on the writer's own.
+    void pagesDrawnBefore(int pages) { m_pages += pages; }
 
     void ensureRoom(double height)
     {
@@ -507,6 +511,8 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
     if (!painter.begin(&writer))
         return false;
     PageFlow flow(writer, painter);
+    if (people.size() > 1)
+        flow.pagesDrawnBefore(drawTeamPages(writer, painter, people));
     if (people.empty()) {
         flow.startPerson(QString());
         flow.paragraph(u"Нет ни одной прочитанной записи."_s, bodyFont(12));

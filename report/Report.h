@@ -41,6 +41,12 @@ void drawOverlayChart(chart::Canvas &canvas, int width, int height, const summar
 QImage renderOverlayChart(const summary::PersonSummary &person, QSize size = { 1021, 655 });
 bool writeOverlayPng(const QString &path, const summary::PersonSummary &person, QString *error);
 
+// The colour of a mean on the team's heat map, from red at 1 through pale
+// yellow at 7 to green at 13; the mean is always written in the cell too,
+// for grey print. The text on it: black or white, whichever reads better.
+QColor teamHeatColor(double mean);
+QColor teamHeatTextColor(double mean);
+
 // How far a report of many people got, called on the thread that makes it:
 // people done of all. Cancel, when set, is checked between people.
 struct ReportProgress

@@ -47,6 +47,13 @@ QString formatMean(const summary::CompetencyFigures &figures)
     return tenthsText(roundedTenths(ratingSum(figures), figures.count));
 }
 
+QString formatTeamMean(const std::optional<double> &mean)
+{
+    if (!mean || !std::isfinite(*mean))
+        return u"—"_s;
+    return tenthsText(static_cast<long long>(std::nearbyint(*mean * 10)));
+}
+
 QString formatGap(const summary::CompetencyFigures &self, const summary::CompetencyFigures &others)
 {
     if (self.count <= 0 || others.count <= 0)

@@ -6,12 +6,18 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace korvel::report {
 
 // A mean of count ratings with one decimal and a decimal comma ("7,3"),
 // rounded from the exact sum of the ratings, a half going to the even tenth
 // as the chart's coordinates do; "—" without ratings.
 QString formatMean(const summary::CompetencyFigures &figures);
+
+// A mean of means (the team's) as formatMean writes a mean: the nearest
+// tenth, a half to the even one; "—" without a value.
+QString formatTeamMean(const std::optional<double> &mean);
 
 // self − others with its sign ("+4,0", "−0,5", "0,0"), rounded as formatMean.
 QString formatGap(const summary::CompetencyFigures &self, const summary::CompetencyFigures &others);

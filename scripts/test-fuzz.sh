@@ -19,6 +19,7 @@ targets=(
   records_plain_fuzz:corpus-plain
   summary_fuzz:corpus-summary
   csv_fuzz:corpus-csv
+  plan_fuzz:corpus-plan
 )
 
 fail() {

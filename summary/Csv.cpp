@@ -75,6 +75,37 @@ QByteArray csvField(QStringView text)
     return '"' + field.toUtf8() + '"';
 }
 
+QByteArray csvByteOrderMark()
+{
+    return ByteOrderMark.toByteArray();
+}
+
+QByteArray csvLine(const QStringList &fields)
+{
+    QByteArray line;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        appendField(line, fields[i], i == 0);
+    line.append(LineEnd);
+    return line;
+}
+
+QString csvNumber(double value)
+{
+    QByteArray text;
+    appendNumber(text, value);
+    return QString::fromLatin1(text);
+}
+
+bool writeCsvBytes(const QString &path, QByteArrayView bytes, QString *error)
+{
+    model::AtomicFileWriter writer(path);
+    if (writer.open() && writer.write(bytes) && writer.commit())
+        return true;
+    if (error)
+        *error = model::writeFailureMessage(path, writer.errorString());
+    return false;
+}
+
 QByteArray recordsCsvHeader()
 {
     QByteArray line = ByteOrderMark.toByteArray();

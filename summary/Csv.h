@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -24,6 +25,16 @@ namespace korvel::summary {
 
 // One field, quoted where needed, guarded against formulas.
 QByteArray csvField(QStringView text);
+
+// The pieces every table is made of, for the tables of other files: the
+// byte order mark the file begins with; one line of fields (each as
+// csvField) with commas between and CR LF after; a number with a point, the
+// shortest text that reads back as the same number.
+QByteArray csvByteOrderMark();
+QByteArray csvLine(const QStringList &fields);
+QString csvNumber(double value);
+// The whole file written atomically; *error names the native path and the reason.
+bool writeCsvBytes(const QString &path, QByteArrayView bytes, QString *error);
 
 // Records: relative path, date text, subject, job, form text, assessor,
 // assessor's job, the 16 scores (empty: not rated), "да" where the record is

@@ -7,7 +7,9 @@
 #include "report/Report.h"
 #include "report/ReportFonts.h"
 #include "summary/Csv.h"
+#include "summary/Plan.h"
 #include "summary/Summary.h"
+#include "summary/Team.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,7 +122,7 @@ void setUpPlatform()
 
 struct Options
 {
-    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject;
+    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv;
     QStringList folders;
 };
 
@@ -181,7 +183,9 @@ struct ValueOption
 };
 
 const ValueOption valueOptions[] = {
-    { QLatin1StringView("pdf"), &Options::pdf, u"ФАЙЛ", u"Отчёт PDF: каждый оцениваемый с новой страницы." },
+    { QLatin1StringView("pdf"), &Options::pdf, u"ФАЙЛ",
+        u"Отчёт PDF: сводка по коллективу, если оцениваемых несколько, затем каждый оцениваемый с новой "
+        u"страницы." },
     { QLatin1StringView("pdf-folder"), &Options::pdfFolder, u"ПАПКА",
         u"Папка отчётов PDF: каждому оцениваемому отдельный файл по его имени; создаётся, если её нет." },
     { QLatin1StringView("png"), &Options::png, u"ФАЙЛ", u"Диаграмма одного оцениваемого (--subject) в PNG." },
@@ -190,6 +194,15 @@ const ValueOption valueOptions[] = {
         u"для аналитика." },
     { QLatin1StringView("summary-csv"), &Options::summaryCsv, u"ФАЙЛ",
         u"Таблица CSV: оценивающие группы по оцениваемым и компетенциям." },
+    { QLatin1StringView("team-csv"), &Options::teamCsv, u"ФАЙЛ",
+        u"Таблица CSV: одна строка на оцениваемого со средними всех оценивающих по компетенциям и строка "
+        u"среднего по коллективу." },
+    { QLatin1StringView("plan"), &Options::plan, u"ФАЙЛ",
+        u"План оценки в CSV (UTF-8, запятая или точка с запятой): столбцы Оцениваемый, Должность, Форма, "
+        u"Оценивающий." },
+    { QLatin1StringView("progress-csv"), &Options::progressCsv, u"ФАЙЛ",
+        u"Таблица CSV: ход оценки по плану (--plan) - по оцениваемым и группам, от кого записи ещё не "
+        u"получены." },
     { QLatin1StringView("subject"), &Options::subject, u"ИМЯ",
         u"Только оцениваемый с этим именем (без учёта регистра и лишних пробелов)." },
 };
@@ -222,9 +235,9 @@ QString helpText()
         { QStringLiteral("Сводка оценок 360 градусов: читает все записи .cry в папках и их подпапках и пишет "
                          "отчёт PDF, рисунок диаграммы PNG и таблицы CSV. Без файлов отчёта перечисляет "
                          "оцениваемых."),
-            QStringLiteral("Код выхода: 0 - прочитаны все файлы, 1 - часть файлов прочитать не удалось (они "
-                           "перечислены, файлы отчёта всё равно записаны), 2 - ошибка в командной строке, "
-                           "запись не удалась или работа прервана.") })
+            QStringLiteral("Код выхода: 0 - прочитаны все файлы, 1 - часть файлов прочитать не удалось или в "
+                           "плане есть непонятные строки (они перечислены, файлы отчёта всё равно записаны), "
+                           "2 - ошибка в командной строке, запись не удалась или работа прервана.") })
         text += wrapped(paragraph, 0, Width) + QStringLiteral("\n\n");
     const auto entry = [&](const QString &name, const QString &description) {
         text += QStringLiteral("  ") + name;
@@ -605,6 +618,8 @@ int main(int argc, char *argv[])
     if (!options.png.isEmpty() && options.subject.isEmpty())
         return usageError(
             QStringLiteral("для --png нужен --subject: рисунок строится для одного оцениваемого"));
+    if (!options.progressCsv.isEmpty() && options.plan.isEmpty())
+        return usageError(QStringLiteral("для --progress-csv нужен --plan: ход оценки сверяется с планом"));
     for (const QString &folder : options.folders) {
         if (!QFileInfo(folder).isDir())
             return usageError(QStringLiteral("%1 не является папкой")
@@ -613,8 +628,17 @@ int main(int argc, char *argv[])
     std::vector<Output> outputs;
     for (const ValueOption &option : valueOptions) {
         if (option.value != &Options::subject && option.value != &Options::pdfFolder
-            && !(options.*(option.value)).isEmpty())
+            && option.value != &Options::plan && !(options.*(option.value)).isEmpty())
             outputs.push_back({ option.name, options.*(option.value) });
+    }
+    // The plan is read, never written: no output may take its place.
+    for (const Output &output : outputs) {
+        if (!options.plan.isEmpty() && QFileInfo::exists(options.plan) && QFileInfo::exists(output.path)
+            && sameExistingFile(options.plan, output.path)) {
+            say(QStringLiteral("Файлы не записаны: %1 (--%2) - это файл плана (--plan).")
+                    .arg(model::visibleControls(QDir::toNativeSeparators(output.path)), output.option));
+            return UsageOrWriteError;
+        }
     }
     // The folder of reports is made when missing; one that is there must take files.
     if (const QFileInfo folder(options.pdfFolder); !options.pdfFolder.isEmpty() && folder.exists()
@@ -641,6 +665,22 @@ int main(int argc, char *argv[])
                            "показаться пустыми квадратами.")
                 .arg(family));
 
+    bool planFaulty = false;
+    std::optional<summary::Plan> plan;
+    std::optional<summary::AssessorTally> assessors;
+    if (!options.plan.isEmpty()) {
+        QString planError;
+        if (!summary::readPlanFile(options.plan, &plan.emplace(), &planError)) {
+            say(model::visibleControls(planError));
+            return UsageOrWriteError;
+        }
+        for (const summary::PlanProblem &problem : plan->problems)
+            say(model::visibleControls(
+                QDir::toNativeSeparators(options.plan) + QStringLiteral(", ") + summary::planProblemText(problem)));
+        planFaulty = !plan->problems.empty();
+        assessors.emplace();
+    }
+
     bool writeFailed = false;
     std::optional<summary::RecordsCsvWriter> recordsCsv;
     if (!options.recordsCsv.isEmpty()) {
@@ -658,10 +698,14 @@ int main(int argc, char *argv[])
     callbacks.progress = [&progress](qsizetype done, qsizetype total, bool allFound) {
         progress.update(done, total, allFound);
     };
-    if (recordsCsv) {
-        callbacks.record = [&recordsCsv, &filter](const summary::RecordRow &row) {
-            if (filter.matches(row.record.subjectName))
+    if (recordsCsv || assessors) {
+        callbacks.record = [&recordsCsv, &assessors, &filter](const summary::RecordRow &row) {
+            if (!filter.matches(row.record.subjectName))
+                return;
+            if (recordsCsv)
                 recordsCsv->add(row); // the first failure is kept and reported at the commit
+            if (assessors)
+                assessors->add(row.record);
         };
     }
     summary::FolderSummary result
@@ -752,6 +796,30 @@ int main(int argc, char *argv[])
             writeFailed = true;
         }
     }
+    if (!options.teamCsv.isEmpty()) {
+        if (interrupted)
+            return stopped();
+        if (summary::writeTeamCsv(options.teamCsv, people, &error)) {
+            written(options.teamCsv);
+        } else {
+            say(error);
+            writeFailed = true;
+        }
+    }
+    if (!options.progressCsv.isEmpty()) {
+        if (interrupted)
+            return stopped();
+        std::vector<summary::ProgressRow> rows
+            = summary::planProgress(*plan, *assessors, summaryOptions.minimumRaters);
+        std::erase_if(
+            rows, [&filter](const summary::ProgressRow &row) { return !filter.matches(row.subjectName); });
+        if (summary::writeProgressCsv(options.progressCsv, rows, &error)) {
+            written(options.progressCsv);
+        } else {
+            say(error);
+            writeFailed = true;
+        }
+    }
     if (!options.pdf.isEmpty()) {
         if (interrupted)
             return stopped();
@@ -808,7 +876,8 @@ int main(int argc, char *argv[])
     }
 
     if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
-        && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty()) {
+        && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty() && options.teamCsv.isEmpty()
+        && options.progressCsv.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;
@@ -837,5 +906,5 @@ int main(int argc, char *argv[])
 
     if (writeFailed)
         return UsageOrWriteError;
-    return result.unreadable.empty() ? AllRead : SomeUnreadable;
+    return result.unreadable.empty() && !planFaulty ? AllRead : SomeUnreadable;
 }

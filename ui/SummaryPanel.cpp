@@ -6,6 +6,8 @@
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
 #include "ui/PlainText.h"
+#include "ui/PlanView.h"
+#include "ui/TeamView.h"
 
 #include "chart/RadarChart.h"
 #include "model/UnitResorce.h"
@@ -281,6 +283,13 @@ void SummaryPanel::buildPanel()
     btnExportCsv->setAutoDefault(false);
     connect(btnExportCsv, &QPushButton::clicked, this, &SummaryPanel::exportCsv);
     bar->addWidget(btnExportCsv);
+
+    btnPlan = new QPushButton(u"План…"_s, this);
+    btnPlan->setObjectName(u"btnPlan"_s);
+    btnPlan->setAccessibleName(u"Загрузить план оценки и показать, чьих записей ещё нет"_s);
+    btnPlan->setAutoDefault(false);
+    connect(btnPlan, &QPushButton::clicked, this, &SummaryPanel::choosePlan);
+    bar->addWidget(btnPlan);
     layout->addLayout(bar);
 
     auto *sourceRow = new QHBoxLayout;
@@ -377,6 +386,7 @@ QWidget *SummaryPanel::buildPeopleSide()
 
     connect(edFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_peopleProxy->setFilterFixedString(text);
+        teamView->setFilterText(text);
         // The person shown stays while the filter keeps them; otherwise the
         // first one left is shown.
         const QModelIndex current = tvPeople->selectionModel()->currentIndex();
@@ -486,6 +496,14 @@ QWidget *SummaryPanel::buildPersonSide()
     lists->addWidget(titledBox(u"Три самые низкие средние всех оценивающих"_s, lwBottom, listsPage), 1);
     tabsPerson->addTab(listsPage, u"Разрывы и крайние"_s);
 
+    teamView = new TeamView(tabsPerson);
+    teamView->setObjectName(u"teamView"_s);
+    connect(teamView, &TeamView::personChosen, this, &SummaryPanel::openPerson);
+    tabsPerson->addTab(teamView, u"Коллектив"_s);
+    planView = new PlanView(tabsPerson);
+    planView->setObjectName(u"planView"_s);
+    tabsPerson->addTab(planView, u"План"_s);
+
     showPerson(nullptr);
     return side;
 }
@@ -531,6 +549,8 @@ void SummaryPanel::readFolder(const QString &folder)
                 task->report(done, total, allFound);
             };
             callbacks.cancel = task->cancelFlag();
+            // A plan may be loaded once the folder is read: its assessors are kept.
+            callbacks.record = [&outcome](const summary::RecordRow &row) { outcome->assessors.add(row.record); };
             outcome->summary = reader(QStringList { folder }, callbacks);
         },
         [this, outcome] { readingDone(std::move(*outcome)); });
@@ -591,6 +611,9 @@ void SummaryPanel::takeSummary(
     }
     m_selected = -1;
     m_peopleModel->setPeople(std::move(outcome.summary.people), options.minimumRaters);
+    teamView->setPeople(people());
+    m_assessors = std::move(outcome.assessors);
+    showPlanProgress();
 
     const QString nativeFolder = QDir::toNativeSeparators(folder);
     laSource->setText(u"Папка: %1 — файлов: %2, записей прочитано: %3, людей: %4"_s.arg(nativeFolder)
@@ -657,10 +680,69 @@ void SummaryPanel::currentPersonChanged()
     showPerson(selectedPerson());
 }
 
+void SummaryPanel::openPerson(int person)
+{
+    for (int row = 0; row < m_peopleProxy->rowCount(); ++row) {
+        if (m_peopleProxy->index(row, PeopleModel::NameColumn).data(PeopleModel::PersonRole).toInt()
+            == person) {
+            selectRow(row);
+            tabsPerson->setCurrentIndex(0);
+            return;
+        }
+    }
+}
+
+void SummaryPanel::choosePlan()
+{
+    if (!hasSummary() || isReading())
+        return;
+    FileDialogRequest request;
+    request.title = u"План оценки"_s;
+    request.initialFolder = m_planPath.isEmpty() ? m_setup.pictureFolder : QFileInfo(m_planPath).path();
+    request.filter = u"CSV files (*.csv);;All files (*)"_s;
+    const QString path = m_dialogs.chooseFileToOpen(window(), request);
+    if (!path.isEmpty())
+        loadPlan(path);
+}
+
+void SummaryPanel::loadPlan(const QString &path)
+{
+    summary::Plan plan;
+    QString error;
+    if (!summary::readPlanFile(path, &plan, &error)) {
+        m_dialogs.showError(window(), error);
+        return;
+    }
+    if (!plan.problems.empty()) {
+        QStringList lines;
+        constexpr std::size_t shown = 10;
+        for (std::size_t i = 0; i < std::min(shown, plan.problems.size()); ++i)
+            lines << summary::planProblemText(plan.problems[i]);
+        if (plan.problems.size() > shown)
+            lines << u"…"_s;
+        m_dialogs.showError(window(),
+            u"В плане %1 не поняты строки (%2), они не учтены; остальные показаны:\n%3"_s
+                .arg(QDir::toNativeSeparators(path))
+                .arg(plan.problems.size())
+                .arg(lines.join(u'\n')));
+    }
+    m_plan = std::move(plan);
+    m_planPath = path;
+    showPlanProgress();
+    tabsPerson->setCurrentWidget(planView);
+}
+
+void SummaryPanel::showPlanProgress()
+{
+    if (m_plan)
+        planView->showProgress(m_planPath, *m_plan, m_assessors, m_options.minimumRaters);
+}
+
 void SummaryPanel::showPerson(const summary::PersonSummary *person)
 {
     btnSaveReport->setEnabled(hasSummary());
     btnExportCsv->setEnabled(hasSummary());
+    btnPlan->setEnabled(hasSummary());
     tabsPerson->setEnabled(person != nullptr);
     chartView->setPerson(person);
     if (!person) {

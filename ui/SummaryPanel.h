@@ -1,5 +1,6 @@
 #pragma once
 
+#include "summary/Plan.h"
 #include "summary/Summary.h"
 #include "ui/UserDialogs.h"
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -30,6 +32,8 @@ class BackgroundTask;
 class CompetencyFiguresModel;
 class OverlayChartView;
 class PeopleModel;
+class PlanView;
+class TeamView;
 
 // The circle of raters on screen: the people of the folder read on the left,
 // the figures of the selected person on the right, and the commands that save
@@ -88,12 +92,16 @@ public:
     // The chart at its own size, for a screen where the panel shows it smaller.
     void showFullChart();
     QDialog *unreadableFilesDialog() const { return m_unreadableDialog; }
+    // Asks for a plan of the round and shows its progress beside the people.
+    void choosePlan();
+    void loadPlan(const QString &path);
 
     // Its controls, for the window's tests.
     QLabel *laSource = nullptr;
     QPushButton *btnUnreadable = nullptr;
     QPushButton *btnSaveReport = nullptr;
     QPushButton *btnExportCsv = nullptr;
+    QPushButton *btnPlan = nullptr;
     QLineEdit *edFilter = nullptr;
     QTableView *tvPeople = nullptr;
     QLabel *laPeopleNote = nullptr;
@@ -110,6 +118,8 @@ public:
     QListWidget *lwGaps = nullptr;
     QListWidget *lwTop = nullptr;
     QListWidget *lwBottom = nullptr;
+    TeamView *teamView = nullptr;
+    PlanView *planView = nullptr;
 
     PeopleModel *peopleModel() const { return m_peopleModel; }
     QSortFilterProxyModel *peopleView() const { return m_peopleProxy; }
@@ -132,6 +142,7 @@ private:
     struct ReadOutcome
     {
         summary::FolderSummary summary;
+        summary::AssessorTally assessors; // for a plan, loaded now or later
     };
     FolderReader defaultFolderReader(const summary::SummaryOptions &options) const;
     void buildPanel();
@@ -144,6 +155,8 @@ private:
     void fillLegend(const summary::PersonSummary &person);
     void fillLists(const summary::PersonSummary &person);
     void currentPersonChanged();
+    void openPerson(int person);
+    void showPlanProgress();
     QString proposedPath(const QString &base, const QString &extension) const;
     bool preparePictureFolder();
 
@@ -173,6 +186,9 @@ private:
     QSplitter *m_splitter = nullptr;
     bool m_arranged = false;
     QPointer<QDialog> m_unreadableDialog;
+    summary::AssessorTally m_assessors;
+    std::optional<summary::Plan> m_plan;
+    QString m_planPath;
 };
 
 } // namespace korvel::ui

@@ -126,13 +126,96 @@ TEST_F(PdfText, EachPersonStartsOnANewPageAndNamesStayPlainText)
     const summary::PersonSummary second = selfOnlyPerson();
     const QStringList read = pages(pdfReport({ first, second }, {}));
     ASSERT_GE(read.size(), 2);
-    const auto begins = std::find_if(
-        read.begin(), read.end(), [&](const QString &page) { return page.contains(second.subjectName); });
+    const auto begins = std::find_if(read.begin(), read.end(), [&](const QString &page) {
+        return page.contains(second.subjectName) && !page.contains(u"Сводка по коллективу"_s);
+    });
     ASSERT_NE(begins, read.end()) << "the name with <b> and & as it stands";
     EXPECT_NE(begins, read.begin());
     EXPECT_FALSE(begins->contains(first.subjectName));
     EXPECT_FALSE((begins - 1)->contains(second.subjectName));
     EXPECT_TRUE(begins->contains(u"только самооценку"_s)) << begins->toStdString();
+}
+
+// Two raters each: the means 9.5, 8 and 8.5 of competencies 1..3, the rest 8.
+summary::PersonSummary ratedTwice(const QString &name, const summary::GroupFigures &figures)
+{
+    summary::PersonSummary p;
+    p.subjectName = name;
+    p.subjectJob = u"Мастер"_s;
+    at(p, RaterGroup::Manager) = figures;
+    at(p, RaterGroup::AllRaters) = figures;
+    return p;
+}
+
+std::vector<summary::PersonSummary> smallTeam()
+{
+    summary::GroupFigures first = test::groupOf(2,
+        { { { 9, 10 }, { 8, 8 }, { 9, 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 },
+            { 8 }, { 8 }, { 8 }, { 8 } } });
+    return { ratedTwice(u"Алексеева Анна"_s, first), ratedTwice(u"Борисов Борис"_s, uniformGroup(3, 6)),
+        selfOnlyPerson() };
+}
+
+// The team's page by hand: competency 1 (9.5 + 6) / 2 = 7.75, written 7,8;
+// 2 (8 + 6) / 2 = 7,0; 3 (8.5 + 6) / 2 = 7.25, a half to the even tenth 7,2.
+// The third person shows no mean of all raters and is not counted.
+TEST_F(PdfText, TeamPageComesFirstWithTheHeatMapAndTheProfile)
+{
+    const std::vector<summary::PersonSummary> people = smallTeam();
+    const QStringList read = pages(pdfReport(people, {}));
+    ASSERT_GE(read.size(), 4);
+    const QString &team = read[0];
+    EXPECT_TRUE(team.startsWith(u"Сводка по коллективу"_s)) << team.toStdString();
+    EXPECT_TRUE(team.contains(u"Оцениваемых: 3, записей: 7."_s)) << team.toStdString();
+    for (const summary::PersonSummary &p : people)
+        EXPECT_TRUE(team.contains(p.subjectName)) << p.subjectName.toStdString();
+    for (const QString &figure : { u"9,5"_s, u"8,5"_s, u"6,0"_s, u"7,8"_s, u"7,2"_s })
+        EXPECT_TRUE(team.contains(figure)) << figure.toStdString();
+    EXPECT_FALSE(team.contains(u"7,3"_s));
+    EXPECT_TRUE(team.contains(u"Все оцениваемые"_s));
+    EXPECT_TRUE(team.contains(u"Число оцениваемых"_s));
+    // The profile: competency 1 highest, 3 next, then the others at 7,0.
+    const qsizetype profile = team.indexOf(u"Профиль коллектива"_s);
+    ASSERT_GE(profile, 0);
+    const QString rest = team.mid(profile);
+    const auto place = [&](int c) { return rest.indexOf(model::competencyNames[std::size_t(c)].trimmed()); };
+    EXPECT_LT(place(0), place(2));
+    EXPECT_LT(place(2), place(1));
+    EXPECT_LT(place(1), place(15));
+    EXPECT_TRUE(rest.contains(u"7,8 (n = 2)"_s)) << rest.toStdString();
+
+    EXPECT_TRUE(read[1].contains(people[0].subjectName));
+    EXPECT_FALSE(read[1].contains(u"Сводка по коллективу"_s));
+
+    // One person: the report is that person's alone.
+    const QStringList alone = pages(pdfReport({ people[0] }, {}));
+    EXPECT_FALSE(alone.join(u' ').contains(u"Сводка по коллективу"_s));
+}
+
+TEST_F(PdfText, ManyPeopleContinueTheMapWithItsHeader)
+{
+    std::vector<summary::PersonSummary> people;
+    for (int i = 0; i < 80; ++i)
+        people.push_back(
+            ratedTwice(u"Сотрудник №%1"_s.arg(i + 1, 2, 10, QLatin1Char('0')), uniformGroup(3, 1 + i % 13)));
+    const QStringList read = pages(pdfReport(people, {}));
+    const auto first = std::find_if(read.begin(), read.end(),
+        [](const QString &page) { return !page.contains(u"Сводка по коллективу"_s); });
+    const qsizetype teamPages = first - read.begin();
+    ASSERT_GE(teamPages, 3);
+    for (qsizetype i = 0; i < teamPages; ++i) {
+        EXPECT_TRUE(read[i].contains(u"Оцениваемый 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"_s)) << i;
+        EXPECT_TRUE(read[i].contains(u"стр. "_s + QString::number(i + 1))) << i;
+    }
+    EXPECT_TRUE(read[1].contains(u"(продолжение)"_s));
+    for (int i = 0; i < 80; ++i) {
+        const QString name = people[std::size_t(i)].subjectName;
+        EXPECT_EQ(
+            std::count_if(read.begin(), first, [&](const QString &page) { return page.contains(name); }), 1)
+            << i;
+    }
+    EXPECT_TRUE(first->contains(u"Сотрудник №01"_s));
+    EXPECT_TRUE(first->contains(u"стр. 1"_s));
 }
 
 TEST_F(PdfText, TextLongerThanAPageGoesOnOverTheNextOne)
@@ -281,7 +364,8 @@ TEST_F(PdfText, WrittenFileIsTheReportMadeInMemory)
     const QByteArray made = pdfReport(people, {});
     EXPECT_EQ(written.size(), made.size());
     EXPECT_EQ(pages(written), pages(made));
-    EXPECT_EQ(pages(written).size(), pages(pdfReport({ people.front() }, {})).size() * 3);
+    // The team's page first, then the three people.
+    EXPECT_EQ(pages(written).size(), pages(pdfReport({ people.front() }, {})).size() * 3 + 1);
 }
 
 TEST(PdfReportTest, FontsAreEmbedded)

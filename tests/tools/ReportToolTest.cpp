@@ -833,4 +833,78 @@ TEST_F(ReportTool, ReportFolderWithoutADisplay)
     }
 }
 
+// A record by a named assessor; the fixture's records all have the same one.
+bool writeByAssessor(const QString &path, int form, const char *subject, const char *assessor)
+{
+    session::AssessmentSession s = sessionOf({ form, subject, "Мастер", scores(8) });
+    s.assessorName = QString::fromUtf8(assessor);
+    QString error;
+    const std::optional<QByteArray> letters = records::recordLetters(s, DefaultKey, &error);
+    return letters && writeBytes(path, *letters);
+}
+
+TEST_F(ReportTool, TeamTableHasEveryPersonAndTheTeamRow)
+{
+    const ToolRun r
+        = run({ QStringLiteral("--team-csv"), QStringLiteral("t.csv"), at(QStringLiteral("good")) });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    const QByteArray bytes = readAll(at(QStringLiteral("t.csv")));
+    ASSERT_TRUE(bytes.startsWith(Bom));
+    QString error;
+    const std::vector<QStringList> table = parseCsv(bytes.mid(Bom.size()), &error);
+    ASSERT_TRUE(error.isEmpty()) << utf8(error);
+    ASSERT_EQ(table.size(), 1u + 2 + 2);
+    // Иванов: the manager's 5 and three subordinates' 7; Петров: nobody shown.
+    EXPECT_EQ(table[1].mid(0, 4),
+        QStringList({ QStringLiteral("Иванов И.И."), QStringLiteral("Мастер"), QStringLiteral("7"),
+            QStringLiteral("6.5") }));
+    EXPECT_EQ(table[2].mid(0, 4),
+        QStringList(
+            { QStringLiteral("Петров П.П."), QStringLiteral("Технолог"), QStringLiteral("1"), QString() }));
+    EXPECT_EQ(table[3].mid(0, 4),
+        QStringList(
+            { QStringLiteral("Все оцениваемые"), QString(), QStringLiteral("8"), QStringLiteral("6.5") }));
+    EXPECT_EQ(table[4][3], QStringLiteral("1"));
+}
+
+TEST_F(ReportTool, ProgressAgainstAPlanWithABadRow)
+{
+    using namespace session;
+    ASSERT_TRUE(writeByAssessor(at(QStringLiteral("round/1.cry")), ByColleague, "Орлов О.О.", "Белов Б.Б."));
+    ASSERT_TRUE(writeByAssessor(at(QStringLiteral("round/2.cry")), ByColleague, "Орлов О.О.", "Чернов Ч.Ч."));
+    ASSERT_TRUE(writeByAssessor(at(QStringLiteral("round/3.cry")), ByManager, "Зуев З.З.", "Орлов О.О."));
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("plan.csv")),
+        "\xEF\xBB\xBFОцениваемый,Должность,Форма,Оценивающий\r\n"
+        "Орлов О.О.,Мастер,Оценка коллеги,белов б.б.\r\n"
+        "Орлов О.О.,Мастер,Оценка соседа,Серов С.С.\r\n"
+        "Орлов О.О.,Мастер,Оценка коллеги,Серов С.С.\r\n"));
+    const ToolRun r = run({ QStringLiteral("--plan"), QStringLiteral("plan.csv"),
+        QStringLiteral("--progress-csv"), QStringLiteral("p.csv"), at(QStringLiteral("round")) });
+    EXPECT_EQ(r.exitCode, 1) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("plan.csv, строка 3: форма «Оценка соседа»"))) << utf8(r.err);
+    QString error;
+    const std::vector<QStringList> table
+        = parseCsv(readAll(at(QStringLiteral("p.csv"))).mid(Bom.size()), &error);
+    ASSERT_TRUE(error.isEmpty()) << utf8(error);
+    ASSERT_EQ(table.size(), 1u + 2);
+    EXPECT_EQ(table[1],
+        QStringList({ QStringLiteral("Орлов О.О."), QStringLiteral("Коллеги"), QStringLiteral("2"),
+            QStringLiteral("2"), QStringLiteral("Серов С.С."), QStringLiteral("Чернов Ч.Ч."),
+            QStringLiteral("да") }));
+    EXPECT_EQ(table[2],
+        QStringList({ QStringLiteral("Зуев З.З."), QStringLiteral("Руководитель"), QStringLiteral("0"),
+            QStringLiteral("1"), QString(), QStringLiteral("Орлов О.О."), QString() }));
+
+    // Without the plan the progress has nothing to go by; a plan that cannot be read stops the run.
+    ToolRun usage
+        = run({ QStringLiteral("--progress-csv"), QStringLiteral("q.csv"), at(QStringLiteral("round")) });
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.err.contains(QStringLiteral("--plan"))) << utf8(usage.err);
+    usage = run({ QStringLiteral("--plan"), QStringLiteral("none.csv"), QStringLiteral("--progress-csv"),
+        QStringLiteral("q.csv"), at(QStringLiteral("round")) });
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.err.contains(QStringLiteral("none.csv"))) << utf8(usage.err);
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("q.csv"))));
+}
+
 } // namespace

@@ -1,0 +1,270 @@
+// The team and the plan of a round on the summary screen: the heat map of
+// the "Коллектив" tab worked out from the scores written, its sorting,
+// filter and clicks; "План…" with missing, extra and unplanned records and a
+// row it does not understand.
+
+#include "RoadTestHelpers.h"
+#include "SummaryTestData.h"
+
+#include "model/UnitResorce.h"
+#include "report/Report.h"
+#include "ui/PlanProgressModel.h"
+#include "ui/PlanView.h"
+#include "ui/TeamModel.h"
+#include "ui/TeamView.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include <cmath>
+
+using korvel::ui::PlanProgressModel;
+using korvel::ui::SummaryPanel;
+using korvel::ui::TeamModel;
+using namespace summarydata;
+
+namespace {
+
+struct SummaryProgram : road::Program
+{
+    QTemporaryDir records;
+    SummaryPanel &panel() { return *window->paSummary; }
+
+    bool readSummary(const QString &folder)
+    {
+        dialogs.foldersToChoose.push_back(folder);
+        window->mmSummary->trigger();
+        return QTest::qWaitFor([&] { return !panel().isReading(); }, 20000);
+    }
+};
+
+QStringList column(const QAbstractItemModel *model, int column, int role = Qt::DisplayRole)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, column).data(role).toString());
+    return texts;
+}
+
+void clickHeader(QTableView *view, int section)
+{
+    QHeaderView *header = view->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+            header->height() / 2));
+}
+
+// The mean of all raters as the screen shows it: the shown groups of forms 1..4.
+Figure allRaters(const std::vector<Record> &records, const QString &subject, int c)
+{
+    std::vector<int> kinds { 1 };
+    for (int kind = 2; kind <= 4; ++kind) {
+        int count = 0;
+        for (const Record &r : records)
+            count += r.subjectName == subject && r.kind == kind;
+        if (count >= 3)
+            kinds.push_back(kind);
+    }
+    return shownFigure(records, subject, kinds, c);
+}
+
+} // namespace
+
+class SummaryTeamTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void teamTabShowsTheHeatMap();
+    void planShowsWhatIsMissing();
+};
+
+void SummaryTeamTest::teamTabShowsTheHeatMap()
+{
+    SummaryProgram p;
+    std::vector<Record> records = circleOfRaters();
+    // Сидоров: himself and two clients (hidden): no mean of all raters.
+    records.push_back({ u"sidorov/self.cry"_s, 0, u"Сидоров С.С."_s, u"Технолог"_s, scores(2) });
+    records.push_back({ u"sidorov/cl1.cry"_s, 4, u"Сидоров С.С."_s, u"Технолог"_s, flat(9) });
+    records.push_back({ u"sidorov/cl2.cry"_s, 4, u"Сидоров С.С."_s, u"Технолог"_s, flat(9) });
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    panel.tabsPerson->setCurrentWidget(panel.teamView);
+    QCOMPARE(panel.tabsPerson->tabText(panel.tabsPerson->currentIndex()), u"Коллектив"_s);
+    QTableView *table = panel.teamView->tvTeam;
+    const QAbstractItemModel *team = table->model();
+
+    QCOMPARE(column(team, TeamModel::NameColumn),
+        (QStringList { Ivanov, Petrov, u"Сидоров С.С."_s, u"Все оцениваемые"_s }));
+    QCOMPARE(column(team, TeamModel::RecordsColumn), (QStringList { u"11"_s, u"5"_s, u"3"_s, u"19"_s }));
+    for (int c = 0; c < 16; ++c) {
+        const int col = TeamModel::FirstCompetencyColumn + c;
+        const Figure ivanov = allRaters(records, Ivanov, c);
+        const Figure petrov = allRaters(records, Petrov, c);
+        QVERIFY(ivanov.count > 0 && petrov.count > 0);
+        QCOMPARE(team->index(0, col).data().toString(), tenthsText(ivanov.sum, ivanov.count));
+        QCOMPARE(team->index(1, col).data().toString(), tenthsText(petrov.sum, petrov.count));
+        QCOMPARE(team->index(2, col).data().toString(), QString());
+        QVERIFY(team->index(2, col).data(Qt::AccessibleTextRole).toString().endsWith(u"не показана"_s));
+        // The team: the mean of the two means; Сидоров is not counted.
+        const long long numerator = ivanov.sum * petrov.count + petrov.sum * ivanov.count;
+        const long long denominator = 2LL * ivanov.count * petrov.count;
+        QCOMPARE(team->index(3, col).data().toString(), tenthsText(numerator, denominator));
+        QVERIFY(team->index(3, col).data(Qt::AccessibleTextRole).toString().contains(u"по 2 оцениваемым"_s));
+        const double mean = (ivanov.mean + petrov.mean) / 2;
+        QCOMPARE(team->index(3, col).data(Qt::BackgroundRole).value<QBrush>().color(),
+            korvel::report::teamHeatColor(mean));
+    }
+    QCOMPARE(team->headerData(TeamModel::FirstCompetencyColumn + 2, Qt::Horizontal).toString(), u"3"_s);
+    QCOMPARE(team->headerData(TeamModel::FirstCompetencyColumn + 2, Qt::Horizontal, Qt::AccessibleTextRole)
+                 .toString(),
+        korvel::model::competencyNames[2].trimmed().toString());
+
+    // Sorted by a competency either way, the team's row stays last and the
+    // people without a mean go to the end of the people.
+    const int first = TeamModel::FirstCompetencyColumn;
+    const bool ivanovHigher = allRaters(records, Ivanov, 0).mean > allRaters(records, Petrov, 0).mean;
+    clickHeader(table, first);
+    for (int round = 0; round < 2; ++round) {
+        const QStringList names = column(team, TeamModel::NameColumn);
+        QCOMPARE(names.size(), 4);
+        QCOMPARE(names.last(), u"Все оцениваемые"_s);
+        const bool descending = table->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+        if (descending) {
+            QCOMPARE(names[0], ivanovHigher ? Ivanov : Petrov);
+            QCOMPARE(names[2], u"Сидоров С.С."_s);
+        } else {
+            QCOMPARE(names[0], u"Сидоров С.С."_s);
+            QCOMPARE(names[2], ivanovHigher ? Ivanov : Petrov);
+        }
+        clickHeader(table, first);
+    }
+
+    // The people filter holds here too; the team's row stays.
+    road::Program::type(panel.edFilter, u"ПЕТРОВ"_s);
+    QCOMPARE(column(team, TeamModel::NameColumn), (QStringList { Petrov, u"Все оцениваемые"_s }));
+    panel.edFilter->clear();
+    QCOMPARE(team->rowCount(), 4);
+
+    // A click on a person opens that person; on the team's row, nothing.
+    panel.selectRow(0);
+    const int petrovRow = static_cast<int>(column(team, TeamModel::NameColumn).indexOf(Petrov));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+        table->visualRect(team->index(petrovRow, TeamModel::JobColumn)).center());
+    QVERIFY(panel.selectedPerson());
+    QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
+    QCOMPARE(panel.tabsPerson->currentIndex(), 0);
+    panel.tabsPerson->setCurrentWidget(panel.teamView);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+        table->visualRect(team->index(3, TeamModel::NameColumn)).center());
+    QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
+    QCOMPARE(panel.tabsPerson->currentWidget(), panel.teamView);
+}
+
+void SummaryTeamTest::planShowsWhatIsMissing()
+{
+    SummaryProgram p;
+    std::vector<Record> records = circleOfRaters();
+    records.push_back({ u"orlov.cry"_s, 1, u"Орлов О.О."_s, u"Мастер"_s, scores(6) });
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    QVERIFY(panel.btnPlan->isEnabled());
+
+    // The assessors of the records are "Оценщик <file name>".
+    const QString plan = p.path(u"план.csv"_s);
+    writeBytes(plan,
+        QStringLiteral("\xFEFFОцениваемый;Должность;Форма;Оценивающий\r\n"
+                       "Иванов И.И.;Инженер-механик;Самооценка;\r\n"
+                       "Иванов И.И.;Инженер-механик;Оценка подчиненного;оценщик  SUB1.cry\r\n"
+                       "Иванов И.И.;Инженер-механик;Оценка подчиненного;Оценщик sub2.cry\r\n"
+                       "Иванов И.И.;Инженер-механик;Оценка подчиненного;Оценщик sub7.cry\r\n"
+                       "Иванов И.И.;Инженер-механик;Оценка соседа;Кто-то\r\n"
+                       "Петров П.П.;;Оценка коллеги;Оценщик petrov-col1.cry\r\n"
+                       "Петров П.П.;;Оценка коллеги;Оценщик petrov-col9.cry\r\n"
+                       "Новиков Н.Н.;Повар;Самооценка;\r\n")
+            .toUtf8());
+    p.dialogs.filesToOpen.push_back(plan);
+    QTest::mouseClick(panel.btnPlan, Qt::LeftButton);
+    QCOMPARE(p.dialogs.openRequests.size(), std::size_t(1));
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY2(
+        p.dialogs.errors[0].contains(u"строка 6: форма «Оценка соседа»"_s), qPrintable(p.dialogs.errors[0]));
+    QCOMPARE(panel.tabsPerson->currentWidget(), panel.planView);
+    QVERIFY(panel.planView->laPlan->text().contains(u"Не понято строк: 1"_s));
+
+    const PlanProgressModel *progress = panel.planView->model();
+    struct Row
+    {
+        QString name, group, expected, received, missing, extra, hidden;
+    };
+    // Groups with records and no plan row are there too, in form order; the
+    // person not in the plan comes last.
+    const std::vector<Row> expected {
+        { Ivanov, u"Самооценка"_s, u"1"_s, u"1"_s, {}, {}, {} },
+        { Ivanov, u"Руководитель"_s, u"0"_s, u"1"_s, {}, u"Оценщик manager.cry"_s, {} },
+        { Ivanov, u"Подчиненные"_s, u"3"_s, u"3"_s, u"Оценщик sub7.cry"_s, u"Оценщик sub3.cry"_s, {} },
+        { Ivanov, u"Коллеги"_s, u"0"_s, u"3"_s, {}, u"Оценщик col1.cry; Оценщик col2.cry; Оценщик col3.cry"_s,
+            {} },
+        { Ivanov, u"Клиенты"_s, u"0"_s, u"3"_s, {}, u"Оценщик cl1.cry; Оценщик cl2.cry; Оценщик cl3.cry"_s,
+            {} },
+        { Petrov, u"Самооценка"_s, u"0"_s, u"1"_s, {}, Petrov, {} },
+        { Petrov, u"Руководитель"_s, u"0"_s, u"1"_s, {}, u"Оценщик petrov-manager.cry"_s, {} },
+        { Petrov, u"Коллеги"_s, u"2"_s, u"2"_s, u"Оценщик petrov-col9.cry"_s, u"Оценщик petrov-col2.cry"_s,
+            u"да"_s },
+        { Petrov, u"Клиенты"_s, u"0"_s, u"1"_s, {}, u"Оценщик petrov-client.cry"_s, u"да"_s },
+        { u"Новиков Н.Н."_s, u"Самооценка"_s, u"1"_s, u"0"_s, u"Новиков Н.Н."_s, {}, {} },
+        { u"Орлов О.О."_s, u"Руководитель"_s, u"0"_s, u"1"_s, {}, u"Оценщик orlov.cry"_s, {} },
+    };
+    QCOMPARE(progress->rowCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
+        const Row &e = expected[static_cast<std::size_t>(i)];
+        const QStringList got { progress->index(i, 0).data().toString(),
+            progress->index(i, 1).data().toString(), progress->index(i, 2).data().toString(),
+            progress->index(i, 3).data().toString(), progress->index(i, 4).data().toString(),
+            progress->index(i, 5).data().toString(), progress->index(i, 6).data().toString() };
+        QCOMPARE(
+            got, (QStringList { e.name, e.group, e.expected, e.received, e.missing, e.extra, e.hidden }));
+    }
+
+    // On screen in the plan's order until a header is clicked.
+    const QStringList shown = column(panel.planView->tvPlan->model(), PlanProgressModel::NameColumn);
+    QCOMPARE(shown.first(), Ivanov);
+    QCOMPARE(shown.last(), u"Орлов О.О."_s);
+
+    // The missing names, for a screen reader, say what they are.
+    QCOMPARE(progress->index(2, PlanProgressModel::MissingColumn).data(Qt::AccessibleTextRole).toString(),
+        u"Не получено от: Оценщик sub7.cry"_s);
+    QCOMPARE(progress->index(0, PlanProgressModel::MissingColumn).data(Qt::AccessibleTextRole).toString(),
+        u"Получено от всех"_s);
+
+    // Sorted by the missing, the rows with someone missing come together.
+    QTableView *table = panel.planView->tvPlan;
+    clickHeader(table, PlanProgressModel::MissingColumn);
+    if (table->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder)
+        clickHeader(table, PlanProgressModel::MissingColumn);
+    const QStringList missing = column(table->model(), PlanProgressModel::MissingColumn);
+    QCOMPARE(missing.mid(0, 3).filter(u"Оценщик sub7.cry"_s).size(), 1);
+    QCOMPARE(missing.mid(0, 3).filter(u"Новиков Н.Н."_s).size(), 1);
+    for (const QString &m : missing.mid(3))
+        QVERIFY(m.isEmpty());
+
+    // A plan that cannot be read is named and the one shown stays.
+    p.dialogs.filesToOpen.push_back(p.path(u"нет.csv"_s));
+    QTest::mouseClick(panel.btnPlan, Qt::LeftButton);
+    QCOMPARE(p.dialogs.errors.size(), 2);
+    QVERIFY(p.dialogs.errors[1].contains(u"нет.csv"_s));
+    QCOMPARE(progress->rowCount(), static_cast<int>(expected.size()));
+}
+
+QTEST_MAIN(SummaryTeamTest)
+#include "tst_summaryteam.moc"
