@@ -102,7 +102,12 @@ public:
     {
         if (!m_dialog)
             return;
-        delete m_dialog.data();
+        // Out of the filter first: the dialog hides itself while it is
+        // destroyed, when it is a QProgressDialog no more.
+        QProgressDialog *dialog = m_dialog.data();
+        m_dialog.clear();
+        dialog->removeEventFilter(this);
+        delete dialog;
         if (m_parent)
             handBackKeyboard(m_parent);
     }
