@@ -42,6 +42,7 @@ constexpr SettingName RecordFolderName { SettingRecordFolder, u"folders", u"reco
 constexpr SettingName PictureFolderName { SettingPictureFolder, u"folders", u"pictures" };
 constexpr SettingName MinimumRatersName { SettingSummaryMinimumRaters, u"summary", u"minimumRaters" };
 constexpr SettingName GapThresholdName { SettingSummaryGapThreshold, u"summary", u"gapThreshold" };
+constexpr SettingName ChangeThresholdName { SettingSummaryChangeThreshold, u"summary", u"changeThreshold" };
 
 bool isLowerLatin(QStringView text)
 {
@@ -298,6 +299,7 @@ ProgramSettings loadProgramSettings(const QString &iniPath, QString *problem)
     const IntegerSetting integers[] = {
         { MinimumRatersName, 1, 99, result.summaryMinimumRaters },
         { GapThresholdName, 1, 12, result.summaryGapThreshold },
+        { ChangeThresholdName, 1, 12, result.summaryChangeThreshold },
     };
     for (const IntegerSetting &setting : integers) {
         if (const auto text = settingText(settings, raw, iniPath, setting.name, problems)) {

@@ -26,6 +26,8 @@
 //                  colleagues or clients stay out of every summary figure>
 //   gapThreshold=<decimal digits, 1..12: the self-assessment's distance
 //                 from the other raters that is marked>
+//   changeThreshold=<decimal digits, 1..12: the change of a mean since the
+//                    last assessment that is marked>
 // Write a value that holds ',' ';' '"' or leading/trailing blanks in double
 // quotes, e.g. footer="KORVEL.360, отдел кадров" (QSettings would otherwise
 // read a ',' as a list separator and an unquoted ';' as a comment); the
@@ -58,6 +60,7 @@ struct ProgramSettings
     QString pictureFolder;
     int summaryMinimumRaters = 3; // 1..99
     int summaryGapThreshold = 4; // 1..12
+    int summaryChangeThreshold = 2; // 1..12
 };
 
 // recordKey: the Windows-1251 bytes of "h6p1x9rж5нюu;851"
@@ -77,6 +80,7 @@ inline constexpr const char *SettingRecordFolder = "folders/records";
 inline constexpr const char *SettingPictureFolder = "folders/pictures";
 inline constexpr const char *SettingSummaryMinimumRaters = "summary/minimumRaters";
 inline constexpr const char *SettingSummaryGapThreshold = "summary/gapThreshold";
+inline constexpr const char *SettingSummaryChangeThreshold = "summary/changeThreshold";
 
 // GenericConfigLocation + "/KORVEL/korvel360.ini" (see above); independent of
 // the application and organisation names set on QCoreApplication.

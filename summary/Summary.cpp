@@ -232,6 +232,7 @@ SummaryOptions summaryOptions(const records::ProgramSettings &settings)
     SummaryOptions options;
     options.minimumRaters = settings.summaryMinimumRaters;
     options.gapThreshold = settings.summaryGapThreshold;
+    options.changeThreshold = settings.summaryChangeThreshold;
     return options;
 }
 

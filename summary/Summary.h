@@ -41,10 +41,11 @@ struct SummaryOptions
 {
     int minimumRaters = 3; // 1..99: smaller groups of subordinates, colleagues, clients are hidden
     int gapThreshold = 4; // 1..12 positions
+    int changeThreshold = 2; // 1..12 positions since the last assessment
     int readerThreads = 0; // files read at once; 0: as many as there are cores
 };
 
-// The options the settings give ([summary] minimumRaters and gapThreshold).
+// The options the settings give ([summary] minimumRaters, gapThreshold and changeThreshold).
 SummaryOptions summaryOptions(const records::ProgramSettings &settings);
 
 // The ratings 1..13 of one competency within one group; 0 (not rated) is

@@ -53,6 +53,7 @@ void expectDefaults(const ProgramSettings &s)
     EXPECT_EQ(s.pictureFolder, QString());
     EXPECT_EQ(s.summaryMinimumRaters, d.summaryMinimumRaters);
     EXPECT_EQ(s.summaryGapThreshold, d.summaryGapThreshold);
+    EXPECT_EQ(s.summaryChangeThreshold, d.summaryChangeThreshold);
 }
 
 } // namespace
@@ -69,6 +70,7 @@ TEST(ProgramSettingsDefaults, AreTheBuiltInOnes)
     EXPECT_FALSE(d.chartFooterText.contains(u'\n'));
     EXPECT_EQ(d.summaryMinimumRaters, 3);
     EXPECT_EQ(d.summaryGapThreshold, 4);
+    EXPECT_EQ(d.summaryChangeThreshold, 2);
 }
 
 TEST(ProgramSettingsPath, IsUnderTheGenericConfigLocation)
@@ -354,6 +356,7 @@ struct IntegerSettingCase
     int minimumRaters; // expected
     int gapThreshold;
     const char *problemNames; // the setting the problem names, or nullptr for none
+    int changeThreshold = 2;
 };
 
 inline void PrintTo(const IntegerSettingCase &c, std::ostream *os)
@@ -380,6 +383,7 @@ TEST_P(SummarySettings, AreWholeNumbersWithinTheirRange)
     const ProgramSettings s = loadProgramSettings(p, &problem);
     EXPECT_EQ(s.summaryMinimumRaters, c.minimumRaters);
     EXPECT_EQ(s.summaryGapThreshold, c.gapThreshold);
+    EXPECT_EQ(s.summaryChangeThreshold, c.changeThreshold);
     if (c.problemNames)
         EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problemNames))) << utf8(problem);
     else
@@ -404,5 +408,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SummarySettings,
         IntegerSettingCase {
             "InnerBlank", "[summary]\nminimumRaters=\"1 0\"\n", 3, 4, "[summary] minimumRaters" },
         IntegerSettingCase { "OneBadOneGood", "[summary]\nminimumRaters=x\ngapThreshold=6\n", 3, 6,
-            "[summary] minimumRaters" }),
+            "[summary] minimumRaters" },
+        IntegerSettingCase { "ChangeLowest", "[summary]\nchangeThreshold=1\n", 3, 4, nullptr, 1 },
+        IntegerSettingCase { "ChangeHighest", "[summary]\nchangeThreshold=12\n", 3, 4, nullptr, 12 },
+        IntegerSettingCase {
+            "ChangeZero", "[summary]\nchangeThreshold=0\n", 3, 4, "[summary] changeThreshold", 2 },
+        IntegerSettingCase {
+            "ChangeAboveRange", "[summary]\nchangeThreshold=13\n", 3, 4, "[summary] changeThreshold", 2 }),
     [](const auto &info) { return std::string(info.param.name); });
