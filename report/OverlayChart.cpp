@@ -99,8 +99,16 @@ QString legendText(const PersonSummary &person, RaterGroup group)
         + u")"_s;
 }
 
-void drawHeaderAndLegend(
-    chart::Canvas &canvas, const PersonSummary &person, const std::vector<RaterGroup> &groups)
+// The earlier round's all raters: grey and dashed, behind the current lines.
+const SeriesStyle EarlierStyle { QColor(128, 128, 128), Qt::DashLine, 2 };
+
+bool hasEarlierLine(const PersonSummary *earlier)
+{
+    return earlier && earlier->group(RaterGroup::AllRaters).shown();
+}
+
+void drawHeaderAndLegend(chart::Canvas &canvas, const PersonSummary &person, const std::vector<RaterGroup> &groups,
+    const PersonSummary *earlier)
 {
     canvas.setBrushColor(Qt::white);
     canvas.setFontName(ChartFontName);
@@ -124,6 +132,15 @@ void drawHeaderAndLegend(
         canvas.moveTo(x, y + 7);
         canvas.lineTo(x + LegendSampleLength, y + 7);
         canvas.textOut(x + LegendSampleLength + 8, y, legendText(person, groups[i]));
+    }
+    if (hasEarlierLine(earlier)) {
+        const std::size_t i = groups.size();
+        const int x = LegendLeft + static_cast<int>(i % 2) * LegendColumnWidth;
+        const int y = LegendTop + static_cast<int>(i / 2) * LegendRowHeight;
+        applyStyle(canvas, EarlierStyle);
+        canvas.moveTo(x, y + 7);
+        canvas.lineTo(x + LegendSampleLength, y + 7);
+        canvas.textOut(x + LegendSampleLength + 8, y, u"Все оценивающие (ранее)"_s);
     }
 }
 
@@ -162,7 +179,8 @@ std::vector<RaterGroup> chartedGroups(const PersonSummary &person)
     return groups;
 }
 
-void drawOverlayChart(chart::Canvas &canvas, int width, int height, const PersonSummary &person)
+void drawOverlayChart(
+    chart::Canvas &canvas, int width, int height, const PersonSummary &person, const PersonSummary *earlier)
 {
     canvas.setBrushColor(Qt::white);
     canvas.fillRect(0, 0, width, height);
@@ -170,9 +188,13 @@ void drawOverlayChart(chart::Canvas &canvas, int width, int height, const Person
     const std::vector<RaterGroup> groups = chartedGroups(person);
     const QPoint centre = chart::chartCentre(width, height);
     const chart::SpokePoints ring7 = chart::drawChartRings(canvas, centre);
-    drawHeaderAndLegend(canvas, person, groups);
+    drawHeaderAndLegend(canvas, person, groups, earlier);
     canvas.setBrushColor(Qt::white);
     chart::drawChartSpokes(canvas, centre, ring7);
+    if (hasEarlierLine(earlier)) {
+        applyStyle(canvas, EarlierStyle);
+        drawMeansPolygon(canvas, centre, earlier->group(RaterGroup::AllRaters));
+    }
     // AllRaters comes last in the list, so it lies on top.
     for (const RaterGroup group : groups) {
         applyStyle(canvas, seriesStyle(group));
@@ -181,7 +203,7 @@ void drawOverlayChart(chart::Canvas &canvas, int width, int height, const Person
     canvas.setPenStyle(Qt::SolidLine);
 }
 
-QImage renderOverlayChart(const PersonSummary &person, QSize size)
+QImage renderOverlayChart(const PersonSummary &person, QSize size, const PersonSummary *earlier)
 {
     if (size.isEmpty())
         return {};
@@ -192,12 +214,12 @@ QImage renderOverlayChart(const PersonSummary &person, QSize size)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         PainterCanvas canvas(painter);
-        drawOverlayChart(canvas, size.width(), size.height(), person);
+        drawOverlayChart(canvas, size.width(), size.height(), person, earlier);
     }
     return image;
 }
 
-bool writeOverlayPng(const QString &path, const PersonSummary &person, QString *error)
+bool writeOverlayPng(const QString &path, const PersonSummary &person, QString *error, const PersonSummary *earlier)
 {
     const auto fail = [&](const QString &reason) {
         if (error)
@@ -210,7 +232,7 @@ bool writeOverlayPng(const QString &path, const PersonSummary &person, QString *
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(renderOverlayChart(person)))
+        if (!writer.write(renderOverlayChart(person, { 1021, 655 }, earlier)))
             return fail(writer.errorString());
     }
     QString reason;

@@ -10,9 +10,18 @@
 
 namespace korvel::report {
 
+// oneRoundPeople: the people of one round only are named at the end (a
+// person's own file leaves them out).
+struct PdfChanges
+{
+    const summary::RoundComparison *changes = nullptr;
+    bool oneRoundPeople = false;
+};
+
 QByteArray pdfDocument(std::span<const summary::PersonSummary> people, const summary::SummaryOptions &options,
-    const ReportProgress &progress);
+    const ReportProgress &progress, const PdfChanges &changes = {});
 bool writePdfFile(const QString &path, std::span<const summary::PersonSummary> people,
-    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress);
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress,
+    const PdfChanges &changes = {});
 
 } // namespace korvel::report

@@ -100,7 +100,8 @@ QStringList personReportFileNames(const std::vector<summary::PersonSummary> &peo
 }
 
 bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSummary> &people,
-    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress)
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress,
+    const summary::RoundComparison *changes)
 {
     const QString shown = QDir::toNativeSeparators(folder);
     const QFileInfo info(folder);
@@ -145,7 +146,7 @@ bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSumm
                 return;
             // Alone in its file, a person is never cancelled half-way: a
             // report begun is written whole, and a cancel stops the next.
-            QByteArray pdf = pdfDocument({ &people[i], 1 }, options, {});
+            QByteArray pdf = pdfDocument({ &people[i], 1 }, options, {}, { changes, false });
             if (pdf.isEmpty()) {
                 const std::lock_guard lock(reporting);
                 if (!failed.exchange(true) && error)

@@ -273,7 +273,7 @@ void drawPersonHeader(PageFlow &flow, const PersonSummary &person, const summary
 // Below the name of spoke 8 the chart holds nothing; the page leaves it out.
 constexpr int ChartShownHeight = 592;
 
-void drawChart(PageFlow &flow, QPainter &painter, const PersonSummary &person)
+void drawChart(PageFlow &flow, QPainter &painter, const PersonSummary &person, const PersonSummary *earlier)
 {
     const double scale = flow.width() / chart::ChartWidth;
     const double height = ChartShownHeight * scale;
@@ -283,7 +283,7 @@ void drawChart(PageFlow &flow, QPainter &painter, const PersonSummary &person)
     painter.scale(scale, scale);
     painter.setClipRect(QRect(0, 0, chart::ChartWidth, ChartShownHeight));
     PainterCanvas canvas(painter);
-    drawOverlayChart(canvas, chart::ChartWidth, chart::ChartHeight, person);
+    drawOverlayChart(canvas, chart::ChartWidth, chart::ChartHeight, person, earlier);
     painter.restore();
     flow.advance(height + mm(2));
 }
@@ -458,6 +458,166 @@ void drawStatements(PageFlow &flow, const PersonSummary &person, const summary::
     }
 }
 
+// Since the last assessment: a table of the changes of each group shown in
+// both rounds, the marked ones in colour and named below it.
+const QColor RoseColor(0, 120, 60);
+const QColor FellColor(180, 30, 30);
+
+QColor changeColor(summary::ChangeMark mark)
+{
+    return mark == summary::ChangeMark::Rose ? RoseColor : mark == summary::ChangeMark::Fell ? FellColor : Qt::black;
+}
+
+// current - earlier as the report writes a gap: from the exact sums, one decimal.
+QString changeText(const summary::CompetencyChange &c)
+{
+    CompetencyFigures earlier;
+    earlier.count = c.earlierCount;
+    earlier.mean = c.earlierMean;
+    CompetencyFigures current;
+    current.count = c.count;
+    current.mean = c.mean;
+    return formatGap(current, earlier);
+}
+
+CompetencyFigures earlierFigures(const summary::CompetencyChange &c)
+{
+    CompetencyFigures f;
+    f.count = c.earlierCount;
+    f.mean = c.earlierMean;
+    return f;
+}
+
+CompetencyFigures currentFigures(const summary::CompetencyChange &c)
+{
+    CompetencyFigures f;
+    f.count = c.count;
+    f.mean = c.mean;
+    return f;
+}
+
+const summary::CompetencyChange *changeOf(const summary::GroupChange &group, int c)
+{
+    for (const summary::CompetencyChange &change : group.competencies) {
+        if (change.competency == c)
+            return &change;
+    }
+    return nullptr;
+}
+
+void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, const summary::PersonChange *change,
+    const summary::SummaryOptions &options)
+{
+    flow.heading(u"Изменения с прошлой оценки"_s, mm(12));
+    if (!change) {
+        flow.paragraph(u"Оцениваемого нет в прошлой оценке: сравнивать не с чем."_s, bodyFont(10));
+        return;
+    }
+    flow.paragraph(u"Изменение = среднее этой оценки − среднее прошлой; отмечено изменение от "_s
+            + QString::number(options.changeThreshold)
+            + u" позиций шкалы. Сравниваются только группы и компетенции, показанные в обеих оценках."_s,
+        bodyFont(10), mm(1.5));
+    if (change->groups.empty()) {
+        flow.paragraph(u"Ни одна группа не показана в обеих оценках."_s, bodyFont(10));
+        return;
+    }
+    const std::vector<summary::GroupChange> &groups = change->groups;
+    const double rowHeight = mm(5.2);
+    const double headHeight = mm(14);
+    const double pad = mm(1);
+    const QFont headFont = bodyFont(8);
+    const QFont cellFont = bodyFont(9.5);
+    const QFontMetricsF cellMetrics(cellFont, &writer);
+    double widestName = 0;
+    for (const QStringView name : model::competencyNames)
+        widestName = std::max(widestName, cellMetrics.horizontalAdvance(name.toString()));
+    const double nameWidth = std::min(mm(80), widestName + 3 * pad);
+    const double groupWidth = std::min(mm(24), (flow.width() - nameWidth) / static_cast<double>(groups.size()));
+    const double tableWidth = nameWidth + groupWidth * static_cast<double>(groups.size());
+
+    flow.ensureRoom(headHeight + rowHeight * model::CompetencyCount + mm(6));
+    const double top = flow.y();
+    painter.save();
+    painter.setPen(Qt::black);
+    painter.setFont(headFont);
+    painter.drawText(
+        QRectF(0, top, nameWidth - pad, headHeight - pad), Qt::AlignLeft | Qt::AlignBottom, u"Компетенция"_s);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const double left = nameWidth + groupWidth * static_cast<double>(g);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(left + pad / 2, top, groupWidth - pad, mm(8)),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, summary::raterGroupName(groups[g].group));
+        if (groups[g].assessorsChanged) {
+            painter.setPen(FooterColor);
+            painter.drawText(QRectF(left + pad / 2, top + mm(8), groupWidth - pad, headHeight - mm(8) - pad),
+                Qt::AlignHCenter | Qt::AlignBottom,
+                *groups[g].assessorsChanged ? u"другие оцен."_s : u"те же оцен."_s);
+        }
+    }
+    painter.setPen(QPen(RuleColor, mm(0.2)));
+    painter.drawLine(QPointF(0, top + headHeight), QPointF(tableWidth, top + headHeight));
+    painter.setFont(cellFont);
+    for (int c = 0; c < model::CompetencyCount; ++c) {
+        const double y = top + headHeight + rowHeight * c;
+        if (c % 2 == 1)
+            painter.fillRect(QRectF(0, y, tableWidth, rowHeight), StripeColor);
+        painter.setPen(Qt::black);
+        const QString name = model::competencyNames[static_cast<std::size_t>(c)].toString();
+        painter.drawText(QRectF(pad, y, nameWidth - 2 * pad, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            cellMetrics.elidedText(name, Qt::ElideRight, nameWidth - 2 * pad));
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const double left = nameWidth + groupWidth * static_cast<double>(g);
+            const summary::CompetencyChange *cell = changeOf(groups[g], c);
+            painter.setPen(cell ? changeColor(cell->mark) : FooterColor);
+            painter.drawText(QRectF(left, y, groupWidth - 2 * pad, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                cell ? changeText(*cell) : u"—"_s);
+        }
+    }
+    const double bottom = top + headHeight + rowHeight * model::CompetencyCount;
+    painter.setPen(QPen(RuleColor, mm(0.2)));
+    painter.drawLine(QPointF(0, bottom), QPointF(tableWidth, bottom));
+    painter.restore();
+    flow.advance(bottom - top + mm(1));
+    flow.paragraph(u"«Другие оцен.» — оценивающие группы не те же, что в прошлой оценке; «—» — сравнивать не с "
+                   u"чем (нет оценок или группа либо компетенция скрыта в одной из оценок)."_s,
+        bodyFont(8), mm(1.5));
+
+    bool any = false;
+    for (const summary::GroupChange &group : groups) {
+        for (const summary::CompetencyChange &c : group.competencies) {
+            if (c.mark == summary::ChangeMark::None)
+                continue;
+            any = true;
+            QString text = summary::changeMarkText(c.mark) + u": "_s + model::competencyTitle(c.competency)
+                + u" — "_s + summary::raterGroupName(group.group) + u", было "_s + formatMean(earlierFigures(c))
+                + u", стало "_s + formatMean(currentFigures(c)) + u", изменение "_s + changeText(c) + u'.';
+            text[0] = text[0].toUpper();
+            flow.paragraph(text, bodyFont(10), mm(1), mm(4), changeColor(c.mark));
+        }
+    }
+    if (!any)
+        flow.paragraph(u"Отмеченных изменений нет."_s, bodyFont(10));
+}
+
+// The people the comparison could not match, at the end of the report.
+void drawOneRoundPeople(PageFlow &flow, const summary::RoundComparison &changes)
+{
+    if (changes.onlyCurrent.empty() && changes.onlyEarlier.empty())
+        return;
+    flow.startPerson(QString());
+    flow.heading(u"Изменения с прошлой оценки: оцениваемые одной оценки"_s, mm(12));
+    const auto list = [&](const QString &title, const std::vector<summary::PersonName> &people) {
+        if (people.empty())
+            return;
+        flow.paragraph(title, bodyFont(11), mm(1), 0, HeadingColor);
+        for (const summary::PersonName &p : people)
+            flow.paragraph(p.name + u", "_s + p.job, bodyFont(10), mm(1), mm(4));
+        flow.advance(mm(2));
+    };
+    list(u"нет в прошлой оценке"_s, changes.onlyCurrent);
+    list(u"нет в этой оценке"_s, changes.onlyEarlier);
+}
+
 } // namespace
 
 namespace {
@@ -497,7 +657,7 @@ private:
 // the device (failed() true) stops it after the person it came in: the
 // engine itself would go on making pages no disk takes.
 bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
-    const summary::SummaryOptions &options, const ReportProgress &progress,
+    const summary::SummaryOptions &options, const ReportProgress &progress, const PdfChanges &changes,
     const std::function<bool()> &failed = {})
 {
     const auto cancelled = [&progress] { return progress.cancel && progress.cancel->load(); };
@@ -523,9 +683,17 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         const PersonSummary &person = people[i];
         flow.startPerson(person.subjectName);
         drawPersonHeader(flow, person, options);
-        drawChart(flow, painter, person);
+        const summary::PersonChange *change = changes.changes
+            ? changes.changes->find(summary::personKey(person.subjectName, person.subjectJob))
+            : nullptr;
+        drawChart(flow, painter, person,
+            change ? &changes.changes->earlierPeople[std::size_t(change->earlier)] : nullptr);
+        if (chartedGroups(person).empty() && changes.changes)
+            drawChanges(flow, painter, writer, change, options);
         if (!chartedGroups(person).empty()) { // nothing shown, nothing more to say
             drawTable(flow, painter, writer, person, options);
+            if (changes.changes)
+                drawChanges(flow, painter, writer, change, options);
             drawGaps(flow, person, options);
             drawRanking(flow, person);
             if (!person.selfOnly() || hasSelf(person))
@@ -534,36 +702,40 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         if (progress.progress)
             progress.progress(qsizetype(i + 1), qsizetype(people.size()));
     }
+    if (changes.changes && changes.oneRoundPeople && !cancelled() && !(failed && failed()))
+        drawOneRoundPeople(flow, *changes.changes);
     return painter.end() && !cancelled() && !(failed && failed());
 }
 
 } // namespace
 
 QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::SummaryOptions &options,
-    const ReportProgress &progress)
+    const ReportProgress &progress, const summary::RoundComparison *changes)
 {
-    return pdfDocument(people, options, progress);
+    return pdfDocument(people, options, progress, { changes, true });
 }
 
 QByteArray pdfDocument(std::span<const PersonSummary> people, const summary::SummaryOptions &options,
-    const ReportProgress &progress)
+    const ReportProgress &progress, const PdfChanges &changes)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!writePdf(buffer, people, options, progress))
+    if (!writePdf(buffer, people, options, progress, changes))
         return {};
     return bytes;
 }
 
 bool writePdfReport(const QString &path, const std::vector<PersonSummary> &people,
-    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress)
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress,
+    const summary::RoundComparison *changes)
 {
-    return writePdfFile(path, people, options, error, progress);
+    return writePdfFile(path, people, options, error, progress, { changes, true });
 }
 
 bool writePdfFile(const QString &path, std::span<const PersonSummary> people,
-    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress)
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress,
+    const PdfChanges &changes)
 {
     const auto fail = [&](const QString &reason) {
         if (error)
@@ -576,7 +748,7 @@ bool writePdfFile(const QString &path, std::span<const PersonSummary> people,
     bool made = false;
     {
         WriterDevice device(file);
-        made = writePdf(device, people, options, progress, [&device] { return device.failed(); });
+        made = writePdf(device, people, options, progress, changes, [&device] { return device.failed(); });
     }
     if (progress.cancel && progress.cancel->load()) {
         file.cancel();

@@ -4,6 +4,7 @@
 // one person and the PDF report.
 
 #include "chart/Canvas.h"
+#include "summary/Changes.h"
 #include "summary/Summary.h"
 
 #include <QColor>
@@ -37,9 +38,14 @@ std::vector<summary::RaterGroup> chartedGroups(const summary::PersonSummary &per
 // mean in a group breaks that group's line (a point standing alone becomes a
 // small cross) rather than diving to the centre, which would read as the
 // lowest rating. Needs a QGuiApplication for its fonts, as does the PDF.
-void drawOverlayChart(chart::Canvas &canvas, int width, int height, const summary::PersonSummary &person);
-QImage renderOverlayChart(const summary::PersonSummary &person, QSize size = { 1021, 655 });
-bool writeOverlayPng(const QString &path, const summary::PersonSummary &person, QString *error);
+// With earlier, the earlier round's AllRaters is one more line, grey and
+// dashed, "Все оценивающие (ранее)" in the legend.
+void drawOverlayChart(chart::Canvas &canvas, int width, int height, const summary::PersonSummary &person,
+    const summary::PersonSummary *earlier = nullptr);
+QImage renderOverlayChart(const summary::PersonSummary &person, QSize size = { 1021, 655 },
+    const summary::PersonSummary *earlier = nullptr);
+bool writeOverlayPng(const QString &path, const summary::PersonSummary &person, QString *error,
+    const summary::PersonSummary *earlier = nullptr);
 
 // The colour of a mean on the team's heat map, from red at 1 through pale
 // yellow at 7 to green at 13; the mean is always written in the cell too,
@@ -58,11 +64,15 @@ struct ReportProgress
 // A4 portrait, each person from a new page, text kept as text. Empty when
 // the PDF could not be made or was cancelled. Written atomically; *error
 // names the native path and the reason. Cancelled, nothing is written and
-// *error is left empty.
+// *error is left empty. With changes, each person's page has a section on
+// the changes since the earlier round, and the people of one round only are
+// named at the end.
 QByteArray pdfReport(const std::vector<summary::PersonSummary> &people,
-    const summary::SummaryOptions &options, const ReportProgress &progress = {});
+    const summary::SummaryOptions &options, const ReportProgress &progress = {},
+    const summary::RoundComparison *changes = nullptr);
 bool writePdfReport(const QString &path, const std::vector<summary::PersonSummary> &people,
-    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress = {});
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress = {},
+    const summary::RoundComparison *changes = nullptr);
 
 // The file name of each person's own report, in the people's order: the
 // name made safe as a record's name is, and ".pdf". Names that a file system
@@ -79,6 +89,7 @@ QStringList personReportFileNames(const std::vector<summary::PersonSummary> &peo
 // threads, one call at a time. False on a failure (*error names the path
 // and the reason) or a cancel (*error left empty).
 bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSummary> &people,
-    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress = {});
+    const summary::SummaryOptions &options, QString *error, const ReportProgress &progress = {},
+    const summary::RoundComparison *changes = nullptr);
 
 } // namespace korvel::report

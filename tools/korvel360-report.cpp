@@ -6,6 +6,7 @@
 #include "records/ProgramSettings.h"
 #include "report/Report.h"
 #include "report/ReportFonts.h"
+#include "summary/Changes.h"
 #include "summary/Csv.h"
 #include "summary/Plan.h"
 #include "summary/Summary.h"
@@ -123,7 +124,9 @@ void setUpPlatform()
 struct Options
 {
     QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv;
+    QString changesCsv;
     QStringList folders;
+    QStringList previous; // the earlier round's folders
 };
 
 // Shows progress on one line of a terminal, at most ten times a second.
@@ -180,6 +183,8 @@ struct ValueOption
     QString Options::*value;
     const char16_t *valueName;
     const char16_t *description;
+    // An option that may be given again and again, each value added here; value is null.
+    QStringList Options::*values = nullptr;
 };
 
 const ValueOption valueOptions[] = {
@@ -203,6 +208,12 @@ const ValueOption valueOptions[] = {
     { QLatin1StringView("progress-csv"), &Options::progressCsv, u"ФАЙЛ",
         u"Таблица CSV: ход оценки по плану (--plan) - по оцениваемым и группам, от кого записи ещё не "
         u"получены." },
+    { QLatin1StringView("previous"), nullptr, u"ПАПКА",
+        u"Папка с записями прошлой оценки (можно указать несколько раз): отчёт и таблицы сравниваются с "
+        u"ней.",
+        &Options::previous },
+    { QLatin1StringView("changes-csv"), &Options::changesCsv, u"ФАЙЛ",
+        u"Таблица CSV: изменения с прошлой оценки (--previous) по оцениваемым, группам и компетенциям." },
     { QLatin1StringView("subject"), &Options::subject, u"ИМЯ",
         u"Только оцениваемый с этим именем (без учёта регистра и лишних пробелов)." },
 };
@@ -305,6 +316,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
             } else {
                 c.error = QStringLiteral("после --%1 нужно значение").arg(name);
                 return c;
+            }
+            if (option->values) {
+                if (value.trimmed().isEmpty()) {
+                    c.error = QStringLiteral("у параметра --%1 пустое значение").arg(name);
+                    return c;
+                }
+                (c.options.*(option->values)) << value;
+                continue;
             }
             if (given.contains(name)) {
                 c.error = QStringLiteral("параметр --%1 указан несколько раз").arg(name);
@@ -620,14 +639,17 @@ int main(int argc, char *argv[])
             QStringLiteral("для --png нужен --subject: рисунок строится для одного оцениваемого"));
     if (!options.progressCsv.isEmpty() && options.plan.isEmpty())
         return usageError(QStringLiteral("для --progress-csv нужен --plan: ход оценки сверяется с планом"));
-    for (const QString &folder : options.folders) {
+    if (!options.changesCsv.isEmpty() && options.previous.isEmpty())
+        return usageError(
+            QStringLiteral("для --changes-csv нужен --previous: изменения считаются от прошлой оценки"));
+    for (const QString &folder : options.folders + options.previous) {
         if (!QFileInfo(folder).isDir())
             return usageError(QStringLiteral("%1 не является папкой")
                                   .arg(model::visibleControls(QDir::toNativeSeparators(folder))));
     }
     std::vector<Output> outputs;
     for (const ValueOption &option : valueOptions) {
-        if (option.value != &Options::subject && option.value != &Options::pdfFolder
+        if (option.value && option.value != &Options::subject && option.value != &Options::pdfFolder
             && option.value != &Options::plan && !(options.*(option.value)).isEmpty())
             outputs.push_back({ option.name, options.*(option.value) });
     }
@@ -648,7 +670,7 @@ int main(int argc, char *argv[])
                            : QStringLiteral("Не удалось создать папку для отчётов %1: на её месте есть файл.").arg(shown));
         return UsageOrWriteError;
     }
-    if (!outputsUsable(outputs, options.folders))
+    if (!outputsUsable(outputs, options.folders + options.previous))
         return UsageOrWriteError;
 
     QString settingsProblem;
@@ -680,6 +702,9 @@ int main(int argc, char *argv[])
         planFaulty = !plan->problems.empty();
         assessors.emplace();
     }
+    // The comparison needs the assessors of both rounds.
+    if (!options.previous.isEmpty() && !assessors)
+        assessors.emplace();
 
     bool writeFailed = false;
     std::optional<summary::RecordsCsvWriter> recordsCsv;
@@ -741,6 +766,7 @@ int main(int argc, char *argv[])
     }
     if (result.filesFound == 0)
         say(QStringLiteral("В указанных папках нет файлов записей .cry."));
+
     if (filter.active() && people.empty()) {
         say(QStringLiteral("Оцениваемый «%1» не найден; файлы не записаны.")
                 .arg(model::visibleControls(options.subject)));
@@ -757,6 +783,49 @@ int main(int argc, char *argv[])
                         model::visibleControls(person.subjectJob)));
         }
         writeFailed = true;
+    }
+
+    // The earlier round: read as the current one, with the same key, rules and person.
+    std::optional<summary::RoundComparison> changes;
+    qsizetype previousUnreadable = 0;
+    if (!options.previous.isEmpty()) {
+        summary::AssessorTally previousAssessors;
+        summary::ReadCallbacks previousCallbacks;
+        previousCallbacks.cancel = &interrupted;
+        previousCallbacks.progress = callbacks.progress;
+        previousCallbacks.record = [&previousAssessors, &filter](const summary::RecordRow &row) {
+            if (filter.matches(row.record.subjectName))
+                previousAssessors.add(row.record);
+        };
+        summary::FolderSummary previous
+            = summary::summarizeFolders(options.previous, settings.recordKey, summaryOptions, previousCallbacks);
+        progress.finish();
+        if (previous.cancelled) {
+            recordsCsv.reset();
+            say(QStringLiteral("Прервано: файлы не записаны."));
+            return UsageOrWriteError;
+        }
+        for (const summary::UnreadableFile &file : previous.unreadable)
+            say(QStringLiteral("прошлая оценка: %1: %2")
+                    .arg(model::visibleControls(file.path), model::visibleControls(file.message)));
+        previousUnreadable = qsizetype(previous.unreadable.size());
+        if (previous.filesFound == 0)
+            say(QStringLiteral("В папках прошлой оценки нет файлов записей .cry."));
+        std::erase_if(previous.people,
+            [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); });
+        say(QStringLiteral("Прошлая оценка: файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")
+                .arg(previous.filesFound)
+                .arg(previous.recordsRead)
+                .arg(previousUnreadable)
+                .arg(qsizetype(previous.people.size())));
+        changes = summary::compareRounds(std::move(previous.people), previousAssessors,
+            people, *assessors, summaryOptions.changeThreshold);
+        for (const summary::PersonName &person : changes->onlyCurrent)
+            say(QStringLiteral("нет в прошлой оценке: %1, %2")
+                    .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
+        for (const summary::PersonName &person : changes->onlyEarlier)
+            say(QStringLiteral("нет в этой оценке: %1, %2")
+                    .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
     }
 
     // Nothing is committed once an interrupt came; what was is named.
@@ -820,6 +889,17 @@ int main(int argc, char *argv[])
             writeFailed = true;
         }
     }
+    if (!options.changesCsv.isEmpty()) {
+        if (interrupted)
+            return stopped();
+        if (summary::writeChangesCsv(options.changesCsv, *changes, people, &error)) {
+            written(options.changesCsv);
+        } else {
+            say(error);
+            writeFailed = true;
+        }
+    }
+    const summary::RoundComparison *comparison = changes ? &*changes : nullptr;
     if (!options.pdf.isEmpty()) {
         if (interrupted)
             return stopped();
@@ -829,7 +909,7 @@ int main(int argc, char *argv[])
             progress.show(QStringLiteral("Запись отчёта: %1 из %2").arg(done).arg(total), done == total);
         };
         const bool pdfWritten
-            = report::writePdfReport(options.pdf, people, summaryOptions, &error, reporting);
+            = report::writePdfReport(options.pdf, people, summaryOptions, &error, reporting, comparison);
         progress.finish();
         if (!pdfWritten && interrupted)
             return stopped();
@@ -849,7 +929,7 @@ int main(int argc, char *argv[])
             progress.show(QStringLiteral("Запись отчётов: %1 из %2").arg(done).arg(total), done == total);
         };
         const bool folderWritten
-            = report::writePdfFolder(options.pdfFolder, people, summaryOptions, &error, reporting);
+            = report::writePdfFolder(options.pdfFolder, people, summaryOptions, &error, reporting, comparison);
         progress.finish();
         if (!folderWritten && interrupted) {
             // Each report is a whole file of its own: those written stay.
@@ -867,7 +947,10 @@ int main(int argc, char *argv[])
     if (!options.png.isEmpty() && people.size() == 1) {
         if (interrupted)
             return stopped();
-        if (report::writeOverlayPng(options.png, people.front(), &error)) {
+        const summary::PersonSummary &person = people.front();
+        const summary::PersonSummary *earlier
+            = comparison ? comparison->earlierOf(summary::personKey(person.subjectName, person.subjectJob)) : nullptr;
+        if (report::writeOverlayPng(options.png, person, &error, earlier)) {
             written(options.png);
         } else {
             say(error);
@@ -877,7 +960,7 @@ int main(int argc, char *argv[])
 
     if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
         && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty() && options.teamCsv.isEmpty()
-        && options.progressCsv.isEmpty()) {
+        && options.progressCsv.isEmpty() && options.changesCsv.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;
@@ -906,5 +989,5 @@ int main(int argc, char *argv[])
 
     if (writeFailed)
         return UsageOrWriteError;
-    return result.unreadable.empty() && !planFaulty ? AllRead : SomeUnreadable;
+    return result.unreadable.empty() && previousUnreadable == 0 && !planFaulty ? AllRead : SomeUnreadable;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -29,6 +30,7 @@
 
 using namespace korvel;
 using namespace korvel::summary::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -905,6 +907,139 @@ TEST_F(ReportTool, ProgressAgainstAPlanWithABadRow)
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_TRUE(usage.err.contains(QStringLiteral("none.csv"))) << utf8(usage.err);
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("q.csv"))));
+}
+
+
+// A record of the subject by a named assessor, all competencies rated alike.
+bool writeRated(const QString &path, int form, const char *subject, const char *job, const char *assessor, int score)
+{
+    session::AssessmentSession s = sessionOf({ form, subject, job, scores(score) });
+    if (session::hasAssessor(form))
+        s.assessorName = QString::fromUtf8(assessor);
+    QString error;
+    const std::optional<QByteArray> letters = records::recordLetters(s, DefaultKey, &error);
+    return letters && writeBytes(path, *letters);
+}
+
+class ReportToolRounds : public ReportTool
+{
+protected:
+    void SetUp() override
+    {
+        ReportTool::SetUp();
+        using namespace session;
+        // Иванов: the same manager, 3 up; one subordinate of three replaced,
+        // 3 up. Сидоров only before, Петров only now.
+        ASSERT_TRUE(writeRated(at(u"before/1.cry"_s), SelfAssessment, "Иванов И.И.", "Мастер", "", 9));
+        ASSERT_TRUE(writeRated(at(u"before/2.cry"_s), ByManager, "Иванов И.И.", "Мастер", "Начальник", 5));
+        ASSERT_TRUE(writeRated(at(u"before/3.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "А", 4));
+        ASSERT_TRUE(writeRated(at(u"before/4.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "Б", 4));
+        ASSERT_TRUE(writeRated(at(u"before/old/5.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "В", 4));
+        ASSERT_TRUE(writeRated(at(u"before/6.cry"_s), ByManager, "Сидоров С.С.", "Кладовщик", "Начальник", 6));
+        ASSERT_TRUE(writeBytes(at(u"before/broken.cry"_s), "not a record"));
+        ASSERT_TRUE(writeRated(at(u"now/1.cry"_s), SelfAssessment, "Иванов И.И.", "Мастер", "", 9));
+        ASSERT_TRUE(writeRated(at(u"now/2.cry"_s), ByManager, "иванов и. и.", "Мастер", "начальник", 8));
+        ASSERT_TRUE(writeRated(at(u"now/3.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "А", 7));
+        ASSERT_TRUE(writeRated(at(u"now/4.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "Б", 7));
+        ASSERT_TRUE(writeRated(at(u"now/5.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "Г", 7));
+        ASSERT_TRUE(writeRated(at(u"now/6.cry"_s), SelfAssessment, "Петров П.П.", "Технолог", "", 7));
+    }
+
+    QString pdfWords(const QString &path) const
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        EXPECT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is needed";
+        QProcess text;
+        text.start(pdftotext, { u"-enc"_s, u"UTF-8"_s, path, u"-"_s });
+        EXPECT_TRUE(text.waitForFinished(60000));
+        return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    }
+};
+
+TEST_F(ReportToolRounds, ChangesTableAndThePeopleOfOneRound)
+{
+    const ToolRun r = run({ u"--changes-csv"_s, u"c.csv"_s, u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    // The earlier round's unreadable file counts as the current ones do.
+    ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(u"прошлая оценка: "_s + QDir::toNativeSeparators(at(u"before/broken.cry"_s))))
+        << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(u"нет в прошлой оценке: Петров П.П., Технолог"_s)) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(u"нет в этой оценке: Сидоров С.С., Кладовщик"_s)) << utf8(r.err);
+
+    const QByteArray bytes = readAll(at(u"c.csv"_s));
+    ASSERT_TRUE(bytes.startsWith(Bom));
+    QString error;
+    const std::vector<QStringList> table = parseCsv(bytes.mid(Bom.size()), &error);
+    ASSERT_TRUE(error.isEmpty()) << utf8(error);
+    ASSERT_EQ(table.size(), std::size_t(1 + 4 * model::CompetencyCount));
+    EXPECT_EQ(table[0].value(10), u"Оценивающие сменились"_s);
+    const auto first = [&](const char *group) {
+        for (const QStringList &row : table) {
+            if (row.value(2) == QString::fromUtf8(group))
+                return row.mid(5);
+        }
+        return QStringList();
+    };
+    EXPECT_EQ(first("Самооценка"), QStringList({ u"1"_s, u"9"_s, u"1"_s, u"9"_s, u"0"_s, QString() }));
+    EXPECT_EQ(first("Руководитель"), QStringList({ u"1"_s, u"5"_s, u"1"_s, u"8"_s, u"3"_s, u"нет"_s }));
+    EXPECT_EQ(first("Подчиненные"), QStringList({ u"3"_s, u"4"_s, u"3"_s, u"7"_s, u"3"_s, u"да"_s }));
+    EXPECT_EQ(first("Все оценивающие"), QStringList({ u"4"_s, u"4.25"_s, u"4"_s, u"7.25"_s, u"3"_s, u"да"_s }));
+
+    // Both ways a usage mistake: the table without an earlier round.
+    const ToolRun usage = run({ u"--changes-csv"_s, u"d.csv"_s, at(u"now"_s) });
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.err.contains(u"--previous"_s)) << utf8(usage.err);
+    EXPECT_FALSE(QFileInfo::exists(at(u"d.csv"_s)));
+}
+
+TEST_F(ReportToolRounds, EarlierRecordsAreNoOutputs)
+{
+    const ToolRun r = run({ u"--summary-csv"_s, at(u"before/new.cry"_s), u"--previous"_s, at(u"before"_s),
+        at(u"now"_s) });
+    EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(u"не записан: это запись .cry"_s)) << utf8(r.err);
+    EXPECT_FALSE(QFileInfo::exists(at(u"before/new.cry"_s)));
+    const ToolRun notAFolder
+        = run({ u"--previous"_s, at(u"before/1.cry"_s), u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    EXPECT_EQ(notAFolder.exitCode, 2);
+    EXPECT_TRUE(notAFolder.err.contains(u"1.cry не является папкой"_s)) << utf8(notAFolder.err);
+}
+
+TEST_F(ReportToolRounds, ReportAndPictureShowTheEarlierRound)
+{
+    const ToolRun r = run({ u"--pdf"_s, u"r.pdf"_s, u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
+    const QString words = pdfWords(at(u"r.pdf"_s));
+    for (const char *text : { "Изменения с прошлой оценки", "Все оценивающие (ранее)", "Выросло: 1.",
+             "Руководитель, было 5,0, стало 8,0, изменение +3,0", "другие оцен.", "те же оцен.",
+             "Оцениваемого нет в прошлой оценке", "нет в этой оценке Сидоров С.С., Кладовщик" })
+        EXPECT_TRUE(words.contains(QString::fromUtf8(text))) << text << "\n" << utf8(words);
+
+    const ToolRun alone = run({ u"--pdf"_s, u"a.pdf"_s, at(u"now"_s) });
+    ASSERT_EQ(alone.exitCode, 0) << utf8(alone.err);
+    EXPECT_FALSE(pdfWords(at(u"a.pdf"_s)).contains(u"прошлой"_s));
+
+    const ToolRun picture = run({ u"--png"_s, u"p.png"_s, u"--subject"_s, u"Иванов И.И."_s, u"--previous"_s,
+        at(u"before"_s), at(u"now"_s) });
+    ASSERT_EQ(picture.exitCode, 1) << utf8(picture.err);
+    const ToolRun plain = run({ u"--png"_s, u"q.png"_s, u"--subject"_s, u"Иванов И.И."_s, at(u"now"_s) });
+    ASSERT_EQ(plain.exitCode, 0) << utf8(plain.err);
+    QImage withEarlier(at(u"p.png"_s));
+    QImage without(at(u"q.png"_s));
+    ASSERT_FALSE(withEarlier.isNull());
+    ASSERT_EQ(withEarlier.size(), without.size());
+    // Grey pixels of the earlier line appear only with the earlier round.
+    const auto greys = [](const QImage &image) {
+        qsizetype n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() == 128 && c.green() == 128 && c.blue() == 128;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(greys(withEarlier), greys(without) + 100);
 }
 
 } // namespace
