@@ -1014,6 +1014,9 @@ TEST_F(ReportToolRounds, ReportAndPictureShowTheEarlierRound)
              "Руководитель, было 5,0, стало 8,0, изменение +3,0", "другие оцен.", "те же оцен.",
              "Оцениваемого нет в прошлой оценке", "нет в этой оценке Сидоров С.С., Кладовщик" })
         EXPECT_TRUE(words.contains(QString::fromUtf8(text))) << text << "\n" << utf8(words);
+    // No change is no rise: the threshold is the settings' 2.
+    EXPECT_TRUE(words.contains(u"отмечено изменение от 2 позиций"_s)) << utf8(words);
+    EXPECT_FALSE(words.contains(u"Выросло: 1. Широта зрения — Самооценка"_s)) << utf8(words);
 
     const ToolRun alone = run({ u"--pdf"_s, u"a.pdf"_s, at(u"now"_s) });
     ASSERT_EQ(alone.exitCode, 0) << utf8(alone.err);
