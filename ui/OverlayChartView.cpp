@@ -21,12 +21,16 @@ OverlayChartView::OverlayChartView(QWidget *parent)
     setMinimumSize(320, 205);
 }
 
-void OverlayChartView::setPerson(const summary::PersonSummary *person)
+void OverlayChartView::setPerson(const summary::PersonSummary *person, const summary::PersonSummary *earlier)
 {
     if (person)
         m_person = *person;
     else
         m_person.reset();
+    if (person && earlier)
+        m_earlier = *earlier;
+    else
+        m_earlier.reset();
     render();
     update();
 }
@@ -60,7 +64,7 @@ void OverlayChartView::render()
 {
     // The chart's geometry is fixed in pixels, so it is drawn at its own size
     // and made smaller on a small screen.
-    m_image = m_person ? report::renderOverlayChart(*m_person, DesignSize) : QImage();
+    m_image = m_person ? report::renderOverlayChart(*m_person, DesignSize, m_earlier ? &*m_earlier : nullptr) : QImage();
     m_shown = QImage();
 }
 

@@ -18,7 +18,8 @@ class OverlayChartView : public QWidget
 public:
     explicit OverlayChartView(QWidget *parent = nullptr);
 
-    void setPerson(const summary::PersonSummary *person);
+    // With earlier, the earlier round's all raters are drawn too.
+    void setPerson(const summary::PersonSummary *person, const summary::PersonSummary *earlier = nullptr);
     const QImage &image() const { return m_image; }
     // Where the picture stands inside the widget, at most at its own size.
     QRect imageRect() const;
@@ -35,6 +36,7 @@ private:
     void render();
 
     std::optional<summary::PersonSummary> m_person;
+    std::optional<summary::PersonSummary> m_earlier;
     QImage m_image; // at the chart's own size
     QImage m_shown; // as large as the widget holds
 };

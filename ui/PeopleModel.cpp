@@ -2,6 +2,9 @@
 
 #include "ui/PlainText.h"
 
+#include <cmath>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace korvel::ui {
@@ -55,6 +58,24 @@ void PeopleModel::setPeople(std::vector<summary::PersonSummary> people, int mini
     beginResetModel();
     m_people = std::move(people);
     m_minimumRaters = minimumRaters;
+    m_compared = false; // the comparison was of other people
+    m_changes.clear();
+    endResetModel();
+}
+
+QString PeopleModel::changeText(double change)
+{
+    const long long tenths = std::llround(change * 10);
+    const QString magnitude = QString::number(std::llabs(tenths) / 10) + u',' + QString::number(std::llabs(tenths) % 10);
+    return tenths > 0 ? u"+"_s + magnitude : tenths < 0 ? u"−"_s + magnitude : magnitude;
+}
+
+void PeopleModel::setChanges(bool compared, std::vector<std::optional<double>> changes)
+{
+    beginResetModel();
+    m_compared = compared;
+    m_changes = std::move(changes);
+    m_changes.resize(m_people.size());
     endResetModel();
 }
 
@@ -65,7 +86,7 @@ int PeopleModel::rowCount(const QModelIndex &parent) const
 
 int PeopleModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + (m_compared ? 1 : 0);
 }
 
 QString PeopleModel::countText(const summary::GroupFigures &group)
@@ -95,6 +116,23 @@ QVariant PeopleModel::data(const QModelIndex &index, int role) const
             return plainToolTip(text);
         case SortRole:
             return summary::foldedName(text); // as the summary orders the people: 'Ё' with 'Е'
+        default:
+            return {};
+        }
+    }
+    if (column == ChangeColumn && m_compared) {
+        const std::optional<double> &change = m_changes[static_cast<std::size_t>(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return change ? changeText(*change) : u"—"_s;
+        case Qt::ToolTipRole:
+            return change ? u"Все оценивающие: изменение с прошлой оценки, среднее по компетенциям"_s
+                          : u"Нет в прошлой оценке или сравнивать не с чем"_s;
+        case SortRole:
+            return change ? QVariant(*change) : QVariant(-1000.0);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         default:
             return {};
         }
@@ -149,6 +187,13 @@ QVariant PeopleModel::headerData(int section, Qt::Orientation orientation, int r
     if (section == JobColumn) {
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
             return u"Должность"_s;
+        return {};
+    }
+    if (section == ChangeColumn && m_compared) {
+        if (role == Qt::DisplayRole)
+            return u"Изменение"_s;
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return u"Изменение всех оценивающих с прошлой оценки, среднее по компетенциям"_s;
         return {};
     }
     if (section == TotalColumn) {

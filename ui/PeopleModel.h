@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <optional>
 #include <vector>
 
 namespace korvel::ui {
@@ -26,6 +27,11 @@ public:
 
     void setPeople(std::vector<summary::PersonSummary> people, int minimumRaters);
     const std::vector<summary::PersonSummary> &people() const { return m_people; }
+    // After the other columns while compared: the change of all raters since
+    // the earlier round, averaged over the competencies, one for each person.
+    static constexpr int ChangeColumn = ColumnCount;
+    void setChanges(bool compared, std::vector<std::optional<double>> changes);
+    bool compared() const { return m_compared; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -35,10 +41,14 @@ public:
     // The record count of a group as the people table shows it: a group left
     // out by the anonymity rule in parentheses.
     static QString countText(const summary::GroupFigures &group);
+    // "+1,3", "−0,5", "0,0": one decimal with its sign.
+    static QString changeText(double change);
 
 private:
     std::vector<summary::PersonSummary> m_people;
     int m_minimumRaters = 3;
+    bool m_compared = false;
+    std::vector<std::optional<double>> m_changes; // by row
 };
 
 // The groups of forms 0..4 in the order of the columns.

@@ -290,7 +290,17 @@ void SummaryPanel::buildPanel()
     btnPlan->setAutoDefault(false);
     connect(btnPlan, &QPushButton::clicked, this, &SummaryPanel::choosePlan);
     bar->addWidget(btnPlan);
+    btnCompare = new QPushButton(u"Сравнить с прошлой оценкой…"_s, this);
+    btnCompare->setObjectName(u"btnCompare"_s);
+    btnCompare->setAccessibleName(u"Сравнить с прошлой оценкой: выбрать папку её записей"_s);
+    btnCompare->setAutoDefault(false);
+    connect(btnCompare, &QPushButton::clicked, this, &SummaryPanel::chooseAndCompare);
+    bar->addWidget(btnCompare);
     layout->addLayout(bar);
+    laCompared = plainLabel(u"laCompared"_s, this);
+    laCompared->setWordWrap(true);
+    laCompared->hide();
+    layout->addWidget(laCompared);
 
     auto *sourceRow = new QHBoxLayout;
     sourceRow->setSpacing(10);
@@ -614,6 +624,10 @@ void SummaryPanel::takeSummary(
     teamView->setPeople(people());
     m_assessors = std::move(outcome.assessors);
     showPlanProgress();
+    // Another round read: the comparison was with the one before it.
+    m_changes.reset();
+    m_earlierFolder.clear();
+    showComparison();
 
     const QString nativeFolder = QDir::toNativeSeparators(folder);
     laSource->setText(u"Папка: %1 — файлов: %2, записей прочитано: %3, людей: %4"_s.arg(nativeFolder)
@@ -743,8 +757,11 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
     btnSaveReport->setEnabled(hasSummary());
     btnExportCsv->setEnabled(hasSummary());
     btnPlan->setEnabled(hasSummary());
+    btnCompare->setEnabled(hasSummary());
     tabsPerson->setEnabled(person != nullptr);
-    chartView->setPerson(person);
+    chartView->setPerson(person,
+        person && m_changes ? m_changes->earlierOf(summary::personKey(person->subjectName, person->subjectJob))
+                            : nullptr);
     if (!person) {
         laPersonName->setText(hasSummary() ? u"Никто не подходит под фильтр"_s : QString());
         laPersonJob->clear();
@@ -953,6 +970,7 @@ void SummaryPanel::saveReport()
         chosen = people();
     const summary::SummaryOptions options = m_options;
     const bool eachOwnFile = choice == EachOwnFile;
+    const std::shared_ptr<const summary::RoundComparison> changes = m_changes;
     // A report of thousands of people takes minutes: it counts them and can
     // be cancelled. A cancelled single file is not written; of the folder,
     // the reports already written stay, each a whole file.
@@ -971,13 +989,13 @@ void SummaryPanel::saveReport()
     BackgroundTask *task = m_task;
     task->start(
         texts,
-        [task, outcome, path, chosen = std::move(chosen), options, eachOwnFile] {
+        [task, outcome, path, chosen = std::move(chosen), options, eachOwnFile, changes] {
             report::ReportProgress reporting;
             reporting.progress = [task](qsizetype done, qsizetype total) { task->report(done, total); };
             reporting.cancel = task->cancelFlag();
             outcome->written = eachOwnFile
-                ? report::writePdfFolder(path, chosen, options, &outcome->error, reporting)
-                : report::writePdfReport(path, chosen, options, &outcome->error, reporting);
+                ? report::writePdfFolder(path, chosen, options, &outcome->error, reporting, changes.get())
+                : report::writePdfReport(path, chosen, options, &outcome->error, reporting, changes.get());
         },
         [this, task, outcome, path] {
             if (task->failed()) {
@@ -1019,6 +1037,26 @@ void SummaryPanel::exportCsv()
                 QDir::toNativeSeparators(summaryPath)));
         return;
     }
+    // With a comparison on the screen, its table goes with the other two.
+    QString changesPath;
+    const std::shared_ptr<const summary::RoundComparison> changes = m_changes;
+    std::shared_ptr<const std::vector<summary::PersonSummary>> comparedPeople;
+    if (changes) {
+        request.title = u"Экспорт CSV: изменения с прошлой оценки"_s;
+        request.fileName = proposedPath(folderName + u" - изменения"_s, u".csv"_s);
+        changesPath = m_dialogs.chooseFileToSave(window(), request);
+        if (changesPath.isEmpty())
+            return;
+        const QString changesFile = QFileInfo(changesPath).absoluteFilePath();
+        if (changesFile == QFileInfo(recordsPath).absoluteFilePath()
+            || changesFile == QFileInfo(summaryPath).absoluteFilePath()) {
+            m_dialogs.showError(window(),
+                u"Таблица изменений не может быть записана в один файл с другой таблицей: %1"_s.arg(
+                    QDir::toNativeSeparators(changesPath)));
+            return;
+        }
+        comparedPeople = std::make_shared<const std::vector<summary::PersonSummary>>(people());
+    }
 
     // The records are read once more and written as they come, so that the
     // window never holds the whole folder; both tables then show the folder
@@ -1042,7 +1080,7 @@ void SummaryPanel::exportCsv()
     BackgroundTask *task = m_task;
     task->start(
         texts,
-        [task, outcome, reader, folder, recordsPath, summaryPath] {
+        [task, outcome, reader, folder, recordsPath, summaryPath, changes, changesPath, comparedPeople] {
             Outcome &result = *outcome;
             summary::RecordsCsvWriter records(recordsPath);
             if (!records.open()) {
@@ -1072,8 +1110,13 @@ void SummaryPanel::exportCsv()
                     result.error = records.errorString();
                 return;
             }
-            if (!records.commit(fresh.repeats))
+            if (!records.commit(fresh.repeats)) {
                 result.error = records.errorString();
+                return;
+            }
+            // As the screen shows it: the people the comparison was made with.
+            if (changes)
+                summary::writeChangesCsv(changesPath, *changes, *comparedPeople, &result.error);
         },
         [this, task, outcome, folder] {
             QString error = outcome->error;
@@ -1205,6 +1248,110 @@ void SummaryPanel::showUnreadableFiles()
     dialog->resize(QSize(900, 460).boundedTo(room.expandedTo(QSize(480, 300))));
     m_unreadableDialog = dialog;
     dialog->open();
+}
+
+void SummaryPanel::chooseAndCompare()
+{
+    if (!hasSummary() || isBusy())
+        return;
+    FolderDialogRequest request;
+    request.title = u"Папка с записями прошлой оценки"_s;
+    request.initialFolder = m_earlierFolder.isEmpty() ? m_setup.recordFolder : m_earlierFolder;
+    const QString folder = m_dialogs.chooseFolder(window(), request);
+    if (folder.isEmpty())
+        return;
+    compareWith(folder);
+}
+
+void SummaryPanel::compareWith(const QString &folder)
+{
+    if (!hasSummary() || isBusy())
+        return;
+    // The earlier round is read with the rules the summary shown was read with.
+    const FolderReader reader = m_reader ? m_reader : defaultFolderReader(m_options);
+    BackgroundTask::Texts texts;
+    texts.title = u"Сравнение с прошлой оценкой"_s;
+    texts.start = u"Поиск файлов записей прошлой оценки…"_s;
+    texts.count = u"Прочитано файлов: %1 из %2"_s;
+    texts.growing = u"Поиск файлов записей… Прочитано файлов: %1"_s;
+    texts.cancelling = u"Чтение прерывается…"_s;
+    auto outcome = std::make_shared<ReadOutcome>();
+    BackgroundTask *task = m_task;
+    m_reading = true;
+    task->start(
+        texts,
+        [task, reader, folder, outcome] {
+            summary::ReadCallbacks callbacks;
+            callbacks.progress = [task](qsizetype done, qsizetype total, bool allFound) {
+                task->report(done, total, allFound);
+            };
+            callbacks.cancel = task->cancelFlag();
+            callbacks.record = [&outcome](const summary::RecordRow &row) { outcome->assessors.add(row.record); };
+            outcome->summary = reader(QStringList { folder }, callbacks);
+        },
+        [this, folder, outcome] { comparisonDone(folder, outcome); });
+}
+
+void SummaryPanel::comparisonDone(const QString &folder, std::shared_ptr<ReadOutcome> outcome)
+{
+    m_reading = false;
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (m_task->failed()) {
+        m_dialogs.showError(window(),
+            u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сравнение не изменилось."_s.arg(
+                shown));
+    } else if (m_task->wasCancelled() || outcome->summary.cancelled) {
+        // Stopped by the user: the screen stays as it was.
+    } else if (outcome->summary.people.empty()) {
+        m_dialogs.showError(window(),
+            u"В папке «%1» нет ни одной записи прошлой оценки, которую удалось бы прочитать. Сравнение не изменилось."_s
+                .arg(shown));
+    } else {
+        const qsizetype unreadable = qsizetype(outcome->summary.unreadable.size());
+        m_changes = std::make_shared<const summary::RoundComparison>(summary::compareRounds(
+            std::move(outcome->summary.people), outcome->assessors, people(), m_assessors, m_options.changeThreshold));
+        m_earlierFolder = folder;
+        showComparison();
+        if (unreadable > 0)
+            m_dialogs.showError(window(),
+                u"В папке прошлой оценки «%1» не удалось прочитать файлов: %2; сравнение — по прочитанным."_s.arg(shown)
+                    .arg(unreadable));
+    }
+    Q_EMIT readingFinished();
+}
+
+void SummaryPanel::showComparison()
+{
+    std::vector<std::optional<double>> perPerson;
+    if (m_changes) {
+        for (const summary::PersonSummary &person : people()) {
+            const summary::PersonChange *change
+                = m_changes->find(summary::personKey(person.subjectName, person.subjectJob));
+            perPerson.push_back(change ? change->meanChange : std::nullopt);
+        }
+    }
+    m_peopleModel->setChanges(m_changes != nullptr, std::move(perPerson));
+    if (!m_changes) {
+        laCompared->clear();
+        laCompared->hide();
+    } else {
+        QString text = u"Сравнение с прошлой оценкой: %1 — оцениваемых в обеих оценках: %2"_s.arg(
+            QDir::toNativeSeparators(m_earlierFolder))
+                           .arg(m_changes->people.size());
+        const auto names = [](const std::vector<summary::PersonName> &list) {
+            QStringList shown;
+            for (const summary::PersonName &p : list)
+                shown << (p.job.isEmpty() ? p.name : p.name + u", "_s + p.job);
+            return shown.join(u"; "_s);
+        };
+        if (!m_changes->onlyCurrent.empty())
+            text += u"\nнет в прошлой оценке: "_s + names(m_changes->onlyCurrent);
+        if (!m_changes->onlyEarlier.empty())
+            text += u"\nнет в этой оценке: "_s + names(m_changes->onlyEarlier);
+        laCompared->setText(text);
+        laCompared->show();
+    }
+    showPerson(selectedPerson());
 }
 
 } // namespace korvel::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "summary/Changes.h"
 #include "summary/Plan.h"
 #include "summary/Summary.h"
 #include "ui/UserDialogs.h"
@@ -95,6 +96,11 @@ public:
     // Asks for a plan of the round and shows its progress beside the people.
     void choosePlan();
     void loadPlan(const QString &path);
+    // Asks for the earlier round's folder and shows what changed since.
+    void chooseAndCompare();
+    void compareWith(const QString &folder);
+    // The comparison shown, or nullptr.
+    const summary::RoundComparison *comparison() const { return m_changes.get(); }
 
     // Its controls, for the window's tests.
     QLabel *laSource = nullptr;
@@ -102,6 +108,8 @@ public:
     QPushButton *btnSaveReport = nullptr;
     QPushButton *btnExportCsv = nullptr;
     QPushButton *btnPlan = nullptr;
+    QPushButton *btnCompare = nullptr;
+    QLabel *laCompared = nullptr;
     QLineEdit *edFilter = nullptr;
     QTableView *tvPeople = nullptr;
     QLabel *laPeopleNote = nullptr;
@@ -157,6 +165,8 @@ private:
     void currentPersonChanged();
     void openPerson(int person);
     void showPlanProgress();
+    void comparisonDone(const QString &folder, std::shared_ptr<ReadOutcome> outcome);
+    void showComparison();
     QString proposedPath(const QString &base, const QString &extension) const;
     bool preparePictureFolder();
 
@@ -189,6 +199,10 @@ private:
     summary::AssessorTally m_assessors;
     std::optional<summary::Plan> m_plan;
     QString m_planPath;
+    // The earlier round, compared with the summary shown; shared with the
+    // writing that runs off the interface thread.
+    std::shared_ptr<const summary::RoundComparison> m_changes;
+    QString m_earlierFolder;
 };
 
 } // namespace korvel::ui
