@@ -32,7 +32,69 @@ void CompetencyFiguresModel::setPerson(
         m_groups.clear();
         m_hasGaps = false;
     }
+    m_compared = false;
+    m_change.reset();
     endResetModel();
+}
+
+void CompetencyFiguresModel::setChange(bool compared, const summary::GroupChange *allRaters)
+{
+    beginResetModel();
+    m_compared = compared && m_person;
+    if (m_compared && allRaters)
+        m_change = *allRaters;
+    else
+        m_change.reset();
+    endResetModel();
+}
+
+QVariant CompetencyFiguresModel::changeData(int competency, int role) const
+{
+    const summary::CompetencyChange *change = nullptr;
+    if (m_change) {
+        for (const summary::CompetencyChange &c : m_change->competencies) {
+            if (c.competency == competency && c.change)
+                change = &c;
+        }
+    }
+    if (!change) {
+        if (role == Qt::DisplayRole)
+            return u"—"_s;
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return u"Изменение с прошлой оценки: сравнивать не с чем"_s;
+        return {};
+    }
+    summary::CompetencyFigures earlier;
+    earlier.count = change->earlierCount;
+    earlier.mean = change->earlierMean;
+    summary::CompetencyFigures current;
+    current.count = change->count;
+    current.mean = change->mean;
+    const QString difference = report::formatGap(current, earlier);
+    const QString words = summary::changeMarkText(change->mark);
+    switch (role) {
+    case Qt::DisplayRole:
+        return words.isEmpty() ? difference : u"%1 %2"_s.arg(difference, words);
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        return u"Изменение %1: было %2, стало %3%4"_s.arg(difference, meanText(earlier), meanText(current),
+            words.isEmpty() ? QString() : u" — "_s + words);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        // Green and red are told apart by the words beside them as well.
+        if (change->mark == summary::ChangeMark::Rose)
+            return QBrush(QColor(190, 235, 200));
+        if (change->mark == summary::ChangeMark::Fell)
+            return QBrush(QColor(250, 200, 200));
+        return {};
+    case Qt::ForegroundRole:
+        if (change->mark != summary::ChangeMark::None)
+            return QBrush(Qt::black);
+        return {};
+    default:
+        return {};
+    }
 }
 
 void CompetencyFiguresModel::clear()
@@ -49,7 +111,7 @@ int CompetencyFiguresModel::columnCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return 1 + static_cast<int>(m_groups.size()) + (m_hasGaps ? 1 : 0);
+    return 1 + static_cast<int>(m_groups.size()) + (m_hasGaps ? 1 : 0) + (m_compared ? 1 : 0);
 }
 
 QString CompetencyFiguresModel::figureText(const summary::CompetencyFigures &figures)
@@ -130,6 +192,8 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
             return {};
         }
     }
+    if (column == changeColumn())
+        return changeData(competency, role);
     if (column != gapColumn())
         return {};
     const std::optional<summary::CompetencyGap> gap = gapOf(competency);
@@ -173,6 +237,11 @@ QVariant CompetencyFiguresModel::headerData(int section, Qt::Orientation orienta
         if (role == Qt::DisplayRole)
             return QString(name).replace(u' ', u'\n');
         return u"%1: среднее и число оценок"_s.arg(name);
+    }
+    if (section == changeColumn()) {
+        if (role == Qt::DisplayRole)
+            return u"Изменение"_s;
+        return u"Изменение всех оценивающих с прошлой оценки"_s;
     }
     if (section == gapColumn()) {
         if (role == Qt::DisplayRole)

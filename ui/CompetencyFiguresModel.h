@@ -1,5 +1,6 @@
 #pragma once
 
+#include "summary/Changes.h"
 #include "summary/Summary.h"
 
 #include <QAbstractTableModel>
@@ -25,6 +26,14 @@ public:
     void setPerson(
         const summary::PersonSummary *person, std::vector<summary::RaterGroup> groups, int minimumRaters);
     void clear();
+    // While compared with an earlier round: after the others, a column of the
+    // change of all raters since then (none: nothing to compare with).
+    // setPerson leaves the comparison out.
+    void setChange(bool compared, const summary::GroupChange *allRaters);
+    int changeColumn() const
+    {
+        return m_compared ? 1 + static_cast<int>(m_groups.size()) + (m_hasGaps ? 1 : 0) : -1;
+    }
 
     const std::vector<summary::RaterGroup> &groups() const { return m_groups; }
     bool hasGapColumn() const { return m_hasGaps; }
@@ -45,11 +54,14 @@ public:
 
 private:
     std::optional<summary::CompetencyGap> gapOf(int competency) const;
+    QVariant changeData(int competency, int role) const;
 
     std::optional<summary::PersonSummary> m_person;
     std::vector<summary::RaterGroup> m_groups;
     bool m_hasGaps = false;
     int m_minimumRaters = 0;
+    bool m_compared = false;
+    std::optional<summary::GroupChange> m_change;
 };
 
 // One decimal, as the report prints it.

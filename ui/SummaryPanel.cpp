@@ -819,6 +819,11 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
 
     const std::vector<summary::RaterGroup> charted = report::chartedGroups(*person);
     m_figuresModel->setPerson(person, charted, m_options.minimumRaters);
+    if (m_changes) {
+        const summary::PersonChange *change
+            = m_changes->find(summary::personKey(person->subjectName, person->subjectJob));
+        m_figuresModel->setChange(true, change ? change->group(summary::RaterGroup::AllRaters) : nullptr);
+    }
     QString note = u"В ячейке — среднее и в скобках число оценок (n); «—» — никто не оценил."_s;
     for (const summary::RaterGroup group : charted) {
         if (person->group(group).hasHiddenCompetency()) {
@@ -833,6 +838,14 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
                    .arg(m_options.gapThreshold)
                    .arg(summary::gapMarkText(summary::GapMark::BlindSpot),
                        summary::gapMarkText(summary::GapMark::HiddenStrength));
+    }
+    if (m_changes) {
+        note += u" Изменение — все оценивающие сейчас минус в прошлой оценке; от %1 позиций оно отмечено цветом и словами «%2» или «%3»."_s
+                    .arg(m_options.changeThreshold)
+                    .arg(summary::changeMarkText(summary::ChangeMark::Rose),
+                        summary::changeMarkText(summary::ChangeMark::Fell));
+        if (!m_changes->find(summary::personKey(person->subjectName, person->subjectJob)))
+            note += u" Этого человека нет в прошлой оценке."_s;
     }
     laFiguresNote->setText(note);
     fillLegend(*person);

@@ -6,6 +6,7 @@
 #include "SummaryTestData.h"
 
 #include "report/Report.h"
+#include "ui/CompetencyFiguresModel.h"
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
 
@@ -144,6 +145,20 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
     QVERIFY(road::sameImage(panel.chartView->image(),
         korvel::report::renderOverlayChart(*panel.selectedPerson(), panel.chartView->image().size(), earlier)));
     QVERIFY(greyPixels(panel.chartView->image()) > greyBefore + 100);
+
+    // The person's table: the change of all raters, marked past the threshold.
+    const korvel::ui::CompetencyFiguresModel *figures = panel.figuresModel();
+    const int changeColumn = figures->changeColumn();
+    QCOMPARE(changeColumn, figures->columnCount() - 1);
+    QCOMPARE(figures->headerData(changeColumn, Qt::Horizontal).toString(), u"Изменение"_s);
+    QCOMPARE(figures->index(0, changeColumn).data().toString(), u"+3,0 выросло"_s);
+    QVERIFY(figures->index(0, changeColumn).data(Qt::BackgroundRole).isValid());
+    QVERIFY(panel.laFiguresNote->text().contains(u"от 2 позиций"_s));
+    panel.selectRow(1);
+    QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
+    QCOMPARE(panel.figuresModel()->index(0, panel.figuresModel()->changeColumn()).data().toString(), u"—"_s);
+    QVERIFY(panel.laFiguresNote->text().contains(u"нет в прошлой оценке"_s));
+    panel.selectRow(0);
 
     // The tables: the changes after the other two.
     const QString recordsCsv = p.path(u"записи.csv"_s);
