@@ -168,6 +168,11 @@ SeriesStyle seriesStyle(RaterGroup group)
     return { QColor(Qt::red), Qt::SolidLine, 3 };
 }
 
+SeriesStyle earlierSeriesStyle()
+{
+    return EarlierStyle;
+}
+
 std::vector<RaterGroup> chartedGroups(const PersonSummary &person)
 {
     std::vector<RaterGroup> groups;

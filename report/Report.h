@@ -28,6 +28,8 @@ struct SeriesStyle
     int width = 1;
 };
 SeriesStyle seriesStyle(summary::RaterGroup group);
+// The earlier round's all raters: grey and dashed.
+SeriesStyle earlierSeriesStyle();
 
 // The groups drawn for a person: each shown group, then AllRaters.
 std::vector<summary::RaterGroup> chartedGroups(const summary::PersonSummary &person);

@@ -879,6 +879,23 @@ void SummaryPanel::fillLegend(const summary::PersonSummary &person)
         m_legendLayout->addWidget(text, row, column + 1);
         ++index;
     }
+    const summary::PersonSummary *earlier
+        = m_changes ? m_changes->earlierOf(summary::personKey(person.subjectName, person.subjectJob)) : nullptr;
+    if (earlier && earlier->group(summary::RaterGroup::AllRaters).shown()) {
+        const report::SeriesStyle style = report::earlierSeriesStyle();
+        const QString name = u"Все оценивающие (ранее)"_s;
+        const int records = earlier->group(summary::RaterGroup::AllRaters).recordCount;
+        auto *sample = new QLabel(legend);
+        sample->setObjectName(u"legendSampleEarlier"_s);
+        sample->setPixmap(lineSample(style));
+        sample->setAccessibleName(u"%1: %2"_s.arg(name, penStyleWords(style.penStyle)));
+        auto *text = new QLabel(u"%1 — %2 %3"_s.arg(name).arg(records).arg(recordsWord(records)), legend);
+        text->setObjectName(u"legendTextEarlier"_s);
+        text->setTextFormat(Qt::PlainText);
+        text->setBuddy(sample);
+        m_legendLayout->addWidget(sample, index / perRow, (index % perRow) * 2);
+        m_legendLayout->addWidget(text, index / perRow, (index % perRow) * 2 + 1);
+    }
 }
 
 void SummaryPanel::fillLists(const summary::PersonSummary &person)

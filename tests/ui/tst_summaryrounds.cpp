@@ -145,6 +145,9 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
     QVERIFY(road::sameImage(panel.chartView->image(),
         korvel::report::renderOverlayChart(*panel.selectedPerson(), panel.chartView->image().size(), earlier)));
     QVERIFY(greyPixels(panel.chartView->image()) > greyBefore + 100);
+    const auto *earlierLegend = panel.legend->findChild<QLabel *>(u"legendTextEarlier"_s);
+    QVERIFY(earlierLegend != nullptr);
+    QCOMPARE(earlierLegend->text(), u"Все оценивающие (ранее) — 4 записи"_s);
 
     // The person's table: the change of all raters, marked past the threshold.
     const korvel::ui::CompetencyFiguresModel *figures = panel.figuresModel();
