@@ -307,6 +307,44 @@ TEST(OverlayChartTest, LegendNamesEachChartedGroupBesideALineInItsStyle)
     EXPECT_NE(header, calls.end());
 }
 
+// The earlier round's all raters: one more line, grey and dashed, at its
+// means, and a legend entry; none where that round showed no other raters.
+TEST(OverlayChartTest, EarlierRoundIsOneMoreGreyDashedLine)
+{
+    const summary::PersonSummary now = test::samplePerson();
+    summary::PersonSummary before = selfAndManager();
+    at(before, RaterGroup::AllRaters) = uniformGroup(1, 3);
+    RecordingCanvas canvas;
+    drawOverlayChart(canvas, chart::ChartWidth, chart::ChartHeight, now, &before);
+    const std::vector<DrawCall> calls = canvas.calls();
+    const SeriesStyle grey = earlierSeriesStyle();
+    EXPECT_EQ(grey.penStyle, Qt::DashLine);
+    EXPECT_EQ(grey.color.red(), grey.color.green());
+    EXPECT_EQ(grey.color.green(), grey.color.blue());
+    std::vector<DrawCall> line;
+    for (const DrawCall &c : polygonCalls(calls)) {
+        if ((c.kind == DrawCall::MoveTo || c.kind == DrawCall::LineTo) && c.state.penColor == grey.color
+            && c.state.penStyle == grey.penStyle)
+            line.push_back(c);
+    }
+    ASSERT_EQ(line.size(), 17u);
+    EXPECT_EQ(line.front().point(), chart::spokePoint(Centre, 0, 15.0 * (3 + 1.0)));
+    const auto entry = std::find_if(calls.begin(), calls.end(),
+        [](const DrawCall &c) { return c.kind == DrawCall::TextOut && c.text == u"Все оценивающие (ранее)"_s; });
+    ASSERT_NE(entry, calls.end());
+    EXPECT_EQ((entry - 1)->state.penColor, grey.color);
+    // The current lines lie over it.
+    EXPECT_EQ(polygonCalls(calls).back().state.penColor, seriesStyle(RaterGroup::AllRaters).color);
+
+    at(before, RaterGroup::AllRaters).hidden = true;
+    RecordingCanvas hidden;
+    drawOverlayChart(hidden, chart::ChartWidth, chart::ChartHeight, now, &before);
+    for (const DrawCall &c : hidden.calls()) {
+        EXPECT_NE(c.text, u"Все оценивающие (ранее)"_s);
+        EXPECT_FALSE(c.kind == DrawCall::LineTo && c.state.penColor == grey.color);
+    }
+}
+
 TEST(OverlayChartTest, PngHoldsTheRenderedChart)
 {
     QTemporaryDir dir;

@@ -992,6 +992,17 @@ TEST_F(ReportToolRounds, ChangesTableAndThePeopleOfOneRound)
     EXPECT_FALSE(QFileInfo::exists(at(u"d.csv"_s)));
 }
 
+TEST_F(ReportToolRounds, ChangeThresholdOfTheSettings)
+{
+    ASSERT_TRUE(writeBytes(at(u"config/KORVEL/korvel360.ini"_s), "[summary]\nchangeThreshold=4\n"));
+    const ToolRun r = run({ u"--pdf"_s, u"r.pdf"_s, u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
+    const QString words = pdfWords(at(u"r.pdf"_s));
+    EXPECT_TRUE(words.contains(u"отмечено изменение от 4 позиций"_s)) << utf8(words);
+    EXPECT_TRUE(words.contains(u"Отмеченных изменений нет."_s)) << utf8(words);
+    EXPECT_FALSE(words.contains(u"Выросло"_s)) << utf8(words);
+}
+
 TEST_F(ReportToolRounds, EarlierRecordsAreNoOutputs)
 {
     const ToolRun r = run({ u"--summary-csv"_s, at(u"before/new.cry"_s), u"--previous"_s, at(u"before"_s),
