@@ -506,7 +506,7 @@ const summary::CompetencyChange *changeOf(const summary::GroupChange &group, int
 }
 
 void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, const summary::PersonChange *change,
-    const summary::SummaryOptions &options)
+    const summary::RoundComparison &changes)
 {
     flow.heading(u"Изменения с прошлой оценки"_s, mm(12));
     if (!change) {
@@ -514,7 +514,7 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, co
         return;
     }
     flow.paragraph(u"Изменение = среднее этой оценки − среднее прошлой; отмечено изменение от "_s
-            + QString::number(options.changeThreshold)
+            + QString::number(changes.changeThreshold)
             + u" позиций шкалы. Сравниваются только группы и компетенции, показанные в обеих оценках."_s,
         bodyFont(10), mm(1.5));
     if (change->groups.empty()) {
@@ -689,11 +689,11 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         drawChart(flow, painter, person,
             change ? &changes.changes->earlierPeople[std::size_t(change->earlier)] : nullptr);
         if (chartedGroups(person).empty() && changes.changes)
-            drawChanges(flow, painter, writer, change, options);
+            drawChanges(flow, painter, writer, change, *changes.changes);
         if (!chartedGroups(person).empty()) { // nothing shown, nothing more to say
             drawTable(flow, painter, writer, person, options);
             if (changes.changes)
-                drawChanges(flow, painter, writer, change, options);
+                drawChanges(flow, painter, writer, change, *changes.changes);
             drawGaps(flow, person, options);
             drawRanking(flow, person);
             if (!person.selfOnly() || hasSelf(person))
@@ -702,7 +702,8 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         if (progress.progress)
             progress.progress(qsizetype(i + 1), qsizetype(people.size()));
     }
-    if (changes.changes && changes.oneRoundPeople && !cancelled() && !(failed && failed()))
+    // As the team's page: a report of one person says only whether that person was there before.
+    if (changes.changes && changes.oneRoundPeople && people.size() > 1 && !cancelled() && !(failed && failed()))
         drawOneRoundPeople(flow, *changes.changes);
     return painter.end() && !cancelled() && !(failed && failed());
 }

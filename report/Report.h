@@ -67,8 +67,8 @@ struct ReportProgress
 // the PDF could not be made or was cancelled. Written atomically; *error
 // names the native path and the reason. Cancelled, nothing is written and
 // *error is left empty. With changes, each person's page has a section on
-// the changes since the earlier round, and the people of one round only are
-// named at the end.
+// the changes since the earlier round, and a report of more than one person
+// names the people of one round only at the end.
 QByteArray pdfReport(const std::vector<summary::PersonSummary> &people,
     const summary::SummaryOptions &options, const ReportProgress &progress = {},
     const summary::RoundComparison *changes = nullptr);

@@ -110,6 +110,7 @@ RoundComparison compareRounds(std::vector<PersonSummary> earlier, const Assessor
 {
     RoundComparison result;
     result.earlierPeople = std::move(earlier);
+    result.changeThreshold = changeThreshold;
     const QHash<QString, AssessorSets> earlierSets = assessorSets(earlierAssessors);
     const QHash<QString, AssessorSets> currentSets = assessorSets(currentAssessors);
 

@@ -67,6 +67,7 @@ struct RoundComparison
     std::vector<PersonChange> people; // those in both rounds, in the current people's order
     std::vector<PersonName> onlyEarlier; // "нет в этой оценке", in the earlier round's order
     std::vector<PersonName> onlyCurrent; // "нет в прошлой оценке", in the current round's order
+    int changeThreshold = 2; // the marks were set by
 
     // The person of that key in both rounds, or nullptr.
     const PersonChange *find(const QString &key) const;

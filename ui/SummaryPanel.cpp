@@ -841,7 +841,7 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
     }
     if (m_changes) {
         note += u" Изменение — все оценивающие сейчас минус в прошлой оценке; от %1 позиций оно отмечено цветом и словами «%2» или «%3»."_s
-                    .arg(m_options.changeThreshold)
+                    .arg(m_changes->changeThreshold)
                     .arg(summary::changeMarkText(summary::ChangeMark::Rose),
                         summary::changeMarkText(summary::ChangeMark::Fell));
         if (!m_changes->find(summary::personKey(person->subjectName, person->subjectJob)))

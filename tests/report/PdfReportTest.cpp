@@ -571,6 +571,36 @@ TEST_F(PdfText, FolderHoldsEachPersonsOwnReport)
     EXPECT_EQ(pages(readAll(replaced)), pages(pdfReport({ people[1] }, {})));
 }
 
+// The changes section of each person, marked by the options' threshold; the
+// people of one round only named at the end of a report of several, and a
+// person's own file saying only whether that person was there.
+TEST_F(PdfText, ChangesSinceTheEarlierRound)
+{
+    const std::vector<summary::PersonSummary> earlier { ratedTwice(u"Алексеева Анна"_s, uniformGroup(3, 5)),
+        ratedTwice(u"Гусев Глеб"_s, uniformGroup(3, 9)) };
+    const std::vector<summary::PersonSummary> now { ratedTwice(u"Алексеева Анна"_s, uniformGroup(3, 8)),
+        ratedTwice(u"Борисов Борис"_s, uniformGroup(3, 6)) };
+    const summary::RoundComparison changes = summary::compareRounds(earlier, {}, now, {}, 3);
+    const summary::SummaryOptions options;
+
+    const QStringList report = pages(pdfReport(now, options, {}, &changes));
+    const QString all = report.join(u' ');
+    EXPECT_TRUE(all.contains(u"отмечено изменение от 3 позиций"_s)) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"Выросло: 1. Широта зрения — Руководитель, было 5,0, стало 8,0, изменение +3,0."_s))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(u"Оцениваемого нет в прошлой оценке"_s));
+    EXPECT_TRUE(report.last().contains(u"нет в прошлой оценке Борисов Борис, Мастер"_s)) << report.last().toStdString();
+    EXPECT_TRUE(report.last().contains(u"нет в этой оценке Гусев Глеб, Мастер"_s)) << report.last().toStdString();
+
+    const QString alone = pages(pdfReport({ now[0] }, options, {}, &changes)).join(u' ');
+    EXPECT_TRUE(alone.contains(u"Изменения с прошлой оценки"_s));
+    EXPECT_FALSE(alone.contains(u"Гусев"_s)) << alone.toStdString();
+
+    const summary::RoundComparison higher = summary::compareRounds(earlier, {}, now, {}, 4);
+    const QString unmarked = pages(pdfReport({ now[0] }, options, {}, &higher)).join(u' ');
+    EXPECT_TRUE(unmarked.contains(u"Отмеченных изменений нет."_s)) << unmarked.toStdString();
+}
+
 TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
 {
     QTemporaryDir dir;
