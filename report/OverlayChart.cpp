@@ -107,8 +107,8 @@ bool hasEarlierLine(const PersonSummary *earlier)
     return earlier && earlier->group(RaterGroup::AllRaters).shown();
 }
 
-void drawHeaderAndLegend(chart::Canvas &canvas, const PersonSummary &person, const std::vector<RaterGroup> &groups,
-    const PersonSummary *earlier)
+void drawHeaderAndLegend(chart::Canvas &canvas, const PersonSummary &person,
+    const std::vector<RaterGroup> &groups, const PersonSummary *earlier)
 {
     canvas.setBrushColor(Qt::white);
     canvas.setFontName(ChartFontName);
@@ -224,7 +224,8 @@ QImage renderOverlayChart(const PersonSummary &person, QSize size, const PersonS
     return image;
 }
 
-bool writeOverlayPng(const QString &path, const PersonSummary &person, QString *error, const PersonSummary *earlier)
+bool writeOverlayPng(
+    const QString &path, const PersonSummary &person, QString *error, const PersonSummary *earlier)
 {
     const auto fail = [&](const QString &reason) {
         if (error)

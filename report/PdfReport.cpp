@@ -465,7 +465,9 @@ const QColor FellColor(180, 30, 30);
 
 QColor changeColor(summary::ChangeMark mark)
 {
-    return mark == summary::ChangeMark::Rose ? RoseColor : mark == summary::ChangeMark::Fell ? FellColor : Qt::black;
+    return mark == summary::ChangeMark::Rose ? RoseColor
+        : mark == summary::ChangeMark::Fell  ? FellColor
+                                             : Qt::black;
 }
 
 // current - earlier as the report writes a gap: from the exact sums, one decimal.
@@ -505,8 +507,8 @@ const summary::CompetencyChange *changeOf(const summary::GroupChange &group, int
     return nullptr;
 }
 
-void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, const summary::PersonChange *change,
-    const summary::RoundComparison &changes)
+void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
+    const summary::PersonChange *change, const summary::RoundComparison &changes)
 {
     flow.heading(u"Изменения с прошлой оценки"_s, mm(12));
     if (!change) {
@@ -532,7 +534,8 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, co
     for (const QStringView name : model::competencyNames)
         widestName = std::max(widestName, cellMetrics.horizontalAdvance(name.toString()));
     const double nameWidth = std::min(mm(80), widestName + 3 * pad);
-    const double groupWidth = std::min(mm(24), (flow.width() - nameWidth) / static_cast<double>(groups.size()));
+    const double groupWidth
+        = std::min(mm(24), (flow.width() - nameWidth) / static_cast<double>(groups.size()));
     const double tableWidth = nameWidth + groupWidth * static_cast<double>(groups.size());
 
     flow.ensureRoom(headHeight + rowHeight * model::CompetencyCount + mm(6));
@@ -569,8 +572,8 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, co
             const double left = nameWidth + groupWidth * static_cast<double>(g);
             const summary::CompetencyChange *cell = changeOf(groups[g], c);
             painter.setPen(cell ? changeColor(cell->mark) : FooterColor);
-            painter.drawText(QRectF(left, y, groupWidth - 2 * pad, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                cell ? changeText(*cell) : u"—"_s);
+            painter.drawText(QRectF(left, y, groupWidth - 2 * pad, rowHeight),
+                Qt::AlignRight | Qt::AlignVCenter, cell ? changeText(*cell) : u"—"_s);
         }
     }
     const double bottom = top + headHeight + rowHeight * model::CompetencyCount;
@@ -578,8 +581,9 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, co
     painter.drawLine(QPointF(0, bottom), QPointF(tableWidth, bottom));
     painter.restore();
     flow.advance(bottom - top + mm(1));
-    flow.paragraph(u"«Другие оцен.» — оценивающие группы не те же, что в прошлой оценке; «—» — сравнивать не с "
-                   u"чем (нет оценок или группа либо компетенция скрыта в одной из оценок)."_s,
+    flow.paragraph(
+        u"«Другие оцен.» — оценивающие группы не те же, что в прошлой оценке; «—» — сравнивать не с "
+        u"чем (нет оценок или группа либо компетенция скрыта в одной из оценок)."_s,
         bodyFont(8), mm(1.5));
 
     bool any = false;
@@ -589,8 +593,9 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, co
                 continue;
             any = true;
             QString text = summary::changeMarkText(c.mark) + u": "_s + model::competencyTitle(c.competency)
-                + u" — "_s + summary::raterGroupName(group.group) + u", было "_s + formatMean(earlierFigures(c))
-                + u", стало "_s + formatMean(currentFigures(c)) + u", изменение "_s + changeText(c) + u'.';
+                + u" — "_s + summary::raterGroupName(group.group) + u", было "_s
+                + formatMean(earlierFigures(c)) + u", стало "_s + formatMean(currentFigures(c))
+                + u", изменение "_s + changeText(c) + u'.';
             text[0] = text[0].toUpper();
             flow.paragraph(text, bodyFont(10), mm(1), mm(4), changeColor(c.mark));
         }
@@ -703,7 +708,8 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
             progress.progress(qsizetype(i + 1), qsizetype(people.size()));
     }
     // As the team's page: a report of one person says only whether that person was there before.
-    if (changes.changes && changes.oneRoundPeople && people.size() > 1 && !cancelled() && !(failed && failed()))
+    if (changes.changes && changes.oneRoundPeople && people.size() > 1 && !cancelled()
+        && !(failed && failed()))
         drawOneRoundPeople(flow, *changes.changes);
     return painter.end() && !cancelled() && !(failed && failed());
 }

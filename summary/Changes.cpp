@@ -190,9 +190,9 @@ QByteArray changesCsv(const RoundComparison &comparison, const std::vector<Perso
 {
     QByteArray out = csvByteOrderMark();
     out += csvLine({ QStringLiteral("Оцениваемый"), QStringLiteral("Должность"), QStringLiteral("Группа"),
-        QStringLiteral("Номер компетенции"), QStringLiteral("Компетенция"), QStringLiteral("Число оценок ранее"),
-        QStringLiteral("Среднее ранее"), QStringLiteral("Число оценок"), QStringLiteral("Среднее"),
-        QStringLiteral("Изменение"), QStringLiteral("Оценивающие сменились") });
+        QStringLiteral("Номер компетенции"), QStringLiteral("Компетенция"),
+        QStringLiteral("Число оценок ранее"), QStringLiteral("Среднее ранее"), QStringLiteral("Число оценок"),
+        QStringLiteral("Среднее"), QStringLiteral("Изменение"), QStringLiteral("Оценивающие сменились") });
     for (const PersonChange &person : comparison.people) {
         const PersonSummary &now = current[std::size_t(person.current)];
         for (const GroupChange &group : person.groups) {
@@ -209,9 +209,9 @@ QByteArray changesCsv(const RoundComparison &comparison, const std::vector<Perso
                     QString::number(c.competency + 1), model::competencyTitle(c.competency),
                     QString::number(c.earlierCount) });
                 line.chop(2);
-                line += ',' + number(c.earlierCount > 0, c.earlierMean) + ',' + QByteArray::number(c.count) + ','
-                    + number(c.count > 0, c.mean) + ',' + number(bool(c.change), c.change.value_or(0)) + ','
-                    + csvField(changed) + "\r\n";
+                line += ',' + number(c.earlierCount > 0, c.earlierMean) + ',' + QByteArray::number(c.count)
+                    + ',' + number(c.count > 0, c.mean) + ',' + number(bool(c.change), c.change.value_or(0))
+                    + ',' + csvField(changed) + "\r\n";
                 out += line;
             }
         }

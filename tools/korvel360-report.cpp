@@ -797,8 +797,8 @@ int main(int argc, char *argv[])
             if (filter.matches(row.record.subjectName))
                 previousAssessors.add(row.record);
         };
-        summary::FolderSummary previous
-            = summary::summarizeFolders(options.previous, settings.recordKey, summaryOptions, previousCallbacks);
+        summary::FolderSummary previous = summary::summarizeFolders(
+            options.previous, settings.recordKey, summaryOptions, previousCallbacks);
         progress.finish();
         if (previous.cancelled) {
             recordsCsv.reset();
@@ -813,13 +813,14 @@ int main(int argc, char *argv[])
             say(QStringLiteral("В папках прошлой оценки нет файлов записей .cry."));
         std::erase_if(previous.people,
             [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); });
-        say(QStringLiteral("Прошлая оценка: файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")
+        say(QStringLiteral(
+            "Прошлая оценка: файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")
                 .arg(previous.filesFound)
                 .arg(previous.recordsRead)
                 .arg(previousUnreadable)
                 .arg(qsizetype(previous.people.size())));
-        changes = summary::compareRounds(std::move(previous.people), previousAssessors,
-            people, *assessors, summaryOptions.changeThreshold);
+        changes = summary::compareRounds(std::move(previous.people), previousAssessors, people, *assessors,
+            summaryOptions.changeThreshold);
         for (const summary::PersonName &person : changes->onlyCurrent)
             say(QStringLiteral("нет в прошлой оценке: %1, %2")
                     .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
@@ -928,8 +929,8 @@ int main(int argc, char *argv[])
         reporting.progress = [&progress](qsizetype done, qsizetype total) {
             progress.show(QStringLiteral("Запись отчётов: %1 из %2").arg(done).arg(total), done == total);
         };
-        const bool folderWritten
-            = report::writePdfFolder(options.pdfFolder, people, summaryOptions, &error, reporting, comparison);
+        const bool folderWritten = report::writePdfFolder(
+            options.pdfFolder, people, summaryOptions, &error, reporting, comparison);
         progress.finish();
         if (!folderWritten && interrupted) {
             // Each report is a whole file of its own: those written stay.
@@ -948,8 +949,9 @@ int main(int argc, char *argv[])
         if (interrupted)
             return stopped();
         const summary::PersonSummary &person = people.front();
-        const summary::PersonSummary *earlier
-            = comparison ? comparison->earlierOf(summary::personKey(person.subjectName, person.subjectJob)) : nullptr;
+        const summary::PersonSummary *earlier = comparison
+            ? comparison->earlierOf(summary::personKey(person.subjectName, person.subjectJob))
+            : nullptr;
         if (report::writeOverlayPng(options.png, person, &error, earlier)) {
             written(options.png);
         } else {

@@ -77,8 +77,8 @@ QVariant CompetencyFiguresModel::changeData(int competency, int role) const
         return words.isEmpty() ? difference : u"%1 %2"_s.arg(difference, words);
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        return u"Изменение %1: было %2, стало %3%4"_s.arg(difference, meanText(earlier), meanText(current),
-            words.isEmpty() ? QString() : u" — "_s + words);
+        return u"Изменение %1: было %2, стало %3%4"_s.arg(
+            difference, meanText(earlier), meanText(current), words.isEmpty() ? QString() : u" — "_s + words);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::BackgroundRole:

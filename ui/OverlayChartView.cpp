@@ -64,7 +64,8 @@ void OverlayChartView::render()
 {
     // The chart's geometry is fixed in pixels, so it is drawn at its own size
     // and made smaller on a small screen.
-    m_image = m_person ? report::renderOverlayChart(*m_person, DesignSize, m_earlier ? &*m_earlier : nullptr) : QImage();
+    m_image = m_person ? report::renderOverlayChart(*m_person, DesignSize, m_earlier ? &*m_earlier : nullptr)
+                       : QImage();
     m_shown = QImage();
 }
 

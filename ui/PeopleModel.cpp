@@ -66,7 +66,8 @@ void PeopleModel::setPeople(std::vector<summary::PersonSummary> people, int mini
 QString PeopleModel::changeText(double change)
 {
     const long long tenths = std::llround(change * 10);
-    const QString magnitude = QString::number(std::llabs(tenths) / 10) + u',' + QString::number(std::llabs(tenths) % 10);
+    const QString magnitude
+        = QString::number(std::llabs(tenths) / 10) + u',' + QString::number(std::llabs(tenths) % 10);
     return tenths > 0 ? u"+"_s + magnitude : tenths < 0 ? u"−"_s + magnitude : magnitude;
 }
 

@@ -760,8 +760,9 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
     btnCompare->setEnabled(hasSummary());
     tabsPerson->setEnabled(person != nullptr);
     chartView->setPerson(person,
-        person && m_changes ? m_changes->earlierOf(summary::personKey(person->subjectName, person->subjectJob))
-                            : nullptr);
+        person && m_changes
+            ? m_changes->earlierOf(summary::personKey(person->subjectName, person->subjectJob))
+            : nullptr);
     if (!person) {
         laPersonName->setText(hasSummary() ? u"Никто не подходит под фильтр"_s : QString());
         laPersonJob->clear();
@@ -840,10 +841,11 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
                        summary::gapMarkText(summary::GapMark::HiddenStrength));
     }
     if (m_changes) {
-        note += u" Изменение — все оценивающие сейчас минус в прошлой оценке; от %1 позиций оно отмечено цветом и словами «%2» или «%3»."_s
-                    .arg(m_changes->changeThreshold)
-                    .arg(summary::changeMarkText(summary::ChangeMark::Rose),
-                        summary::changeMarkText(summary::ChangeMark::Fell));
+        note
+            += u" Изменение — все оценивающие сейчас минус в прошлой оценке; от %1 позиций оно отмечено цветом и словами «%2» или «%3»."_s
+                   .arg(m_changes->changeThreshold)
+                   .arg(summary::changeMarkText(summary::ChangeMark::Rose),
+                       summary::changeMarkText(summary::ChangeMark::Fell));
         if (!m_changes->find(summary::personKey(person->subjectName, person->subjectJob)))
             note += u" Этого человека нет в прошлой оценке."_s;
     }
@@ -879,8 +881,9 @@ void SummaryPanel::fillLegend(const summary::PersonSummary &person)
         m_legendLayout->addWidget(text, row, column + 1);
         ++index;
     }
-    const summary::PersonSummary *earlier
-        = m_changes ? m_changes->earlierOf(summary::personKey(person.subjectName, person.subjectJob)) : nullptr;
+    const summary::PersonSummary *earlier = m_changes
+        ? m_changes->earlierOf(summary::personKey(person.subjectName, person.subjectJob))
+        : nullptr;
     if (earlier && earlier->group(summary::RaterGroup::AllRaters).shown()) {
         const report::SeriesStyle style = report::earlierSeriesStyle();
         const QString name = u"Все оценивающие (ранее)"_s;
@@ -1316,7 +1319,8 @@ void SummaryPanel::compareWith(const QString &folder)
                 task->report(done, total, allFound);
             };
             callbacks.cancel = task->cancelFlag();
-            callbacks.record = [&outcome](const summary::RecordRow &row) { outcome->assessors.add(row.record); };
+            callbacks.record
+                = [&outcome](const summary::RecordRow &row) { outcome->assessors.add(row.record); };
             outcome->summary = reader(QStringList { folder }, callbacks);
         },
         [this, folder, outcome] { comparisonDone(folder, outcome); });
@@ -1328,8 +1332,8 @@ void SummaryPanel::comparisonDone(const QString &folder, std::shared_ptr<ReadOut
     const QString shown = QDir::toNativeSeparators(folder);
     if (m_task->failed()) {
         m_dialogs.showError(window(),
-            u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сравнение не изменилось."_s.arg(
-                shown));
+            u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сравнение не изменилось."_s
+                .arg(shown));
     } else if (m_task->wasCancelled() || outcome->summary.cancelled) {
         // Stopped by the user: the screen stays as it was.
     } else if (outcome->summary.people.empty()) {
@@ -1338,13 +1342,15 @@ void SummaryPanel::comparisonDone(const QString &folder, std::shared_ptr<ReadOut
                 .arg(shown));
     } else {
         const qsizetype unreadable = qsizetype(outcome->summary.unreadable.size());
-        m_changes = std::make_shared<const summary::RoundComparison>(summary::compareRounds(
-            std::move(outcome->summary.people), outcome->assessors, people(), m_assessors, m_options.changeThreshold));
+        m_changes = std::make_shared<const summary::RoundComparison>(
+            summary::compareRounds(std::move(outcome->summary.people), outcome->assessors, people(),
+                m_assessors, m_options.changeThreshold));
         m_earlierFolder = folder;
         showComparison();
         if (unreadable > 0)
             m_dialogs.showError(window(),
-                u"В папке прошлой оценки «%1» не удалось прочитать файлов: %2; сравнение — по прочитанным."_s.arg(shown)
+                u"В папке прошлой оценки «%1» не удалось прочитать файлов: %2; сравнение — по прочитанным."_s
+                    .arg(shown)
                     .arg(unreadable));
     }
     Q_EMIT readingFinished();
@@ -1365,8 +1371,8 @@ void SummaryPanel::showComparison()
         laCompared->clear();
         laCompared->hide();
     } else {
-        QString text = u"Сравнение с прошлой оценкой: %1 — оцениваемых в обеих оценках: %2"_s.arg(
-            QDir::toNativeSeparators(m_earlierFolder))
+        QString text = u"Сравнение с прошлой оценкой: %1 — оцениваемых в обеих оценках: %2"_s
+                           .arg(QDir::toNativeSeparators(m_earlierFolder))
                            .arg(m_changes->people.size());
         const auto names = [](const std::vector<summary::PersonName> &list) {
             QStringList shown;

@@ -329,8 +329,9 @@ TEST(OverlayChartTest, EarlierRoundIsOneMoreGreyDashedLine)
     }
     ASSERT_EQ(line.size(), 17u);
     EXPECT_EQ(line.front().point(), chart::spokePoint(Centre, 0, 15.0 * (3 + 1.0)));
-    const auto entry = std::find_if(calls.begin(), calls.end(),
-        [](const DrawCall &c) { return c.kind == DrawCall::TextOut && c.text == u"Все оценивающие (ранее)"_s; });
+    const auto entry = std::find_if(calls.begin(), calls.end(), [](const DrawCall &c) {
+        return c.kind == DrawCall::TextOut && c.text == u"Все оценивающие (ранее)"_s;
+    });
     ASSERT_NE(entry, calls.end());
     EXPECT_EQ((entry - 1)->state.penColor, grey.color);
     // The current lines lie over it.

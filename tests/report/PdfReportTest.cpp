@@ -586,11 +586,14 @@ TEST_F(PdfText, ChangesSinceTheEarlierRound)
     const QStringList report = pages(pdfReport(now, options, {}, &changes));
     const QString all = report.join(u' ');
     EXPECT_TRUE(all.contains(u"отмечено изменение от 3 позиций"_s)) << all.toStdString();
-    EXPECT_TRUE(all.contains(u"Выросло: 1. Широта зрения — Руководитель, было 5,0, стало 8,0, изменение +3,0."_s))
+    EXPECT_TRUE(
+        all.contains(u"Выросло: 1. Широта зрения — Руководитель, было 5,0, стало 8,0, изменение +3,0."_s))
         << all.toStdString();
     EXPECT_TRUE(all.contains(u"Оцениваемого нет в прошлой оценке"_s));
-    EXPECT_TRUE(report.last().contains(u"нет в прошлой оценке Борисов Борис, Мастер"_s)) << report.last().toStdString();
-    EXPECT_TRUE(report.last().contains(u"нет в этой оценке Гусев Глеб, Мастер"_s)) << report.last().toStdString();
+    EXPECT_TRUE(report.last().contains(u"нет в прошлой оценке Борисов Борис, Мастер"_s))
+        << report.last().toStdString();
+    EXPECT_TRUE(report.last().contains(u"нет в этой оценке Гусев Глеб, Мастер"_s))
+        << report.last().toStdString();
 
     const QString alone = pages(pdfReport({ now[0] }, options, {}, &changes)).join(u' ');
     EXPECT_TRUE(alone.contains(u"Изменения с прошлой оценки"_s));

@@ -1,6 +1,6 @@
+#include "summary/Changes.h"
 #include "SummaryFixtures.h"
 #include "model/UnitResorce.h"
-#include "summary/Changes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ Round roundOf(const std::vector<PlannedRecord> &records)
 
 RoundComparison compare(Round earlier, const Round &current, int threshold = 2)
 {
-    return compareRounds(std::move(earlier.people), earlier.assessors, current.people, current.assessors, threshold);
+    return compareRounds(
+        std::move(earlier.people), earlier.assessors, current.people, current.assessors, threshold);
 }
 
 const CompetencyChange *cell(const PersonChange &person, RaterGroup group, int competency)
@@ -164,7 +165,8 @@ TEST(Changes, PeopleOfOneRoundAreNamed)
     EXPECT_EQ(comparison.people.size(), 3u);
     EXPECT_EQ(comparison.find(personKey(u"Зуева З.З.", u"Кассир")), nullptr);
     ASSERT_NE(comparison.earlierOf(personKey(u"Кулик К.К.", u"Директор")), nullptr);
-    EXPECT_EQ(comparison.earlierOf(personKey(u"Кулик К.К.", u"Директор"))->group(RaterGroup::Self).recordCount, 1);
+    EXPECT_EQ(
+        comparison.earlierOf(personKey(u"Кулик К.К.", u"Директор"))->group(RaterGroup::Self).recordCount, 1);
 }
 
 TEST(Changes, ThresholdComesFromTheOptions)
@@ -210,9 +212,9 @@ TEST(Changes, TableReadsBack)
     ASSERT_TRUE(error.isEmpty()) << utf8(error);
     ASSERT_FALSE(table.empty());
     EXPECT_EQ(table[0],
-        QStringList({ u"Оцениваемый"_s, u"Должность"_s, u"Группа"_s, u"Номер компетенции"_s,
-            u"Компетенция"_s, u"Число оценок ранее"_s, u"Среднее ранее"_s, u"Число оценок"_s,
-            u"Среднее"_s, u"Изменение"_s, u"Оценивающие сменились"_s }));
+        QStringList({ u"Оцениваемый"_s, u"Должность"_s, u"Группа"_s, u"Номер компетенции"_s, u"Компетенция"_s,
+            u"Число оценок ранее"_s, u"Среднее ранее"_s, u"Число оценок"_s, u"Среднее"_s, u"Изменение"_s,
+            u"Оценивающие сменились"_s }));
     // Кулик: self, colleagues, all; Орлова: colleagues, all; Сомов: manager, all.
     ASSERT_EQ(table.size(), std::size_t(1 + 7 * model::CompetencyCount));
     const auto row = [&](const char *name, const char *group, int competency) -> QStringList {
@@ -224,8 +226,8 @@ TEST(Changes, TableReadsBack)
         return {};
     };
     EXPECT_EQ(row("Кулик К.К.", "Коллеги", 2),
-        QStringList({ u"Кулик К.К."_s, u"Директор"_s, u"Коллеги"_s, u"3"_s, model::competencyTitle(2),
-            u"3"_s, u"7"_s, u"3"_s, u"5"_s, u"-2"_s, u"нет"_s }));
+        QStringList({ u"Кулик К.К."_s, u"Директор"_s, u"Коллеги"_s, u"3"_s, model::competencyTitle(2), u"3"_s,
+            u"7"_s, u"3"_s, u"5"_s, u"-2"_s, u"нет"_s }));
     const QStringList thirds = row("Кулик К.К.", "Коллеги", 3);
     ASSERT_EQ(thirds.size(), 11);
     EXPECT_DOUBLE_EQ(thirds[6].toDouble(), 13.0 / 3.0);

@@ -909,9 +909,9 @@ TEST_F(ReportTool, ProgressAgainstAPlanWithABadRow)
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("q.csv"))));
 }
 
-
 // A record of the subject by a named assessor, all competencies rated alike.
-bool writeRated(const QString &path, int form, const char *subject, const char *job, const char *assessor, int score)
+bool writeRated(
+    const QString &path, int form, const char *subject, const char *job, const char *assessor, int score)
 {
     session::AssessmentSession s = sessionOf({ form, subject, job, scores(score) });
     if (session::hasAssessor(form))
@@ -935,7 +935,8 @@ protected:
         ASSERT_TRUE(writeRated(at(u"before/3.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "А", 4));
         ASSERT_TRUE(writeRated(at(u"before/4.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "Б", 4));
         ASSERT_TRUE(writeRated(at(u"before/old/5.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "В", 4));
-        ASSERT_TRUE(writeRated(at(u"before/6.cry"_s), ByManager, "Сидоров С.С.", "Кладовщик", "Начальник", 6));
+        ASSERT_TRUE(
+            writeRated(at(u"before/6.cry"_s), ByManager, "Сидоров С.С.", "Кладовщик", "Начальник", 6));
         ASSERT_TRUE(writeBytes(at(u"before/broken.cry"_s), "not a record"));
         ASSERT_TRUE(writeRated(at(u"now/1.cry"_s), SelfAssessment, "Иванов И.И.", "Мастер", "", 9));
         ASSERT_TRUE(writeRated(at(u"now/2.cry"_s), ByManager, "иванов и. и.", "Мастер", "начальник", 8));
@@ -983,7 +984,8 @@ TEST_F(ReportToolRounds, ChangesTableAndThePeopleOfOneRound)
     EXPECT_EQ(first("Самооценка"), QStringList({ u"1"_s, u"9"_s, u"1"_s, u"9"_s, u"0"_s, QString() }));
     EXPECT_EQ(first("Руководитель"), QStringList({ u"1"_s, u"5"_s, u"1"_s, u"8"_s, u"3"_s, u"нет"_s }));
     EXPECT_EQ(first("Подчиненные"), QStringList({ u"3"_s, u"4"_s, u"3"_s, u"7"_s, u"3"_s, u"да"_s }));
-    EXPECT_EQ(first("Все оценивающие"), QStringList({ u"4"_s, u"4.25"_s, u"4"_s, u"7.25"_s, u"3"_s, u"да"_s }));
+    EXPECT_EQ(
+        first("Все оценивающие"), QStringList({ u"4"_s, u"4.25"_s, u"4"_s, u"7.25"_s, u"3"_s, u"да"_s }));
 
     // Both ways a usage mistake: the table without an earlier round.
     const ToolRun usage = run({ u"--changes-csv"_s, u"d.csv"_s, at(u"now"_s) });
@@ -1005,8 +1007,8 @@ TEST_F(ReportToolRounds, ChangeThresholdOfTheSettings)
 
 TEST_F(ReportToolRounds, EarlierRecordsAreNoOutputs)
 {
-    const ToolRun r = run({ u"--summary-csv"_s, at(u"before/new.cry"_s), u"--previous"_s, at(u"before"_s),
-        at(u"now"_s) });
+    const ToolRun r = run(
+        { u"--summary-csv"_s, at(u"before/new.cry"_s), u"--previous"_s, at(u"before"_s), at(u"now"_s) });
     EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
     EXPECT_TRUE(r.err.contains(u"не записан: это запись .cry"_s)) << utf8(r.err);
     EXPECT_FALSE(QFileInfo::exists(at(u"before/new.cry"_s)));

@@ -139,11 +139,12 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
 
     // The earlier line on the chart, as the report draws it.
     panel.selectRow(0);
-    const korvel::summary::PersonSummary *earlier = panel.comparison()->earlierOf(
-        korvel::summary::personKey(Ivanov, IvanovJob));
+    const korvel::summary::PersonSummary *earlier
+        = panel.comparison()->earlierOf(korvel::summary::personKey(Ivanov, IvanovJob));
     QVERIFY(earlier != nullptr);
     QVERIFY(road::sameImage(panel.chartView->image(),
-        korvel::report::renderOverlayChart(*panel.selectedPerson(), panel.chartView->image().size(), earlier)));
+        korvel::report::renderOverlayChart(
+            *panel.selectedPerson(), panel.chartView->image().size(), earlier)));
     QVERIFY(greyPixels(panel.chartView->image()) > greyBefore + 100);
     const auto *earlierLegend = panel.legend->findChild<QLabel *>(u"legendTextEarlier"_s);
     QVERIFY(earlierLegend != nullptr);
@@ -177,10 +178,10 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
     // Иванов: manager, subordinates, all raters.
     QCOMPARE(rows.size(), std::size_t(1 + 3 * 16));
     QCOMPARE(rows[0].value(10), u"Оценивающие сменились"_s);
-    QCOMPARE(rows[1].mid(2, 1) + rows[1].mid(5), (QStringList { u"Руководитель"_s, u"1"_s, u"5"_s, u"1"_s,
-        u"8"_s, u"3"_s, u"нет"_s }));
-    QCOMPARE(rows[17].mid(2, 1) + rows[17].mid(5), (QStringList { u"Подчиненные"_s, u"3"_s, u"4"_s, u"3"_s,
-        u"7"_s, u"3"_s, u"да"_s }));
+    QCOMPARE(rows[1].mid(2, 1) + rows[1].mid(5),
+        (QStringList { u"Руководитель"_s, u"1"_s, u"5"_s, u"1"_s, u"8"_s, u"3"_s, u"нет"_s }));
+    QCOMPARE(rows[17].mid(2, 1) + rows[17].mid(5),
+        (QStringList { u"Подчиненные"_s, u"3"_s, u"4"_s, u"3"_s, u"7"_s, u"3"_s, u"да"_s }));
 
     // The report of everyone has the section.
     const QString pdf = p.path(u"все.pdf"_s);
