@@ -2,6 +2,7 @@
 // with progress, the change in the people table, the earlier line on the
 // chart and the comparison in the report and the exported tables.
 
+#include "Gate.h"
 #include "RoadTestHelpers.h"
 #include "SummaryTestData.h"
 
@@ -88,6 +89,7 @@ class SummaryRoundsTest : public QObject
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void earlierRoundIsComparedAndSaved();
+    void cancelledComparisonChangesNothing();
 };
 
 void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
@@ -203,6 +205,47 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
     QVERIFY(p.readSummary(before));
     QVERIFY(panel.comparison() == nullptr);
     QCOMPARE(people->columnCount(), int(PeopleModel::ColumnCount));
+    QVERIFY(!panel.laCompared->isVisible());
+}
+
+void SummaryRoundsTest::cancelledComparisonChangesNothing()
+{
+    SummaryProgram p;
+    const QString now = p.records.filePath(u"сейчас"_s);
+    const QString before = p.records.filePath(u"прошлая"_s);
+    QVERIFY(writeFolder(now, { { u"m.cry"_s, 1, Ivanov, IvanovJob, flat(8) } }, p.settings.recordKey));
+    QVERIFY(writeFolder(before, { { u"m.cry"_s, 1, Ivanov, IvanovJob, flat(5) } }, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(now));
+    SummaryPanel &panel = p.panel();
+
+    // The real reader, held at its first record until the progress's Cancel.
+    const SummaryPanel::FolderReader real = panel.defaultFolderReader();
+    auto cancelled = std::make_shared<Gate>();
+    auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+    p.dialogs.onProgressCancelled = [cancelled] { cancelled->open(); };
+    panel.setFolderReader([real, &p, cancelled, sawCancel](
+                              const QStringList &folders, const korvel::summary::ReadCallbacks &callbacks) {
+        korvel::summary::ReadCallbacks held = callbacks;
+        bool first = true;
+        held.record = [&](const korvel::summary::RecordRow &row) {
+            if (std::exchange(first, false)) {
+                p.dialogs.cancelProgressSoon();
+                cancelled->waitOpen();
+                *sawCancel = callbacks.cancel->load();
+            }
+            if (callbacks.record)
+                callbacks.record(row);
+        };
+        return real(folders, held);
+    });
+    QVERIFY(p.compare(before));
+    QVERIFY(p.dialogs.cancelledAt);
+    QVERIFY(*sawCancel);
+    QCOMPARE(p.dialogs.progresses.back().request.title, u"Сравнение с прошлой оценкой"_s);
+    QVERIFY(p.dialogs.errors.isEmpty());
+    QVERIFY(panel.comparison() == nullptr);
+    QCOMPARE(panel.tvPeople->model()->columnCount(), int(PeopleModel::ColumnCount));
     QVERIFY(!panel.laCompared->isVisible());
 }
 
