@@ -15,21 +15,16 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSplitter;
-class QTabWidget;
 class QTableView;
-class QTreeWidget;
-class QGridLayout;
 
 namespace korvel::ui {
 
 class BackgroundTask;
-class CompetencyFiguresModel;
-class OverlayChartView;
 class PeopleModel;
+class PersonView;
 
 // The circle of raters on screen: the people of the folder read on the left,
 // the figures of the selected person on the right, and the commands that save
@@ -85,8 +80,6 @@ public:
     void saveReport();
     void exportCsv();
     void showUnreadableFiles();
-    // The chart at its own size, for a screen where the panel shows it smaller.
-    void showFullChart();
     QDialog *unreadableFilesDialog() const { return m_unreadableDialog; }
 
     // Its controls, for the window's tests.
@@ -97,23 +90,11 @@ public:
     QLineEdit *edFilter = nullptr;
     QTableView *tvPeople = nullptr;
     QLabel *laPeopleNote = nullptr;
-    QLabel *laPersonName = nullptr;
-    QLabel *laPersonJob = nullptr;
-    QLabel *laPersonGroups = nullptr;
-    QLabel *laPersonHidden = nullptr;
-    QTabWidget *tabsPerson = nullptr;
-    OverlayChartView *chartView = nullptr;
-    QWidget *legend = nullptr;
-    QPushButton *btnFullChart = nullptr;
-    QTableView *tvFigures = nullptr;
-    QLabel *laFiguresNote = nullptr;
-    QListWidget *lwGaps = nullptr;
-    QListWidget *lwTop = nullptr;
-    QListWidget *lwBottom = nullptr;
 
     PeopleModel *peopleModel() const { return m_peopleModel; }
     QSortFilterProxyModel *peopleView() const { return m_peopleProxy; }
-    CompetencyFiguresModel *figuresModel() const { return m_figuresModel; }
+    // The selected person's side.
+    PersonView *personView() const { return m_personView; }
 
 Q_SIGNALS:
     // A folder was read and its summary is now on the panel.
@@ -129,20 +110,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct ReadOutcome
-    {
-        summary::FolderSummary summary;
-    };
     FolderReader defaultFolderReader(const summary::SummaryOptions &options) const;
     void buildPanel();
     void arrangeSides();
     QWidget *buildPeopleSide();
-    QWidget *buildPersonSide();
-    void readingDone(ReadOutcome outcome);
-    void takeSummary(const QString &folder, ReadOutcome outcome, const summary::SummaryOptions &options);
+    void readingDone(summary::FolderSummary outcome);
+    void takeSummary(
+        const QString &folder, summary::FolderSummary outcome, const summary::SummaryOptions &options);
     void showPerson(const summary::PersonSummary *person);
-    void fillLegend(const summary::PersonSummary &person);
-    void fillLists(const summary::PersonSummary &person);
     void currentPersonChanged();
     QString proposedPath(const QString &base, const QString &extension) const;
     bool preparePictureFolder();
@@ -168,8 +143,7 @@ private:
 
     PeopleModel *m_peopleModel = nullptr;
     QSortFilterProxyModel *m_peopleProxy = nullptr;
-    CompetencyFiguresModel *m_figuresModel = nullptr;
-    QGridLayout *m_legendLayout = nullptr;
+    PersonView *m_personView = nullptr;
     QSplitter *m_splitter = nullptr;
     bool m_arranged = false;
     QPointer<QDialog> m_unreadableDialog;
