@@ -1,41 +1,32 @@
 #include "ui/SummaryPanel.h"
 
 #include "ui/BackgroundTask.h"
-#include "ui/CompetencyFiguresModel.h"
-#include "ui/Fonts.h"
-#include "ui/OverlayChartView.h"
+#include "ui/Look.h"
 #include "ui/PeopleModel.h"
+#include "ui/PersonView.h"
 #include "ui/PlainText.h"
 #include "ui/PlanView.h"
 #include "ui/TeamView.h"
+#include "ui/UnreadableFilesDialog.h"
 
 #include "chart/RadarChart.h"
-#include "model/UnitResorce.h"
 #include "records/RecordFile.h"
 #include "report/Report.h"
 #include "session/SafeFileName.h"
 #include "summary/Csv.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QTableView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,114 +38,7 @@ namespace korvel::ui {
 
 namespace {
 
-const QColor Maroon(128, 0, 0);
-const QColor Navy(0, 0, 128);
-
-const QString Serif = u"Times New Roman"_s;
-
 constexpr int SideBySideWidth = 1200;
-
-void setTextColour(QWidget *widget, QColor colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-QLabel *plainLabel(const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-QListWidget *shortList(const QString &name, const QString &accessibleName, QWidget *parent)
-{
-    auto *list = new QListWidget(parent);
-    list->setObjectName(name);
-    list->setAccessibleName(accessibleName);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFocusPolicy(Qt::TabFocus);
-    list->setWordWrap(true);
-    list->setMinimumHeight(3 * (list->fontMetrics().height() + 4) + 2 * list->frameWidth());
-    return list;
-}
-
-QWidget *titledBox(const QString &title, QWidget *content, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *caption = new QLabel(title, box);
-    caption->setTextFormat(Qt::PlainText);
-    setTextColour(caption, Maroon);
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
-    caption->setBuddy(content);
-    layout->addWidget(caption);
-    content->setParent(box);
-    layout->addWidget(content);
-    return box;
-}
-
-QString penStyleWords(Qt::PenStyle style)
-{
-    switch (style) {
-    case Qt::DashLine:
-        return u"штриховая линия"_s;
-    case Qt::DotLine:
-        return u"пунктирная линия"_s;
-    case Qt::DashDotLine:
-        return u"штрихпунктирная линия"_s;
-    case Qt::DashDotDotLine:
-        return u"штрихпунктирная линия с двумя точками"_s;
-    default:
-        return u"сплошная линия"_s;
-    }
-}
-
-QPixmap lineSample(const report::SeriesStyle &style)
-{
-    QPixmap sample(48, 14);
-    sample.fill(Qt::transparent);
-    QPainter painter(&sample);
-    QPen pen(style.color, std::max(2, style.width), style.penStyle, Qt::FlatCap);
-    painter.setPen(pen);
-    painter.drawLine(2, 7, 46, 7);
-    return sample;
-}
-
-// The catalogue's names carry their number: " 1. Широта зрения".
-QString competencyName(int competency)
-{
-    return model::competencyNames[static_cast<std::size_t>(competency)].trimmed().toString();
-}
-
-QString oneLine(QString text)
-{
-    text.replace(u"\r\n"_s, u" "_s);
-    text.replace(u'\n', u' ');
-    return text;
-}
-
-// "файлов: 2", "файлов: 2, папок: 1", "папок: 1": a folder that could not be
-// listed is no unread file.
-QString unreadableCounts(const std::vector<summary::UnreadableFile> &unreadable, QStringView separator)
-{
-    const auto folders = std::count_if(unreadable.begin(), unreadable.end(),
-        [](const summary::UnreadableFile &file) { return file.folder; });
-    const auto files = static_cast<qsizetype>(unreadable.size()) - folders;
-    QStringList parts;
-    if (files > 0 || folders == 0)
-        parts << u"файлов%1%2"_s.arg(separator).arg(files);
-    if (folders > 0)
-        parts << u"папок%1%2"_s.arg(separator).arg(folders);
-    return parts.join(u", "_s);
-}
 
 } // namespace
 
@@ -245,9 +129,6 @@ void SummaryPanel::arrangeSides()
 
 bool SummaryPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == chartView && event->type() == QEvent::Resize)
-        btnFullChart->setVisible(
-            chartView->imageRect().size() != QSize(chart::ChartWidth, chart::ChartHeight));
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QFrame::eventFilter(watched, event);
@@ -306,11 +187,7 @@ void SummaryPanel::buildPanel()
     btnUnreadable->setFlat(true);
     btnUnreadable->setCursor(Qt::PointingHandCursor);
     btnUnreadable->setAccessibleDescription(u"Список файлов, которые не удалось прочитать"_s);
-    {
-        QPalette palette = btnUnreadable->palette();
-        palette.setColor(QPalette::ButtonText, Maroon);
-        btnUnreadable->setPalette(palette);
-    }
+    setTextColour(btnUnreadable, Maroon, QPalette::ButtonText);
     QFont underlined = btnUnreadable->font();
     underlined.setUnderline(true);
     btnUnreadable->setFont(underlined);
@@ -323,13 +200,24 @@ void SummaryPanel::buildPanel()
     m_splitter->setObjectName(u"summarySplitter"_s);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(buildPeopleSide());
-    m_splitter->addWidget(buildPersonSide());
+    m_personView = new PersonView(this);
+    m_splitter->addWidget(m_personView);
+    // The team and the plan are the whole summary's, shown beside the person's pages.
+    QTabWidget *tabs = m_personView->tabsPerson;
+    teamView = new TeamView(tabs);
+    teamView->setObjectName(u"teamView"_s);
+    connect(teamView, &TeamView::personChosen, this, &SummaryPanel::openPerson);
+    tabs->addTab(teamView, u"Коллектив"_s);
+    planView = new PlanView(tabs);
+    planView->setObjectName(u"planView"_s);
+    tabs->addTab(planView, u"План"_s);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     // Dragged away, the people give the chart the whole height.
     m_splitter->setCollapsible(0, true);
     layout->addWidget(m_splitter, 1);
     arrangeSides();
+    showPerson(nullptr);
 }
 
 QWidget *SummaryPanel::buildPeopleSide()
@@ -397,117 +285,6 @@ QWidget *SummaryPanel::buildPeopleSide()
     return side;
 }
 
-QWidget *SummaryPanel::buildPersonSide()
-{
-    auto *side = new QWidget(this);
-    auto *layout = new QVBoxLayout(side);
-    layout->setContentsMargins(4, 0, 0, 0);
-    layout->setSpacing(3);
-
-    laPersonName = plainLabel(u"laPersonName"_s, side);
-    laPersonName->setFont(designFont(Serif, 17));
-    setTextColour(laPersonName, Maroon);
-    laPersonName->setWordWrap(true);
-    layout->addWidget(laPersonName);
-    laPersonJob = plainLabel(u"laPersonJob"_s, side);
-    laPersonJob->setWordWrap(true);
-    layout->addWidget(laPersonJob);
-    laPersonGroups = plainLabel(u"laPersonGroups"_s, side);
-    laPersonGroups->setWordWrap(true);
-    layout->addWidget(laPersonGroups);
-    laPersonHidden = plainLabel(u"laPersonHidden"_s, side);
-    laPersonHidden->setWordWrap(true);
-    setTextColour(laPersonHidden, Maroon);
-    laPersonHidden->hide();
-    layout->addWidget(laPersonHidden);
-
-    tabsPerson = new QTabWidget(side);
-    tabsPerson->setObjectName(u"tabsPerson"_s);
-    tabsPerson->setAccessibleName(u"Данные выбранного человека"_s);
-    layout->addWidget(tabsPerson, 1);
-
-    auto *chartPage = new QWidget(tabsPerson);
-    auto *chartLayout = new QVBoxLayout(chartPage);
-    chartLayout->setContentsMargins(4, 4, 4, 4);
-    chartView = new OverlayChartView(chartPage);
-    chartView->setObjectName(u"chartView"_s);
-    chartView->setAccessibleName(u"Диаграмма: средние оценки 16 компетенций по группам оценивающих"_s);
-    chartView->setMaximumHeight(chart::ChartHeight);
-    chartLayout->addWidget(chartView, 1);
-    legend = new QWidget(chartPage);
-    legend->setObjectName(u"legend"_s);
-    legend->setAccessibleName(u"Легенда диаграммы"_s);
-    m_legendLayout = new QGridLayout(legend);
-    m_legendLayout->setContentsMargins(0, 0, 0, 0);
-    m_legendLayout->setHorizontalSpacing(6);
-    m_legendLayout->setVerticalSpacing(2);
-    auto *legendRow = new QHBoxLayout;
-    legendRow->addStretch(1);
-    legendRow->addWidget(legend);
-    legendRow->addStretch(1);
-    btnFullChart = new QPushButton(u"Крупно…"_s, chartPage);
-    btnFullChart->setObjectName(u"btnFullChart"_s);
-    btnFullChart->setAccessibleName(u"Диаграмма в натуральную величину"_s);
-    btnFullChart->setToolTip(u"Диаграмма в натуральную величину"_s);
-    btnFullChart->setAutoDefault(false);
-    connect(btnFullChart, &QPushButton::clicked, this, &SummaryPanel::showFullChart);
-    chartView->installEventFilter(this);
-    legendRow->addWidget(btnFullChart, 0, Qt::AlignBottom);
-    chartLayout->addLayout(legendRow);
-    chartLayout->addStretch(0);
-    tabsPerson->addTab(chartPage, u"Диаграмма"_s);
-
-    auto *figuresPage = new QWidget(tabsPerson);
-    auto *figuresLayout = new QVBoxLayout(figuresPage);
-    figuresLayout->setContentsMargins(4, 4, 4, 4);
-    figuresLayout->setSpacing(4);
-    m_figuresModel = new CompetencyFiguresModel(this);
-    tvFigures = new QTableView(figuresPage);
-    tvFigures->setObjectName(u"tvFigures"_s);
-    tvFigures->setAccessibleName(u"Оценки компетенций по группам оценивающих"_s);
-    tvFigures->setModel(m_figuresModel);
-    tvFigures->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvFigures->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvFigures->setWordWrap(false);
-    tvFigures->verticalHeader()->hide();
-    tvFigures->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tvFigures->verticalHeader()->setDefaultSectionSize(tvFigures->fontMetrics().height() + 5);
-    tvFigures->horizontalHeader()->setHighlightSections(false);
-    tvFigures->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tvFigures->horizontalHeader()->setStretchLastSection(false);
-    figuresLayout->addWidget(tvFigures, 1);
-    laFiguresNote = plainLabel(u"laFiguresNote"_s, figuresPage);
-    laFiguresNote->setWordWrap(true);
-    setTextColour(laFiguresNote, Navy);
-    figuresLayout->addWidget(laFiguresNote);
-
-    tabsPerson->addTab(figuresPage, u"Компетенции"_s);
-
-    auto *listsPage = new QWidget(tabsPerson);
-    auto *lists = new QVBoxLayout(listsPage);
-    lists->setContentsMargins(4, 4, 4, 4);
-    lists->setSpacing(6);
-    lwGaps = shortList(u"lwGaps"_s, u"Отмеченные разрывы восприятия"_s, listsPage);
-    lwTop = shortList(u"lwTop"_s, u"Три самые высокие средние всех оценивающих"_s, listsPage);
-    lwBottom = shortList(u"lwBottom"_s, u"Три самые низкие средние всех оценивающих"_s, listsPage);
-    lists->addWidget(
-        titledBox(u"Разрывы восприятия: самооценка против всех оценивающих"_s, lwGaps, listsPage), 3);
-    lists->addWidget(titledBox(u"Три самые высокие средние всех оценивающих"_s, lwTop, listsPage), 1);
-    lists->addWidget(titledBox(u"Три самые низкие средние всех оценивающих"_s, lwBottom, listsPage), 1);
-    tabsPerson->addTab(listsPage, u"Разрывы и крайние"_s);
-
-    teamView = new TeamView(tabsPerson);
-    teamView->setObjectName(u"teamView"_s);
-    connect(teamView, &TeamView::personChosen, this, &SummaryPanel::openPerson);
-    tabsPerson->addTab(teamView, u"Коллектив"_s);
-    planView = new PlanView(tabsPerson);
-    planView->setObjectName(u"planView"_s);
-    tabsPerson->addTab(planView, u"План"_s);
-
-    showPerson(nullptr);
-    return side;
-}
-
 // --- reading ----------------------------------------------------------------
 
 void SummaryPanel::chooseAndReadFolder()
@@ -538,25 +315,29 @@ void SummaryPanel::readFolder(const QString &folder)
     // Until the walk is over the files found so far are no total at all.
     texts.growing = u"Поиск файлов записей… Прочитано файлов: %1"_s;
     texts.cancelling = u"Чтение прерывается…"_s;
-    auto outcome = std::make_shared<ReadOutcome>();
+    auto outcome = std::make_shared<summary::FolderSummary>();
+    auto assessors = std::make_shared<summary::AssessorTally>();
     BackgroundTask *task = m_task;
     m_reading = true;
     task->start(
         texts,
-        [task, reader, folder, outcome] {
+        [task, reader, folder, outcome, assessors] {
             summary::ReadCallbacks callbacks;
             callbacks.progress = [task](qsizetype done, qsizetype total, bool allFound) {
                 task->report(done, total, allFound);
             };
             callbacks.cancel = task->cancelFlag();
             // A plan may be loaded once the folder is read: its assessors are kept.
-            callbacks.record = [&outcome](const summary::RecordRow &row) { outcome->assessors.add(row.record); };
-            outcome->summary = reader(QStringList { folder }, callbacks);
+            callbacks.record = [assessors](const summary::RecordRow &row) { assessors->add(row.record); };
+            *outcome = reader(QStringList { folder }, callbacks);
         },
-        [this, outcome] { readingDone(std::move(*outcome)); });
+        [this, outcome, assessors] {
+            m_assessorsBeingRead = std::move(*assessors);
+            readingDone(std::move(*outcome));
+        });
 }
 
-void SummaryPanel::readingDone(ReadOutcome outcome)
+void SummaryPanel::readingDone(summary::FolderSummary outcome)
 {
     m_reading = false;
     const QString folder = QDir::toNativeSeparators(m_folderBeingRead);
@@ -564,25 +345,25 @@ void SummaryPanel::readingDone(ReadOutcome outcome)
         m_dialogs.showError(window(),
             u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сводка не изменилась."_s.arg(
                 folder));
-    } else if (m_task->wasCancelled() || outcome.summary.cancelled) {
+    } else if (m_task->wasCancelled() || outcome.cancelled) {
         // The user stopped it: the screen stays as it was.
-    } else if (outcome.summary.people.empty()) {
+    } else if (outcome.people.empty()) {
         QString text;
-        if (outcome.summary.filesFound == 0) {
+        if (outcome.filesFound == 0) {
             text = u"В папке «%1» и в её вложенных папках нет файлов записей (*.cry)."_s.arg(folder);
         } else {
             text
                 = u"В папке «%1» нет ни одной записи, которую удалось бы прочитать: файлов найдено %2, прочитать не удалось ни одного."_s
                       .arg(folder)
-                      .arg(outcome.summary.filesFound);
+                      .arg(outcome.filesFound);
         }
         // A folder that could not be listed may be why there is no file.
         constexpr std::size_t shown = 5;
-        for (std::size_t i = 0; i < std::min(shown, outcome.summary.unreadable.size()); ++i) {
-            const summary::UnreadableFile &file = outcome.summary.unreadable[i];
+        for (std::size_t i = 0; i < std::min(shown, outcome.unreadable.size()); ++i) {
+            const summary::UnreadableFile &file = outcome.unreadable[i];
             text += u"\n%1: %2"_s.arg(QDir::toNativeSeparators(file.path), oneLine(file.message));
         }
-        if (outcome.summary.unreadable.size() > shown)
+        if (outcome.unreadable.size() > shown)
             text += u"\n…"_s;
         m_dialogs.showError(window(), text + u"\nСводка не изменилась."_s);
     } else {
@@ -593,16 +374,16 @@ void SummaryPanel::readingDone(ReadOutcome outcome)
 }
 
 void SummaryPanel::takeSummary(
-    const QString &folder, ReadOutcome outcome, const summary::SummaryOptions &options)
+    const QString &folder, summary::FolderSummary outcome, const summary::SummaryOptions &options)
 {
     m_folder = folder;
     m_options = options;
-    m_unreadable = std::move(outcome.summary.unreadable);
-    m_repeats = std::move(outcome.summary.repeats);
-    m_recordsRead = outcome.summary.recordsRead;
-    m_filesFound = outcome.summary.filesFound;
-    const qsizetype recordsRead = outcome.summary.recordsRead;
-    const std::size_t peopleCount = outcome.summary.people.size();
+    m_unreadable = std::move(outcome.unreadable);
+    m_repeats = std::move(outcome.repeats);
+    m_recordsRead = outcome.recordsRead;
+    m_filesFound = outcome.filesFound;
+    const qsizetype recordsRead = outcome.recordsRead;
+    const std::size_t peopleCount = outcome.people.size();
 
     {
         const QSignalBlocker blocker(edFilter);
@@ -610,9 +391,9 @@ void SummaryPanel::takeSummary(
         m_peopleProxy->setFilterFixedString({});
     }
     m_selected = -1;
-    m_peopleModel->setPeople(std::move(outcome.summary.people), options.minimumRaters);
+    m_peopleModel->setPeople(std::move(outcome.people), options.minimumRaters);
     teamView->setPeople(people());
-    m_assessors = std::move(outcome.assessors);
+    m_assessors = std::move(m_assessorsBeingRead);
     showPlanProgress();
 
     const QString nativeFolder = QDir::toNativeSeparators(folder);
@@ -686,7 +467,7 @@ void SummaryPanel::openPerson(int person)
         if (m_peopleProxy->index(row, PeopleModel::NameColumn).data(PeopleModel::PersonRole).toInt()
             == person) {
             selectRow(row);
-            tabsPerson->setCurrentIndex(0);
+            m_personView->tabsPerson->setCurrentIndex(0);
             return;
         }
     }
@@ -729,7 +510,7 @@ void SummaryPanel::loadPlan(const QString &path)
     m_plan = std::move(plan);
     m_planPath = path;
     showPlanProgress();
-    tabsPerson->setCurrentWidget(planView);
+    m_personView->tabsPerson->setCurrentWidget(planView);
 }
 
 void SummaryPanel::showPlanProgress()
@@ -743,148 +524,7 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
     btnSaveReport->setEnabled(hasSummary());
     btnExportCsv->setEnabled(hasSummary());
     btnPlan->setEnabled(hasSummary());
-    tabsPerson->setEnabled(person != nullptr);
-    chartView->setPerson(person);
-    if (!person) {
-        laPersonName->setText(hasSummary() ? u"Никто не подходит под фильтр"_s : QString());
-        laPersonJob->clear();
-        laPersonGroups->clear();
-        laPersonHidden->clear();
-        laPersonHidden->hide();
-        m_figuresModel->clear();
-        laFiguresNote->clear();
-        lwGaps->clear();
-        lwTop->clear();
-        lwBottom->clear();
-        while (QLayoutItem *item = m_legendLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        return;
-    }
-
-    laPersonName->setText(person->subjectName);
-    laPersonJob->setText(person->subjectJob);
-    QStringList counts;
-    for (int g = 0; g < summary::RaterGroupCount; ++g) {
-        const auto group = static_cast<summary::RaterGroup>(g);
-        const summary::GroupFigures &figures = person->group(group);
-        counts.append(u"%1 %2%3"_s.arg(summary::raterGroupName(group))
-                          .arg(figures.recordCount)
-                          .arg(figures.hidden ? u" (скрыта)"_s : QString()));
-    }
-    laPersonGroups->setText(u"Записей: "_s + counts.join(u", "_s));
-
-    QStringList notes;
-    for (int g = 0; g < summary::RaterGroupCount; ++g) {
-        const auto group = static_cast<summary::RaterGroup>(g);
-        if (person->group(group).hidden)
-            notes.append(u"%1: %2."_s.arg(summary::raterGroupName(group),
-                hiddenGroupReason(person->group(group), m_options.minimumRaters)));
-    }
-    if (person->hiddenRecordCount > 0)
-        notes.append(u"Всего не учтено записей: %1."_s.arg(person->hiddenRecordCount));
-    const bool self = person->group(summary::RaterGroup::Self).recordCount > 0;
-    const bool othersGroup = person->group(summary::RaterGroup::AllRaters).shown();
-    if (person->selfOnly() && self && !othersGroup)
-        notes.append(u"Нет ни одной показанной группы оценивающих: показана только самооценка."_s);
-    else if (person->selfOnly() && self)
-        notes.append(u"Ни одна оценка других оценивающих не показана: показана только самооценка."_s);
-    else if (person->selfOnly() && !othersGroup)
-        notes.append(u"Нет ни одной показанной группы и нет самооценки: показано только число записей."_s);
-    else if (person->selfOnly())
-        notes.append(
-            u"Ни одна оценка не показана, самооценки нет: показано только число записей по группам."_s);
-    else if (!self)
-        notes.append(u"Самооценки нет: разрывы восприятия не считаются."_s);
-    laPersonHidden->setText(notes.join(u'\n'));
-    laPersonHidden->setVisible(!notes.isEmpty());
-
-    const std::vector<summary::RaterGroup> charted = report::chartedGroups(*person);
-    m_figuresModel->setPerson(person, charted, m_options.minimumRaters);
-    QString note = u"В ячейке — среднее и в скобках число оценок (n); «—» — никто не оценил."_s;
-    for (const summary::RaterGroup group : charted) {
-        if (person->group(group).hasHiddenCompetency()) {
-            note += u" «скрыто» — меньше %1 оценок в группе: они не показаны и не входят ни в одну цифру."_s
-                        .arg(m_options.minimumRaters);
-            break;
-        }
-    }
-    if (m_figuresModel->hasGapColumn()) {
-        note
-            += u" Разрыв — самооценка минус все оценивающие; от %1 позиций он отмечен цветом и словами: «%2» — самооценка выше, «%3» — ниже."_s
-                   .arg(m_options.gapThreshold)
-                   .arg(summary::gapMarkText(summary::GapMark::BlindSpot),
-                       summary::gapMarkText(summary::GapMark::HiddenStrength));
-    }
-    laFiguresNote->setText(note);
-    fillLegend(*person);
-    fillLists(*person);
-}
-
-void SummaryPanel::fillLegend(const summary::PersonSummary &person)
-{
-    while (QLayoutItem *item = m_legendLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    constexpr int perRow = 3;
-    int index = 0;
-    for (const summary::RaterGroup group : report::chartedGroups(person)) {
-        const report::SeriesStyle style = report::seriesStyle(group);
-        const QString name = summary::raterGroupName(group);
-        const int records = person.group(group).recordCount;
-
-        auto *sample = new QLabel(legend);
-        sample->setObjectName(u"legendSample%1"_s.arg(static_cast<int>(group)));
-        sample->setPixmap(lineSample(style));
-        sample->setAccessibleName(u"%1: %2"_s.arg(name, penStyleWords(style.penStyle)));
-        auto *text = new QLabel(u"%1 — %2 %3"_s.arg(name).arg(records).arg(recordsWord(records)), legend);
-        text->setObjectName(u"legendText%1"_s.arg(static_cast<int>(group)));
-        text->setTextFormat(Qt::PlainText);
-        text->setBuddy(sample);
-        const int row = index / perRow;
-        const int column = (index % perRow) * 2;
-        m_legendLayout->addWidget(sample, row, column);
-        m_legendLayout->addWidget(text, row, column + 1);
-        ++index;
-    }
-}
-
-void SummaryPanel::fillLists(const summary::PersonSummary &person)
-{
-    lwGaps->clear();
-    lwTop->clear();
-    lwBottom->clear();
-    const summary::GroupFigures &others = person.group(summary::RaterGroup::AllRaters);
-    for (const summary::CompetencyGap &gap : person.gaps) {
-        if (gap.mark == summary::GapMark::None)
-            continue;
-        auto *item = new QListWidgetItem(
-            u"%1: %2 — %3 (самооценка %4, все оценивающие %5)"_s.arg(competencyName(gap.competency),
-                CompetencyFiguresModel::gapText(person, gap.competency), summary::gapMarkText(gap.mark),
-                meanText(person.group(summary::RaterGroup::Self)
-                             .competencies[static_cast<std::size_t>(gap.competency)]),
-                meanText(others.competencies[static_cast<std::size_t>(gap.competency)])),
-            lwGaps);
-        item->setBackground(CompetencyFiguresModel::markColour(gap.mark));
-        item->setForeground(Qt::black);
-    }
-    if (lwGaps->count() == 0) {
-        lwGaps->addItem(person.gaps.empty()
-                ? u"Разрывы не считаются: нужны и самооценка, и показанные оценивающие."_s
-                : u"Нет разрывов от %1 позиций и больше."_s.arg(m_options.gapThreshold));
-    }
-    auto fill = [&](QListWidget *list, const std::vector<int> &competencies) {
-        for (const int competency : competencies) {
-            list->addItem(u"%1 — %2"_s.arg(competencyName(competency),
-                meanText(others.competencies[static_cast<std::size_t>(competency)])));
-        }
-        if (list->count() == 0)
-            list->addItem(u"Нет оценок других оценивающих."_s);
-    };
-    fill(lwTop, person.top);
-    fill(lwBottom, person.bottom);
+    m_personView->setPerson(person, m_options, hasSummary());
 }
 
 // --- saving -----------------------------------------------------------------
@@ -1096,39 +736,6 @@ void SummaryPanel::exportCsv()
         });
 }
 
-// --- the chart at its own size -------------------------------------------------
-
-void SummaryPanel::showFullChart()
-{
-    if (chartView->image().isNull())
-        return;
-    auto *dialog = new QDialog(window());
-    dialog->setObjectName(u"dlgChart"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(laPersonName->text());
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(4, 4, 4, 4);
-    auto *picture = new QLabel(dialog);
-    picture->setObjectName(u"laFullChart"_s);
-    picture->setPixmap(QPixmap::fromImage(chartView->image()));
-    picture->setAccessibleName(chartView->accessibleName());
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setWidget(picture);
-    scroll->setAlignment(Qt::AlignCenter);
-    layout->addWidget(scroll, 1);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    if (QPushButton *close = buttons->button(QDialogButtonBox::Close))
-        close->setText(u"Закрыть"_s);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    // As large as the chart, within the window.
-    const QSize wanted = chartView->image().size()
-        + QSize(
-            2 * scroll->frameWidth() + 8, 2 * scroll->frameWidth() + 8 + buttons->sizeHint().height() + 6);
-    dialog->resize(wanted.boundedTo(window()->size()));
-    dialog->open();
-}
-
 // --- files that could not be read -----------------------------------------------
 
 void SummaryPanel::showUnreadableFiles()
@@ -1139,70 +746,7 @@ void SummaryPanel::showUnreadableFiles()
         m_unreadableDialog->raise();
         return;
     }
-    auto *dialog = new QDialog(window());
-    dialog->setObjectName(u"dlgUnreadable"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(
-        m_repeats.empty() ? u"Файлы, которые не удалось прочитать"_s : u"Файлы, которые не вошли в сводку"_s);
-    dialog->setFont(font());
-    auto *layout = new QVBoxLayout(dialog);
-    const QString nativeFolder = QDir::toNativeSeparators(m_folder);
-    QString captionText;
-    if (m_repeats.empty()) {
-        captionText = u"Папка %1: не удалось прочитать %2. Они не вошли в сводку."_s.arg(
-            nativeFolder, unreadableCounts(m_unreadable, u" — "));
-    } else {
-        captionText = m_unreadable.empty()
-            ? u"Папка %1: повторов — %2."_s.arg(nativeFolder, QString::number(m_repeats.size()))
-            : u"Папка %1: не удалось прочитать %2, повторов — %3."_s.arg(
-                nativeFolder, unreadableCounts(m_unreadable, u" — "), QString::number(m_repeats.size()));
-        captionText += u" Они не вошли в сводку: учтены самая поздняя запись каждого оценивающего по каждой "
-                       u"форме и самая поздняя самооценка, остальные — повторы."_s;
-    }
-    auto *caption = new QLabel(captionText, dialog);
-    caption->setTextFormat(Qt::PlainText);
-    caption->setWordWrap(true);
-    layout->addWidget(caption);
-
-    auto *list = new QTreeWidget(dialog);
-    list->setObjectName(u"twUnreadable"_s);
-    list->setAccessibleName(u"Файлы, которые не удалось прочитать, и причины"_s);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setAlternatingRowColors(true);
-    list->setHeaderLabels({ u"Файл"_s, u"Причина"_s });
-    const QDir folder(m_folder);
-    QList<QTreeWidgetItem *> items;
-    items.reserve(static_cast<qsizetype>(m_unreadable.size() + m_repeats.size()));
-    const auto shownPath = [&folder](const QString &path) {
-        return QDir::toNativeSeparators(folder.relativeFilePath(QDir::fromNativeSeparators(path)));
-    };
-    for (const summary::UnreadableFile &file : m_unreadable) {
-        auto *item = new QTreeWidgetItem({ shownPath(file.path), oneLine(file.message) });
-        item->setToolTip(0, plainToolTip(QDir::toNativeSeparators(file.path)));
-        item->setToolTip(1, plainToolTip(file.message));
-        items.append(item);
-    }
-    for (const summary::RepeatedRecord &repeat : m_repeats) {
-        auto *item = new QTreeWidgetItem({ u"повтор: %1"_s.arg(shownPath(repeat.path)),
-            u"учтена запись %1"_s.arg(shownPath(repeat.countedPath)) });
-        item->setToolTip(0, plainToolTip(repeat.path));
-        item->setToolTip(1, plainToolTip(repeat.countedPath));
-        items.append(item);
-    }
-    list->addTopLevelItems(items);
-    list->resizeColumnToContents(0);
-    list->setColumnWidth(0, std::min(list->columnWidth(0) + 16, 420));
-    layout->addWidget(list, 1);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    if (QPushButton *close = buttons->button(QDialogButtonBox::Close))
-        close->setText(u"Закрыть"_s);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-
-    const QSize room = window()->size() - QSize(80, 80);
-    dialog->resize(QSize(900, 460).boundedTo(room.expandedTo(QSize(480, 300))));
+    auto *dialog = new UnreadableFilesDialog(m_folder, m_unreadable, m_repeats, font(), window());
     m_unreadableDialog = dialog;
     dialog->open();
 }

@@ -9,6 +9,7 @@
 #include "ui/CompetencyFiguresModel.h"
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
+#include "ui/PersonView.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -201,15 +202,15 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QCOMPARE(ivanovRow, (QStringList { Ivanov, IvanovJob, u"1"_s, u"1"_s, u"3"_s, u"3"_s, u"3"_s, u"11"_s }));
 
     // The first person is shown at once.
-    QCOMPARE(panel.laPersonName->text(), Ivanov);
-    QCOMPARE(panel.laPersonJob->text(), IvanovJob);
-    QVERIFY(panel.laPersonHidden->isHidden());
-    QCOMPARE(panel.laPersonGroups->text(),
+    QCOMPARE(panel.personView()->laPersonName->text(), Ivanov);
+    QCOMPARE(panel.personView()->laPersonJob->text(), IvanovJob);
+    QVERIFY(panel.personView()->laPersonHidden->isHidden());
+    QCOMPARE(panel.personView()->laPersonGroups->text(),
         u"Записей: Самооценка 1, Руководитель 1, Подчиненные 3, Коллеги 3, Клиенты 3, Все оценивающие 10"_s);
 
     // The table: every group's mean and n, worked out from the scores written;
     // a competency only two subordinates rated is hidden.
-    const QAbstractItemModel *figures = panel.tvFigures->model();
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     QCOMPARE(figures->columnCount(), 1 + 6 + 1);
     const std::vector<std::vector<int>> kinds { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 1, 2, 3, 4 } };
     for (int g = 0; g < 6; ++g) {
@@ -230,7 +231,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     }
     QCOMPARE(figures->index(4, 3).data().toString(), u"скрыто"_s);
     QVERIFY(figures->index(4, 3).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
-    QVERIFY(panel.laFiguresNote->text().contains(u"меньше 3 оценок"_s));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"меньше 3 оценок"_s));
 
     // Gaps: the self-assessment against the others' mean, marked in words
     // and in colour where it reaches 4 positions either way.
@@ -266,7 +267,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
         }
     }
     QVERIFY(blind > 0 && strength > 0 && blind + strength < 16);
-    const QStringList gapItems = listTexts(panel.lwGaps);
+    const QStringList gapItems = listTexts(panel.personView()->lwGaps);
     QCOMPARE(gapItems.size(), expectedGaps.size());
     for (int i = 0; i < gapItems.size(); ++i)
         QVERIFY2(
@@ -277,28 +278,29 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     for (int i = 0; i < 3; ++i) {
         const int c = others[static_cast<std::size_t>(i)].second;
         const Figure &f = allFigures[static_cast<std::size_t>(c)];
-        QCOMPARE(
-            panel.lwTop->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
+        QCOMPARE(panel.personView()->lwTop->item(i)->text(),
+            u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
     }
     std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first < b.first; });
     for (int i = 0; i < 3; ++i) {
         const int c = others[static_cast<std::size_t>(i)].second;
         const Figure &f = allFigures[static_cast<std::size_t>(c)];
-        QCOMPARE(
-            panel.lwBottom->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
+        QCOMPARE(panel.personView()->lwBottom->item(i)->text(),
+            u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
     }
 
     // The chart is the report's overlay chart of the person; the legend
     // names each polygon beside its line sample.
     const korvel::summary::PersonSummary *ivanov = panel.selectedPerson();
     QVERIFY(ivanov && ivanov->subjectName == Ivanov);
-    QVERIFY(road::sameImage(panel.chartView->image(), korvel::report::renderOverlayChart(*ivanov)));
+    QVERIFY(
+        road::sameImage(panel.personView()->chartView->image(), korvel::report::renderOverlayChart(*ivanov)));
     const std::vector<korvel::summary::RaterGroup> charted = korvel::report::chartedGroups(*ivanov);
     QCOMPARE(charted.size(), std::size_t(6));
     for (const korvel::summary::RaterGroup group : charted) {
         const int g = static_cast<int>(group);
-        auto *text = panel.legend->findChild<QLabel *>(u"legendText%1"_s.arg(g));
-        auto *sample = panel.legend->findChild<QLabel *>(u"legendSample%1"_s.arg(g));
+        auto *text = panel.personView()->legend->findChild<QLabel *>(u"legendText%1"_s.arg(g));
+        auto *sample = panel.personView()->legend->findChild<QLabel *>(u"legendSample%1"_s.arg(g));
         QVERIFY(text && sample);
         QVERIFY(text->text().startsWith(korvel::summary::raterGroupName(group)));
         QVERIFY(!sample->pixmap().isNull());
@@ -306,19 +308,19 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     }
 
     // On a screen smaller than the chart it is shown at its own size on request.
-    panel.showFullChart();
+    panel.personView()->showFullChart();
     auto *full = w.findChild<QDialog *>(u"dlgChart"_s);
     QVERIFY(full && full->isVisible());
     auto *picture = full->findChild<QLabel *>(u"laFullChart"_s);
-    QVERIFY(picture && road::sameImage(picture->pixmap().toImage(), panel.chartView->image()));
+    QVERIFY(picture && road::sameImage(picture->pixmap().toImage(), panel.personView()->chartView->image()));
     full->reject();
 
     // A click on Петров shows his figures.
     clickRow(panel, rowOf(panel, Petrov));
-    QCOMPARE(panel.laPersonName->text(), Petrov);
+    QCOMPARE(panel.personView()->laPersonName->text(), Petrov);
     QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
     QVERIFY(road::sameImage(
-        panel.chartView->image(), korvel::report::renderOverlayChart(*panel.selectedPerson())));
+        panel.personView()->chartView->image(), korvel::report::renderOverlayChart(*panel.selectedPerson())));
 
     // The report of the selected person, then of everyone.
     const QString pictures = korvel::chart::pictureFolder(w.programFolder());
@@ -379,7 +381,7 @@ void SummaryTest::personWithHiddenGroups()
     SummaryPanel &panel = p.panel();
     panel.selectRow(rowOf(panel, Petrov));
 
-    QCOMPARE(panel.laPersonName->text(), Petrov);
+    QCOMPARE(panel.personView()->laPersonName->text(), Petrov);
     const int row = rowOf(panel, Petrov);
     const QAbstractItemModel *people = panel.tvPeople->model();
     QCOMPARE(people->index(row, korvel::ui::PeopleModel::FirstGroupColumn + 3).data().toString(), u"(2)"_s);
@@ -387,15 +389,15 @@ void SummaryTest::personWithHiddenGroups()
     QVERIFY(panel.laPeopleNote->text().contains(u"меньше 3 оценивающих"_s));
 
     // The hidden groups are named with the reason, and left out of every figure.
-    QVERIFY(!panel.laPersonHidden->isHidden());
-    const QString hidden = panel.laPersonHidden->text();
+    QVERIFY(!panel.personView()->laPersonHidden->isHidden());
+    const QString hidden = panel.personView()->laPersonHidden->text();
     QVERIFY2(hidden.contains(u"Коллеги: скрыта — 2 записи, меньше 3 оценивающих"_s), qPrintable(hidden));
     QVERIFY2(hidden.contains(u"Клиенты: скрыта — 1 запись, меньше 3 оценивающих"_s), qPrintable(hidden));
     QVERIFY(hidden.contains(u"меньше 3 оценивающих"_s));
     QVERIFY(hidden.contains(u"Всего не учтено записей: 3."_s));
-    QVERIFY(panel.laPersonGroups->text().contains(u"Коллеги 2 (скрыта)"_s));
+    QVERIFY(panel.personView()->laPersonGroups->text().contains(u"Коллеги 2 (скрыта)"_s));
 
-    const QAbstractItemModel *figures = panel.tvFigures->model();
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     QStringList headers;
     for (int c = 1; c < figures->columnCount(); ++c)
         headers.append(
@@ -407,8 +409,9 @@ void SummaryTest::personWithHiddenGroups()
         QCOMPARE(figures->index(c, 3).data().toString(), cellText(figure(records, Petrov, { 1 }, c)));
         QCOMPARE(figures->index(c, 2).data().toString(), figures->index(c, 3).data().toString());
     }
-    QCOMPARE(panel.legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(), 3);
-    QVERIFY(!panel.legend->findChild<QLabel *>(u"legendText3"_s));
+    QCOMPARE(
+        panel.personView()->legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(), 3);
+    QVERIFY(!panel.personView()->legend->findChild<QLabel *>(u"legendText3"_s));
 }
 
 // Three colleagues, each of whom rated other competencies than the rest:
@@ -428,16 +431,17 @@ std::vector<Record> colleaguesApart(const QString &name)
 // Everything the screen shows of the selected person.
 QStringList shownTexts(const SummaryPanel &panel)
 {
-    QStringList texts { panel.laPersonGroups->text(), panel.laPersonHidden->text(),
-        panel.laFiguresNote->text() };
-    const QAbstractItemModel *figures = panel.tvFigures->model();
+    QStringList texts { panel.personView()->laPersonGroups->text(),
+        panel.personView()->laPersonHidden->text(), panel.personView()->laFiguresNote->text() };
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     for (int row = 0; row < figures->rowCount(); ++row) {
         for (int c = 0; c < figures->columnCount(); ++c) {
             for (const int role : { int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole) })
                 texts.append(figures->index(row, c).data(role).toString());
         }
     }
-    texts += listTexts(panel.lwGaps) + listTexts(panel.lwTop) + listTexts(panel.lwBottom);
+    texts += listTexts(panel.personView()->lwGaps) + listTexts(panel.personView()->lwTop)
+        + listTexts(panel.personView()->lwBottom);
     return texts;
 }
 
@@ -456,14 +460,14 @@ void SummaryTest::competencyTooFewRatedShowsNothing()
         p.aboutOk(u"vexa"_s);
         QVERIFY(p.readSummary(p.records.path()));
         SummaryPanel &panel = p.panel();
-        const QAbstractItemModel *figures = panel.tvFigures->model();
+        const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
         QCOMPARE(figures->index(0, 2).data().toString(), u"скрыто"_s);
         QVERIFY(figures->index(0, 2).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
         QCOMPARE(figures->index(0, 3).data().toString(), u"—"_s);
         QCOMPARE(figures->index(1, 2).data().toString(), cellText(figure(records, Ivanov, { 3 }, 1)));
-        QVERIFY(panel.laFiguresNote->text().contains(u"«скрыто» — меньше 3 оценок"_s));
+        QVERIFY(panel.personView()->laFiguresNote->text().contains(u"«скрыто» — меньше 3 оценок"_s));
         *texts = shownTexts(panel);
-        *chart = panel.chartView->image();
+        *chart = panel.personView()->chartView->image();
     };
     QStringList texts, other;
     QImage chart, otherChart;
@@ -518,17 +522,18 @@ void SummaryTest::peopleWithoutOneSide()
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
 
-    QVERIFY2(panel.laPersonHidden->text().contains(note), qPrintable(panel.laPersonHidden->text()));
-    const QAbstractItemModel *figures = panel.tvFigures->model();
+    QVERIFY2(panel.personView()->laPersonHidden->text().contains(note),
+        qPrintable(panel.personView()->laPersonHidden->text()));
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     QStringList headers;
     for (int c = 1; c < figures->columnCount(); ++c)
         headers.append(
             figures->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString().section(u':', 0, 0));
     QCOMPARE(headers, columns);
-    QCOMPARE(panel.lwGaps->count(), 1);
-    QVERIFY(panel.lwGaps->item(0)->text().startsWith(gaps));
-    QCOMPARE(panel.lwTop->count(), ranked);
-    QCOMPARE(panel.legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(),
+    QCOMPARE(panel.personView()->lwGaps->count(), 1);
+    QVERIFY(panel.personView()->lwGaps->item(0)->text().startsWith(gaps));
+    QCOMPARE(panel.personView()->lwTop->count(), ranked);
+    QCOMPARE(panel.personView()->legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(),
         int(columns.size()));
 }
 
@@ -550,12 +555,12 @@ void SummaryTest::peopleTableSortsAndFilters()
     QCOMPARE(
         column(people, name), (QStringList { markup, u"Абрамов А.А."_s, Ivanov, Petrov, u"Яковлев Я.Я."_s }));
     // Names that look like markup show as they were typed.
-    QCOMPARE(panel.laPersonName->text(), markup);
-    QCOMPARE(panel.laPersonName->textFormat(), Qt::PlainText);
-    QCOMPARE(panel.laPersonJob->text(), u"<i>Технолог</i>"_s);
+    QCOMPARE(panel.personView()->laPersonName->text(), markup);
+    QCOMPARE(panel.personView()->laPersonName->textFormat(), Qt::PlainText);
+    QCOMPARE(panel.personView()->laPersonJob->text(), u"<i>Технолог</i>"_s);
     QVERIFY(people->index(0, name).data(Qt::ToolTipRole).toString().contains(u"&lt;b&gt;"_s));
     panel.selectRow(1);
-    QCOMPARE(panel.laPersonName->text(), u"Абрамов А.А."_s);
+    QCOMPARE(panel.personView()->laPersonName->text(), u"Абрамов А.А."_s);
 
     // A click on a header sorts by it; numbers as numbers (11 above 5).
     QHeaderView *header = panel.tvPeople->horizontalHeader();
@@ -568,20 +573,21 @@ void SummaryTest::peopleTableSortsAndFilters()
         std::reverse(order.begin(), order.end());
     QCOMPARE(order.mid(3), (QStringList { Petrov, Ivanov }));
     // The person shown stays while sorting.
-    QCOMPARE(panel.laPersonName->text(), u"Абрамов А.А."_s);
+    QCOMPARE(panel.personView()->laPersonName->text(), u"Абрамов А.А."_s);
 
     // The filter looks in names and jobs, whatever the letter case.
     Program::type(panel.edFilter, u"МАСТЕР"_s);
     QCOMPARE(column(people, name).size(), 2);
     QVERIFY(column(people, name).contains(Petrov) && column(people, name).contains(u"Яковлев Я.Я."_s));
-    QVERIFY(panel.laPersonName->text() == Petrov || panel.laPersonName->text() == u"Яковлев Я.Я."_s);
+    QVERIFY(panel.personView()->laPersonName->text() == Petrov
+        || panel.personView()->laPersonName->text() == u"Яковлев Я.Я."_s);
     panel.edFilter->setText(u"иванов"_s);
     QCOMPARE(column(people, name), QStringList { Ivanov });
-    QCOMPARE(panel.laPersonName->text(), Ivanov);
+    QCOMPARE(panel.personView()->laPersonName->text(), Ivanov);
     panel.edFilter->setText(u"никого"_s);
     QCOMPARE(people->rowCount(), 0);
     QVERIFY(!panel.selectedPerson());
-    QVERIFY(!panel.tabsPerson->isEnabled());
+    QVERIFY(!panel.personView()->tabsPerson->isEnabled());
     panel.edFilter->clear();
     QCOMPARE(people->rowCount(), 5);
     QVERIFY(panel.selectedPerson());
