@@ -133,10 +133,10 @@ bool JobOutput::check(const JobContext &, QString *)
     return true;
 }
 
-bool SummaryJobResult::wasCommitted(QStringView output) const
+bool SummaryJobResult::wasCommitted(const QString &output) const
 {
     return std::any_of(
-        committed.cbegin(), committed.cend(), [output](const CommittedOutput &c) { return c.output == output; });
+        committed.cbegin(), committed.cend(), [&output](const CommittedOutput &c) { return c.output == output; });
 }
 
 SummaryJobResult runSummaryJob(SummaryJob job, const JobCallbacks &callbacks)

@@ -152,7 +152,7 @@ struct SummaryJobResult
     std::vector<OutputFailure> failures; // in the order they came
     std::vector<CommittedOutput> committed; // in the order they were committed
 
-    bool wasCommitted(QStringView output) const;
+    bool wasCommitted(const QString &output) const;
 };
 
 struct JobCallbacks
