@@ -126,7 +126,8 @@ bool JobOutput::open(QString *)
     return true;
 }
 
-void JobOutput::add(const RecordRow &) { }
+void JobOutput::add(const RecordRow &)
+{ }
 
 bool JobOutput::check(const JobContext &, QString *)
 {
@@ -135,8 +136,8 @@ bool JobOutput::check(const JobContext &, QString *)
 
 bool SummaryJobResult::wasCommitted(const QString &output) const
 {
-    return std::any_of(
-        committed.cbegin(), committed.cend(), [&output](const CommittedOutput &c) { return c.output == output; });
+    return std::any_of(committed.cbegin(), committed.cend(),
+        [&output](const CommittedOutput &c) { return c.output == output; });
 }
 
 SummaryJobResult runSummaryJob(SummaryJob job, const JobCallbacks &callbacks)
@@ -175,7 +176,8 @@ SummaryJobResult runSummaryJob(SummaryJob job, const JobCallbacks &callbacks)
     }
 
     if (job.alreadyRead) {
-        Q_ASSERT(std::none_of(usable.cbegin(), usable.cend(), [](JobOutput *o) { return o->wantsRecords(); }));
+        Q_ASSERT(
+            std::none_of(usable.cbegin(), usable.cend(), [](JobOutput *o) { return o->wantsRecords(); }));
         result.folder = std::move(*job.alreadyRead);
     } else {
         std::vector<JobOutput *> fed;

@@ -100,8 +100,7 @@ enum class AfterFailure {
 };
 
 // Reads the folders as summarizeFolders does.
-using FolderReader
-    = std::function<FolderSummary(const QStringList &folders, const ReadCallbacks &callbacks)>;
+using FolderReader = std::function<FolderSummary(const QStringList &folders, const ReadCallbacks &callbacks)>;
 
 struct SummaryJob
 {

@@ -895,9 +895,8 @@ void SummaryPanel::saveReport()
         texts,
         [task, job, files, outcome] {
             summary::JobCallbacks callbacks;
-            callbacks.writing = [task](const QString &, qsizetype done, qsizetype total) {
-                task->report(done, total);
-            };
+            callbacks.writing
+                = [task](const QString &, qsizetype done, qsizetype total) { task->report(done, total); };
             callbacks.cancel = task->cancelFlag();
             *outcome = report::runReportJob(std::move(*job), files, callbacks);
         },

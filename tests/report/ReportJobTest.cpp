@@ -82,7 +82,8 @@ TEST_F(ReportJobTest, ReportFilesFollowTheTablesInOneOrder)
     summary::JobCallbacks callbacks;
     callbacks.writing = [&](const QString &output, qsizetype, qsizetype) {
         QStringList there;
-        for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &name :
+            QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
             there << name;
         seen << output + QLatin1Char(':') + there.join(u',');
     };
@@ -98,7 +99,8 @@ TEST_F(ReportJobTest, ReportFilesFollowTheTablesInOneOrder)
     QFile pdf(files.pdf);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
-    EXPECT_EQ(QDir(files.pdfFolder).entryList(QDir::Files), QStringList { QStringLiteral("Иванова М.П..pdf") });
+    EXPECT_EQ(
+        QDir(files.pdfFolder).entryList(QDir::Files), QStringList { QStringLiteral("Иванова М.П..pdf") });
     EXPECT_FALSE(QImage(files.png).isNull());
 }
 
@@ -123,9 +125,10 @@ TEST_F(ReportJobTest, PictureOfSeveralPeopleIsRefusedBeforeAnyCommit)
     EXPECT_EQ(result.failures.front().output, PngOutput);
     EXPECT_EQ(result.failures.front().stage, summary::JobStage::Checking);
     EXPECT_EQ(result.failures.front().message,
-        QStringLiteral("Оцениваемых с именем «Иванова М.П.» несколько (разные должности); рисунок не записан:\n"
-                       "  Иванова М.П., Мастер\n"
-                       "  Иванова М.П., Технолог"));
+        QStringLiteral(
+            "Оцениваемых с именем «Иванова М.П.» несколько (разные должности); рисунок не записан:\n"
+            "  Иванова М.П., Мастер\n"
+            "  Иванова М.П., Технолог"));
     EXPECT_FALSE(tableThere);
     EXPECT_EQ(namesOf(result.committed), QStringList({ summary::SummaryTableOutput, PdfOutput }));
     EXPECT_FALSE(QFileInfo::exists(files.png));

@@ -1,9 +1,9 @@
 // The summary job: one reading of the folders, one order of the commits,
 // what a cancel leaves and how a failed output takes the others along or not.
 
-#include "summary/Csv.h"
 #include "summary/SummaryJob.h"
 #include "SummaryFixtures.h"
+#include "summary/Csv.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,8 @@ protected:
             ASSERT_TRUE(writeRecord(folder() + QStringLiteral("/r%1.cry").arg(i++), plan));
         // A byte copy: a repeat, named in the records table.
         ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("/sub")));
-        ASSERT_TRUE(QFile::copy(folder() + QStringLiteral("/r0.cry"), folder() + QStringLiteral("/sub/r0.cry")));
+        ASSERT_TRUE(
+            QFile::copy(folder() + QStringLiteral("/r0.cry"), folder() + QStringLiteral("/sub/r0.cry")));
     }
 
     QString folder() const { return dir.filePath(QStringLiteral("records")); }
@@ -156,8 +157,8 @@ TEST_F(SummaryJobTest, ReadsOnceAndCommitsTheSummaryTableFirst)
 {
     Log log;
     SummaryJob j = job(log);
-    j.moreOutputs.push_back(std::make_unique<Spy>(log, QStringLiteral("later"), Spy::None,
-        QStringList { j.files.summaryTable, j.files.recordsTable }));
+    j.moreOutputs.push_back(std::make_unique<Spy>(
+        log, QStringLiteral("later"), Spy::None, QStringList { j.files.summaryTable, j.files.recordsTable }));
     const SummaryJobResult result = runSummaryJob(std::move(j), callbacks(log));
 
     EXPECT_EQ(reads, 1);
@@ -251,7 +252,8 @@ TEST_F(SummaryJobTest, CancelCommitsNothingAfterIt)
         // In the middle of an output: the ones before it stand, none after it is made.
         Log log;
         SummaryJob j = job(log);
-        j.moreOutputs.push_back(std::make_unique<Spy>(log, QStringLiteral("stopped"), Spy::CancelledAtCommit));
+        j.moreOutputs.push_back(
+            std::make_unique<Spy>(log, QStringLiteral("stopped"), Spy::CancelledAtCommit));
         j.moreOutputs.push_back(std::make_unique<Spy>(log, QStringLiteral("last")));
         const SummaryJobResult result = runSummaryJob(std::move(j), callbacks(log));
         EXPECT_TRUE(result.interrupted);
@@ -279,10 +281,9 @@ void PrintTo(const FailureCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class OutputFailureTest
-    : public SummaryJobTest
-    , public ::testing::WithParamInterface<FailureCase>
-{ };
+class OutputFailureTest : public SummaryJobTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
 
 // The failing output first, another behind it.
 TEST_P(OutputFailureTest, IsSaidOnceAndTheOthersGoOnOrStop)
@@ -313,11 +314,10 @@ TEST_P(OutputFailureTest, IsSaidOnceAndTheOthersGoOnOrStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputFailureTest,
-    ::testing::Values(
-        FailureCase { "OpenGoesOn", Spy::AtOpen, AfterFailure::CommitTheRest, JobStage::Opening,
-            "failing failed at open", true, true },
-        FailureCase { "OpenStopsBeforeReading", Spy::AtOpen, AfterFailure::CommitNothingMore, JobStage::Opening,
-            "failing failed at open", false, false },
+    ::testing::Values(FailureCase { "OpenGoesOn", Spy::AtOpen, AfterFailure::CommitTheRest, JobStage::Opening,
+                          "failing failed at open", true, true },
+        FailureCase { "OpenStopsBeforeReading", Spy::AtOpen, AfterFailure::CommitNothingMore,
+            JobStage::Opening, "failing failed at open", false, false },
         FailureCase { "CheckGoesOn", Spy::AtCheck, AfterFailure::CommitTheRest, JobStage::Checking,
             "failing failed at check", true, true },
         FailureCase { "CheckStops", Spy::AtCheck, AfterFailure::CommitNothingMore, JobStage::Checking,
