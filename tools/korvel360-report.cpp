@@ -4,11 +4,9 @@
 #include "model/AtomicFile.h"
 #include "model/VisibleText.h"
 #include "records/ProgramSettings.h"
-#include "report/Report.h"
 #include "report/ReportFonts.h"
-#include "summary/Csv.h"
+#include "report/ReportJob.h"
 #include "summary/Plan.h"
-#include "summary/Summary.h"
 #include "summary/Team.h"
 
 #include <QCoreApplication>
@@ -16,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -350,71 +347,6 @@ void dropToolkitMessages(QtMsgType type, const QMessageLogContext &, const QStri
         writeText(stderr, message + QLatin1Char('\n'));
 }
 
-// Only the subject's records and people when --subject is given.
-class SubjectFilter
-{
-public:
-    explicit SubjectFilter(const QString &name)
-        : m_key(name.isEmpty() ? QString() : summary::personKey(name, {}))
-    { }
-    bool active() const { return !m_key.isEmpty(); }
-    bool matches(const QString &subjectName) const
-    {
-        return !active() || summary::personKey(subjectName, {}) == m_key;
-    }
-
-private:
-    QString m_key;
-};
-
-qsizetype editDistance(QStringView a, QStringView b)
-{
-    std::vector<qsizetype> row(std::size_t(b.size()) + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        row[std::size_t(j)] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        qsizetype diagonal = row[0];
-        row[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype above = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min(
-                { above + 1, row[std::size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
-            diagonal = above;
-        }
-    }
-    return row[std::size_t(b.size())];
-}
-
-// The names nearest to one that matches nobody, a few at most: by edit
-// distance over the folded names, the whole name or as many of its first
-// words as the one given has ("Иванв" finds "Иванов И.И."); none that
-// differ in more than a third of the letters.
-QStringList nearestNames(const QString &wanted, const std::vector<summary::PersonSummary> &people)
-{
-    constexpr std::size_t Shown = 3;
-    const QString folded = summary::foldedName(wanted);
-    const qsizetype words = folded.count(QLatin1Char(' ')) + 1;
-    const qsizetype allowed = std::max<qsizetype>(2, folded.size() / 3);
-    std::vector<std::pair<qsizetype, QString>> candidates;
-    QSet<QString> seen;
-    for (const summary::PersonSummary &person : people) {
-        const QString name = summary::foldedName(person.subjectName);
-        if (seen.contains(name))
-            continue;
-        seen.insert(name);
-        const QString firstWords = name.section(QLatin1Char(' '), 0, int(words - 1));
-        const qsizetype distance = std::min(editDistance(folded, name), editDistance(folded, firstWords));
-        if (distance <= allowed)
-            candidates.emplace_back(distance, person.subjectName);
-    }
-    std::stable_sort(
-        candidates.begin(), candidates.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList names;
-    for (std::size_t i = 0; i < std::min(Shown, candidates.size()); ++i)
-        names << model::visibleControls(candidates[i].second);
-    return names;
-}
-
 std::filesystem::path fileSystemPath(const QString &path)
 {
 #ifdef Q_OS_WIN
@@ -658,8 +590,6 @@ int main(int argc, char *argv[])
         for (const QString &line : settingsProblem.split(QLatin1Char('\n')))
             say(model::visibleControls(line));
     }
-    const summary::SummaryOptions summaryOptions = summary::summaryOptions(settings);
-    const SubjectFilter filter(options.subject);
     for (const QString &family : missingFonts)
         say(QStringLiteral("Нет шрифта «%1» и шрифта, который бы его заменил: текст отчёта может "
                            "показаться пустыми квадратами.")
@@ -667,7 +597,6 @@ int main(int argc, char *argv[])
 
     bool planFaulty = false;
     std::optional<summary::Plan> plan;
-    std::optional<summary::AssessorTally> assessors;
     if (!options.plan.isEmpty()) {
         QString planError;
         if (!summary::readPlanFile(options.plan, &plan.emplace(), &planError)) {
@@ -675,204 +604,72 @@ int main(int argc, char *argv[])
             return UsageOrWriteError;
         }
         for (const summary::PlanProblem &problem : plan->problems)
-            say(model::visibleControls(
-                QDir::toNativeSeparators(options.plan) + QStringLiteral(", ") + summary::planProblemText(problem)));
+            say(model::visibleControls(QDir::toNativeSeparators(options.plan) + QStringLiteral(", ")
+                + summary::planProblemText(problem)));
         planFaulty = !plan->problems.empty();
-        assessors.emplace();
     }
 
-    bool writeFailed = false;
-    std::optional<summary::RecordsCsvWriter> recordsCsv;
-    if (!options.recordsCsv.isEmpty()) {
-        recordsCsv.emplace(options.recordsCsv);
-        if (!recordsCsv->open()) {
-            say(recordsCsv->errorString());
-            recordsCsv.reset();
-            writeFailed = true;
-        }
-    }
+    summary::SummaryJob job;
+    job.folders = options.folders;
+    job.key = settings.recordKey;
+    job.options = summary::summaryOptions(settings);
+    job.person = options.subject;
+    job.files.summaryTable = options.summaryCsv;
+    job.files.recordsTable = options.recordsCsv;
+    if (!options.teamCsv.isEmpty())
+        job.moreOutputs.push_back(summary::teamTableOutput(options.teamCsv));
+    if (!options.progressCsv.isEmpty())
+        job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*plan)));
+    report::ReportFiles reportFiles;
+    reportFiles.pdf = options.pdf;
+    reportFiles.pdfFolder = options.pdfFolder;
+    reportFiles.png = options.png;
 
     ProgressLine progress(stderrIsTerminal());
-    summary::ReadCallbacks callbacks;
+    summary::JobCallbacks callbacks;
     callbacks.cancel = &interrupted;
-    callbacks.progress = [&progress](qsizetype done, qsizetype total, bool allFound) {
+    callbacks.reading = [&progress](qsizetype done, qsizetype total, bool allFound) {
         progress.update(done, total, allFound);
     };
-    if (recordsCsv || assessors) {
-        callbacks.record = [&recordsCsv, &assessors, &filter](const summary::RecordRow &row) {
-            if (!filter.matches(row.record.subjectName))
-                return;
-            if (recordsCsv)
-                recordsCsv->add(row); // the first failure is kept and reported at the commit
-            if (assessors)
-                assessors->add(row.record);
-        };
-    }
-    summary::FolderSummary result
-        = summary::summarizeFolders(options.folders, settings.recordKey, summaryOptions, callbacks);
+    callbacks.writing = [&progress](const QString &output, qsizetype done, qsizetype total) {
+        const QString text = output == report::PdfFolderOutput ? QStringLiteral("Запись отчётов: %1 из %2")
+                                                               : QStringLiteral("Запись отчёта: %1 из %2");
+        progress.show(text.arg(done).arg(total), done == total);
+    };
+    callbacks.failed = [&progress](const summary::OutputFailure &failure) {
+        progress.finish();
+        say(failure.message);
+    };
+    callbacks.read = [&progress](const summary::SummaryJobResult &read) {
+        progress.finish();
+        for (const summary::UnreadableFile &file : read.folder.unreadable)
+            say(QStringLiteral("%1: %2").arg(
+                model::visibleControls(file.path), model::visibleControls(file.message)));
+        // Left out of the figures, but read: the exit status stays that of the reading.
+        for (const summary::RepeatedRecord &repeat : read.folder.repeats)
+            say(QStringLiteral("повтор: %1 (учтена запись %2)")
+                    .arg(model::visibleControls(repeat.path), model::visibleControls(repeat.countedPath)));
+        if (read.folder.filesFound == 0)
+            say(QStringLiteral("В указанных папках нет файлов записей .cry."));
+    };
+    const summary::SummaryJobResult result = report::runReportJob(std::move(job), reportFiles, callbacks);
     progress.finish();
 
-    if (result.cancelled) {
+    if (result.readingCancelled) {
         say(QStringLiteral("Прервано: файлы не записаны."));
         return UsageOrWriteError;
     }
-
-    for (const summary::UnreadableFile &file : result.unreadable)
-        say(QStringLiteral("%1: %2").arg(
-            model::visibleControls(file.path), model::visibleControls(file.message)));
-    // Left out of the figures, but read: the exit status stays that of the reading.
-    for (const summary::RepeatedRecord &repeat : result.repeats)
-        say(QStringLiteral("повтор: %1 (учтена запись %2)")
-                .arg(model::visibleControls(repeat.path), model::visibleControls(repeat.countedPath)));
-
-    // In place: a person's figures are kilobytes, and there may be tens of
-    // thousands of people.
-    std::vector<summary::PersonSummary> people = std::move(result.people);
-    QStringList nearest;
-    if (filter.active()
-        && std::none_of(people.cbegin(), people.cend(),
-            [&filter](const summary::PersonSummary &p) { return filter.matches(p.subjectName); }))
-        nearest = nearestNames(options.subject, people);
-    if (filter.active()) {
-        people.erase(
-            std::remove_if(people.begin(), people.end(),
-                [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); }),
-            people.end());
-    }
-    if (result.filesFound == 0)
-        say(QStringLiteral("В указанных папках нет файлов записей .cry."));
-    if (filter.active() && people.empty()) {
+    const std::vector<summary::PersonSummary> &people = result.folder.people;
+    if (result.personNotFound) {
         say(QStringLiteral("Оцениваемый «%1» не найден; файлы не записаны.")
                 .arg(model::visibleControls(options.subject)));
-        if (!nearest.isEmpty())
+        if (!result.nearestNames.isEmpty()) {
+            QStringList nearest;
+            for (const QString &name : result.nearestNames)
+                nearest << model::visibleControls(name);
             say(QStringLiteral("похожие: %1").arg(nearest.join(QStringLiteral(", "))));
+        }
         return UsageOrWriteError;
-    }
-    if (!options.png.isEmpty() && people.size() > 1) {
-        say(QStringLiteral("Оцениваемых с именем «%1» несколько (разные должности); рисунок не записан:")
-                .arg(model::visibleControls(options.subject)));
-        for (const summary::PersonSummary &person : people) {
-            say(QStringLiteral("  %1, %2")
-                    .arg(model::visibleControls(person.subjectName),
-                        model::visibleControls(person.subjectJob)));
-        }
-        writeFailed = true;
-    }
-
-    // Nothing is committed once an interrupt came; what was is named.
-    QStringList committed;
-    const auto stopped = [&committed, &recordsCsv] {
-        recordsCsv.reset(); // leaves the old table as it was
-        if (committed.isEmpty())
-            say(QStringLiteral("Прервано: файлы не записаны."));
-        else
-            say(QStringLiteral("Прервано: записаны только %1.").arg(committed.join(QStringLiteral(", "))));
-        return UsageOrWriteError;
-    };
-    const auto written = [&committed](const QString &path) {
-        committed << model::visibleControls(QDir::toNativeSeparators(path));
-    };
-
-    QString error;
-    if (!options.summaryCsv.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        if (summary::writeSummaryCsv(options.summaryCsv, people, &error, &interrupted)) {
-            written(options.summaryCsv);
-        } else if (interrupted) {
-            return stopped();
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (recordsCsv) {
-        if (interrupted)
-            return stopped();
-        if (recordsCsv->commit(result.repeats)) {
-            written(options.recordsCsv);
-        } else {
-            say(recordsCsv->errorString());
-            writeFailed = true;
-        }
-    }
-    if (!options.teamCsv.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        if (summary::writeTeamCsv(options.teamCsv, people, &error)) {
-            written(options.teamCsv);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (!options.progressCsv.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        std::vector<summary::ProgressRow> rows
-            = summary::planProgress(*plan, *assessors, summaryOptions.minimumRaters);
-        std::erase_if(
-            rows, [&filter](const summary::ProgressRow &row) { return !filter.matches(row.subjectName); });
-        if (summary::writeProgressCsv(options.progressCsv, rows, &error)) {
-            written(options.progressCsv);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (!options.pdf.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        report::ReportProgress reporting;
-        reporting.cancel = &interrupted;
-        reporting.progress = [&progress](qsizetype done, qsizetype total) {
-            progress.show(QStringLiteral("Запись отчёта: %1 из %2").arg(done).arg(total), done == total);
-        };
-        const bool pdfWritten
-            = report::writePdfReport(options.pdf, people, summaryOptions, &error, reporting);
-        progress.finish();
-        if (!pdfWritten && interrupted)
-            return stopped();
-        if (pdfWritten) {
-            written(options.pdf);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (!options.pdfFolder.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        report::ReportProgress reporting;
-        reporting.cancel = &interrupted;
-        reporting.progress = [&progress](qsizetype done, qsizetype total) {
-            progress.show(QStringLiteral("Запись отчётов: %1 из %2").arg(done).arg(total), done == total);
-        };
-        const bool folderWritten
-            = report::writePdfFolder(options.pdfFolder, people, summaryOptions, &error, reporting);
-        progress.finish();
-        if (!folderWritten && interrupted) {
-            // Each report is a whole file of its own: those written stay.
-            say(QStringLiteral("Прервано: записаны не все отчёты в папку %1.")
-                    .arg(model::visibleControls(QDir::toNativeSeparators(options.pdfFolder))));
-            return UsageOrWriteError;
-        }
-        if (folderWritten) {
-            written(options.pdfFolder);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (!options.png.isEmpty() && people.size() == 1) {
-        if (interrupted)
-            return stopped();
-        if (report::writeOverlayPng(options.png, people.front(), &error)) {
-            written(options.png);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
     }
 
     if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
@@ -888,23 +685,38 @@ int main(int argc, char *argv[])
                            model::visibleControls(person.subjectJob), counts.join(u'\t')));
         }
     }
-    if (interrupted)
-        return stopped();
+    // Nothing is committed once an interrupt came; what was is named.
+    if (result.interrupted) {
+        QStringList committed;
+        for (const summary::CommittedOutput &output : result.committed)
+            committed << model::visibleControls(QDir::toNativeSeparators(output.path));
+        if (result.interruptedOutput == report::PdfFolderOutput) {
+            // Each report is a whole file of its own: those written stay.
+            say(QStringLiteral("Прервано: записаны не все отчёты в папку %1.")
+                    .arg(model::visibleControls(QDir::toNativeSeparators(options.pdfFolder))));
+        } else if (committed.isEmpty()) {
+            say(QStringLiteral("Прервано: файлы не записаны."));
+        } else {
+            say(QStringLiteral("Прервано: записаны только %1.").arg(committed.join(QStringLiteral(", "))));
+        }
+        return UsageOrWriteError;
+    }
     // The folders that could not be read apart: they are no unread files.
-    const QString unreadFolders = result.unreadableFolders > 0
-        ? QStringLiteral(", папок не прочитано: %1").arg(result.unreadableFolders)
+    const summary::FolderSummary &facts = result.folder;
+    const QString unreadFolders = facts.unreadableFolders > 0
+        ? QStringLiteral(", папок не прочитано: %1").arg(facts.unreadableFolders)
         : QString();
-    const QString repeats = result.repeats.empty()
+    const QString repeats = facts.repeats.empty()
         ? QString()
-        : QStringLiteral(", повторов: %1").arg(qsizetype(result.repeats.size()));
+        : QStringLiteral(", повторов: %1").arg(qsizetype(facts.repeats.size()));
     say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3%4%5, оцениваемых: %6.")
-            .arg(result.filesFound)
-            .arg(result.recordsRead)
-            .arg(qsizetype(result.unreadable.size()) - result.unreadableFolders)
+            .arg(facts.filesFound)
+            .arg(facts.recordsRead)
+            .arg(qsizetype(facts.unreadable.size()) - facts.unreadableFolders)
             .arg(unreadFolders, repeats)
             .arg(qsizetype(people.size())));
 
-    if (writeFailed)
+    if (!result.failures.empty())
         return UsageOrWriteError;
-    return result.unreadable.empty() && !planFaulty ? AllRead : SomeUnreadable;
+    return facts.unreadable.empty() && !planFaulty ? AllRead : SomeUnreadable;
 }

@@ -12,8 +12,9 @@
 #include "chart/RadarChart.h"
 #include "records/RecordFile.h"
 #include "report/Report.h"
+#include "report/ReportJob.h"
 #include "session/SafeFileName.h"
-#include "summary/Csv.h"
+#include "summary/SummaryJob.h"
 
 #include <QDir>
 #include <QEvent>
@@ -586,13 +587,21 @@ void SummaryPanel::saveReport()
     if (path.isEmpty())
         return;
 
-    std::vector<summary::PersonSummary> chosen;
+    // What the screen shows is written as it is: nothing is read again.
+    auto job = std::make_shared<summary::SummaryJob>();
+    summary::FolderSummary shown;
     if (choice == Selected)
-        chosen.push_back(*person);
+        shown.people.push_back(*person);
     else
-        chosen = people();
-    const summary::SummaryOptions options = m_options;
-    const bool eachOwnFile = choice == EachOwnFile;
+        shown.people = people();
+    job->alreadyRead = std::move(shown);
+    job->options = m_options;
+    job->afterFailure = summary::AfterFailure::CommitNothingMore;
+    report::ReportFiles files;
+    if (choice == EachOwnFile)
+        files.pdfFolder = path;
+    else
+        files.pdf = path;
     // A report of thousands of people takes minutes: it counts them and can
     // be cancelled. A cancelled single file is not written; of the folder,
     // the reports already written stay, each a whole file.
@@ -602,30 +611,24 @@ void SummaryPanel::saveReport()
     texts.count = u"Записано оцениваемых: %1 из %2"_s;
     texts.growing = texts.count;
     texts.cancelling = u"Работа прерывается…"_s;
-    struct Outcome
-    {
-        bool written = false;
-        QString error;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<summary::SummaryJobResult>();
     BackgroundTask *task = m_task;
     task->start(
         texts,
-        [task, outcome, path, chosen = std::move(chosen), options, eachOwnFile] {
-            report::ReportProgress reporting;
-            reporting.progress = [task](qsizetype done, qsizetype total) { task->report(done, total); };
-            reporting.cancel = task->cancelFlag();
-            outcome->written = eachOwnFile
-                ? report::writePdfFolder(path, chosen, options, &outcome->error, reporting)
-                : report::writePdfReport(path, chosen, options, &outcome->error, reporting);
+        [task, job, files, outcome] {
+            summary::JobCallbacks callbacks;
+            callbacks.writing
+                = [task](const QString &, qsizetype done, qsizetype total) { task->report(done, total); };
+            callbacks.cancel = task->cancelFlag();
+            *outcome = report::runReportJob(std::move(*job), files, callbacks);
         },
         [this, task, outcome, path] {
             if (task->failed()) {
                 m_dialogs.showError(window(),
                     u"Не удалось записать отчёт %1: не хватило памяти или ресурсов."_s.arg(
                         QDir::toNativeSeparators(path)));
-            } else if (!outcome->written && !task->wasCancelled()) {
-                m_dialogs.showError(window(), outcome->error);
+            } else if (!outcome->failures.empty() && !task->wasCancelled()) {
+                m_dialogs.showError(window(), outcome->failures.front().message);
             }
             Q_EMIT savingFinished();
         });
@@ -662,15 +665,15 @@ void SummaryPanel::exportCsv()
 
     // The records are read once more and written as they come, so that the
     // window never holds the whole folder; both tables then show the folder
-    // as it is now.
-    struct Outcome
-    {
-        bool cancelled = false;
-        QString error;
-        qsizetype records = 0;
-        std::size_t people = 0;
-    };
-    const FolderReader reader = m_reader ? m_reader : defaultFolderReader(m_options);
+    // as it is now. Both or neither, as far as the disk allows.
+    auto job = std::make_shared<summary::SummaryJob>();
+    job->folders = QStringList { m_folder };
+    job->key = m_setup.recordKey;
+    job->options = m_options;
+    job->files.summaryTable = summaryPath;
+    job->files.recordsTable = recordsPath;
+    job->afterFailure = summary::AfterFailure::CommitNothingMore;
+    job->reader = m_reader;
     const QString folder = m_folder;
     BackgroundTask::Texts texts;
     texts.title = u"Сводка"_s;
@@ -678,55 +681,34 @@ void SummaryPanel::exportCsv()
     texts.count = u"Записано записей: %1 из %2"_s;
     texts.growing = u"Поиск файлов записей… Записано записей: %1"_s;
     texts.cancelling = u"Работа прерывается…"_s;
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<summary::SummaryJobResult>();
     BackgroundTask *task = m_task;
     task->start(
         texts,
-        [task, outcome, reader, folder, recordsPath, summaryPath] {
-            Outcome &result = *outcome;
-            summary::RecordsCsvWriter records(recordsPath);
-            if (!records.open()) {
-                result.error = records.errorString();
-                return;
-            }
-            bool writing = true;
-            summary::ReadCallbacks callbacks;
+        [task, job, outcome] {
+            summary::JobCallbacks callbacks;
             callbacks.cancel = task->cancelFlag();
-            callbacks.progress = [task](qsizetype done, qsizetype total, bool allFound) {
+            callbacks.reading = [task](qsizetype done, qsizetype total, bool allFound) {
                 task->report(done, total, allFound);
             };
-            callbacks.record = [&](const summary::RecordRow &row) {
-                if (writing)
-                    writing = records.add(row);
-            };
-            const summary::FolderSummary fresh = reader(QStringList { folder }, callbacks);
-            if (task->cancelFlag()->load() || fresh.cancelled) {
-                result.cancelled = true;
-                return;
-            }
-            result.records = fresh.recordsRead;
-            result.people = fresh.people.size();
-            // The summary first: a records table is committed only beside it.
-            if (!writing || !summary::writeSummaryCsv(summaryPath, fresh.people, &result.error)) {
-                if (!writing)
-                    result.error = records.errorString();
-                return;
-            }
-            if (!records.commit(fresh.repeats))
-                result.error = records.errorString();
+            *outcome = summary::runSummaryJob(std::move(*job), callbacks);
         },
         [this, task, outcome, folder] {
-            QString error = outcome->error;
+            const summary::SummaryJobResult &result = *outcome;
+            QString error = result.failures.empty() ? QString() : result.failures.front().message;
+            const bool cancelled = task->wasCancelled() || result.readingCancelled || result.interrupted;
+            const qsizetype records = result.folder.recordsRead;
+            const std::size_t peopleRead = result.folder.people.size();
             if (task->failed()) {
                 error = u"Не удалось записать таблицы папки %1: не хватило памяти или ресурсов."_s.arg(
                     QDir::toNativeSeparators(folder));
-            } else if (!outcome->cancelled && !task->wasCancelled() && error.isEmpty()
-                && (outcome->records != m_recordsRead || outcome->people != people().size())) {
+            } else if (!cancelled && error.isEmpty()
+                && (records != m_recordsRead || peopleRead != people().size())) {
                 error
                     = u"Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново."_s
                           .arg(QDir::toNativeSeparators(folder))
-                          .arg(outcome->records)
-                          .arg(outcome->people)
+                          .arg(records)
+                          .arg(peopleRead)
                           .arg(m_recordsRead)
                           .arg(people().size());
             }

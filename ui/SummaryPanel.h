@@ -2,6 +2,7 @@
 
 #include "summary/Plan.h"
 #include "summary/Summary.h"
+#include "summary/SummaryJob.h"
 #include "ui/UserDialogs.h"
 
 #include <QByteArray>
@@ -51,8 +52,7 @@ public:
 
     // Reads folders the way summary::summarizeFolders does; called off the
     // interface thread. Tests put their own in front of the real one.
-    using FolderReader = std::function<summary::FolderSummary(
-        const QStringList &folders, const summary::ReadCallbacks &callbacks)>;
+    using FolderReader = summary::FolderReader;
 
     SummaryPanel(UserDialogs &dialogs, QWidget *parent);
     ~SummaryPanel() override;
