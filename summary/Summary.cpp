@@ -78,21 +78,21 @@ int compareMeans(const Tally &a, const Tally &b)
 class Spellings
 {
 public:
-    void add(const QString &spelling, qsizetype order)
+    void add(const QString &spelling, qsizetype order, int times = 1)
     {
         if (m_last < m_spellings.size() && m_spellings[m_last].text == spelling) {
-            m_spellings[m_last].add(order);
+            m_spellings[m_last].add(order, times);
             return;
         }
         for (std::size_t i = 0; i < m_spellings.size(); ++i) {
             if (m_spellings[i].text == spelling) {
-                m_spellings[i].add(order);
+                m_spellings[i].add(order, times);
                 m_last = i;
                 return;
             }
         }
         m_last = m_spellings.size();
-        m_spellings.push_back({ spelling, 1, order });
+        m_spellings.push_back({ spelling, times, order });
     }
     QString mostFrequent() const
     {
@@ -111,9 +111,9 @@ private:
         int count = 0;
         qsizetype first = 0;
 
-        void add(qsizetype order)
+        void add(qsizetype order, int times)
         {
-            ++count;
+            count += times;
             first = std::min(first, order);
         }
     };
@@ -152,6 +152,14 @@ struct PersonData
     std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies
         = std::make_unique<std::array<Tallies, FormGroupCount>>();
     int noFormRecords = 0;
+    // Figures summed elsewhere, added to those of the entries.
+    struct Added
+    {
+        std::array<int, FormGroupCount> records {};
+        int noFormRecords = 0;
+        std::array<Tallies, FormGroupCount> tallies {};
+    };
+    std::unique_ptr<Added> added;
 };
 
 using RepeatOrders = std::vector<std::pair<qsizetype, qsizetype>>;
@@ -191,6 +199,31 @@ void countRecords(PersonData &person, RepeatOrders *repeats)
                 tallies[c].add(entry.scores[c]);
         }
     }
+    if (const PersonData::Added *added = person.added.get()) {
+        person.noFormRecords += added->noFormRecords;
+        for (std::size_t form = 0; form < added->records.size(); ++form) {
+            person.records[form] += added->records[form];
+            for (std::size_t c = 0; c < added->tallies[form].size(); ++c)
+                (*person.tallies)[form][c].add(added->tallies[form][c]);
+        }
+    }
+}
+
+// A rating given the number of times, in as many steps as the number has bits.
+Tally tallyOf(quint8 score, int times)
+{
+    Tally result;
+    Tally power;
+    power.add(score);
+    for (; times > 0; times >>= 1) {
+        if (times & 1)
+            result.add(power);
+        if (times > 1) {
+            const Tally twice = power;
+            power.add(twice);
+        }
+    }
+    return result;
 }
 
 QString blanksMadeOne(QStringView text)
@@ -450,6 +483,32 @@ void SummaryBuilder::add(
             entry.assessor = qHash(foldedName(record.assessorName), 0);
     }
     person.entries.push_back(entry);
+}
+
+static_assert(std::tuple_size_v<decltype(PersonFigures::records)> == FormGroupCount);
+
+void SummaryBuilder::addFigures(const PersonFigures &figures)
+{
+    PersonData &person = d->person(figures.key);
+    for (const auto *spellings : { &figures.names, &figures.jobs }) {
+        std::vector<std::pair<QString, int>> sorted = *spellings;
+        std::sort(sorted.begin(), sorted.end());
+        Spellings &into = spellings == &figures.names ? person.names : person.jobs;
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            into.add(sorted[i].first, d->added + qsizetype(i), sorted[i].second);
+    }
+    d->added += qsizetype(std::max(figures.names.size(), figures.jobs.size()));
+    if (!person.added)
+        person.added = std::make_unique<PersonData::Added>();
+    PersonData::Added &added = *person.added;
+    added.noFormRecords += figures.noFormRecords;
+    for (std::size_t form = 0; form < added.records.size(); ++form) {
+        added.records[form] += figures.records[form];
+        for (std::size_t c = 0; c < added.tallies[form].size(); ++c) {
+            for (std::size_t r = 0; r < figures.ratings[form][c].size(); ++r)
+                added.tallies[form][c].add(tallyOf(quint8(r + 1), figures.ratings[form][c][r]));
+        }
+    }
 }
 
 namespace {

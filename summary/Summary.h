@@ -216,6 +216,20 @@ struct RecordSource
     quint64 bytesHash = 0;
 };
 
+// A person's figures summed somewhere else (the data files of sites): the
+// spellings of the name and the job with how often each came, the records
+// that count per form and those without one, and per form and competency how
+// many times each rating 1..13 came.
+struct PersonFigures
+{
+    QString key; // personKey of every spelling
+    std::vector<std::pair<QString, int>> names; // blanks made one as PersonSpelling has them
+    std::vector<std::pair<QString, int>> jobs;
+    std::array<int, 5> records {}; // by form 0..4
+    int noFormRecords = 0;
+    std::array<std::array<std::array<int, 13>, model::CompetencyCount>, 5> ratings {};
+};
+
 // Builds the people from records added one by one; memory grows with the
 // number of people and a few dozen bytes for each record. Of a person's
 // records of one form by one assessor, and of the person's self-assessments,
@@ -236,6 +250,10 @@ public:
     // frequent spellings is shown, and with its date which of an assessor's
     // records counts.
     void add(const records::LoadedRecord &record, const PersonSpelling &person, const RecordSource &source);
+    // Figures summed elsewhere, summarised as the person's own records
+    // would be. Of equally frequent spellings the one that sorts first is
+    // shown: where they came from is no longer known.
+    void addFigures(const PersonFigures &figures);
     std::vector<PersonSummary> people() const;
 
 private:

@@ -7,6 +7,7 @@
 #include "report/ReportFonts.h"
 #include "report/ReportJob.h"
 #include "summary/Plan.h"
+#include "summary/SiteData.h"
 #include "summary/Team.h"
 
 #include <QCoreApplication>
@@ -120,6 +121,8 @@ void setUpPlatform()
 struct Options
 {
     QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv;
+    QString summaryData;
+    bool merge = false; // folders are then the sites' data files
     QStringList folders;
 };
 
@@ -200,6 +203,9 @@ const ValueOption valueOptions[] = {
     { QLatin1StringView("progress-csv"), &Options::progressCsv, u"ФАЙЛ",
         u"Таблица CSV: ход оценки по плану (--plan) - по оцениваемым и группам, от кого записи ещё не "
         u"получены." },
+    { QLatin1StringView("summary-data"), &Options::summaryData, u"ФАЙЛ",
+        u"Данные сводки площадки: суммы и числа оценок по оцениваемым, группам и компетенциям, без "
+        u"отдельных записей и имён оценивающих; файлы нескольких площадок складывает --merge." },
     { QLatin1StringView("subject"), &Options::subject, u"ИМЯ",
         u"Только оцениваемый с этим именем (без учёта регистра и лишних пробелов)." },
 };
@@ -249,10 +255,15 @@ QString helpText()
         entry(QStringLiteral("--%1 %2").arg(option.name, QString::fromUtf16(option.valueName)),
             QString::fromUtf16(option.description));
     }
+    entry(QStringLiteral("--merge"),
+        QStringLiteral("Вместо папок - файлы данных сводки (--summary-data) нескольких площадок: их числа "
+                       "складываются, и по сумме пишутся сводка, таблицы и отчёты, как по всем записям "
+                       "вместе. Таблица записей и план с --merge недоступны."));
     entry(QStringLiteral("-h, --help"), QStringLiteral("Эта справка."));
     entry(QStringLiteral("-v, --version"), QStringLiteral("Версия программы."));
     text += QStringLiteral("\nАргументы:\n");
     entry(QStringLiteral("ПАПКА"), QStringLiteral("Папки с записями; после -- любое имя считается папкой."));
+    entry(QStringLiteral("ФАЙЛ"), QStringLiteral("С --merge: файлы данных сводки площадок."));
     return text;
 }
 
@@ -284,6 +295,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
             c.help = true;
         } else if (a == QLatin1StringView("-v") || a == QLatin1StringView("--version")) {
             c.version = true;
+        } else if (a == QLatin1StringView("--merge")) {
+            c.options.merge = true;
         } else {
             const qsizetype equals = a.indexOf(QLatin1Char('='));
             const QString name = a.mid(2, equals < 0 ? -1 : equals - 2);
@@ -545,6 +558,16 @@ int main(int argc, char *argv[])
         return AllRead;
     }
 
+    if (options.merge) {
+        for (const auto &[given, name] : { std::pair(&options.recordsCsv, "records-csv"),
+                 std::pair(&options.plan, "plan"), std::pair(&options.progressCsv, "progress-csv") }) {
+            if (!given->isEmpty())
+                return usageError(QStringLiteral("--%1 нельзя с --merge: в файлах данных сводки нет самих записей")
+                                      .arg(QLatin1StringView(name)));
+        }
+        if (options.folders.isEmpty())
+            return usageError(QStringLiteral("не указан файл данных сводки"));
+    }
     if (options.folders.isEmpty())
         return usageError(QStringLiteral("не указана папка с записями"));
     if (!options.png.isEmpty() && options.subject.isEmpty())
@@ -553,6 +576,8 @@ int main(int argc, char *argv[])
     if (!options.progressCsv.isEmpty() && options.plan.isEmpty())
         return usageError(QStringLiteral("для --progress-csv нужен --plan: ход оценки сверяется с планом"));
     for (const QString &folder : options.folders) {
+        if (options.merge)
+            break;
         if (!QFileInfo(folder).isDir())
             return usageError(QStringLiteral("%1 не является папкой")
                                   .arg(model::visibleControls(QDir::toNativeSeparators(folder))));
@@ -580,8 +605,18 @@ int main(int argc, char *argv[])
                            : QStringLiteral("Не удалось создать папку для отчётов %1: на её месте есть файл.").arg(shown));
         return UsageOrWriteError;
     }
-    if (!outputsUsable(outputs, options.folders))
+    if (!outputsUsable(outputs, options.merge ? QStringList() : options.folders))
         return UsageOrWriteError;
+    // A site's figures are read, never written over.
+    for (const QString &file : options.merge ? options.folders : QStringList()) {
+        for (const Output &output : outputs) {
+            if (QFileInfo::exists(output.path) && sameExistingFile(file, output.path)) {
+                say(QStringLiteral("Файлы не записаны: %1 (--%2) - это файл данных, который читает этот же запуск.")
+                        .arg(model::visibleControls(QDir::toNativeSeparators(output.path)), output.option));
+                return UsageOrWriteError;
+            }
+        }
+    }
 
     QString settingsProblem;
     const records::ProgramSettings settings
@@ -609,8 +644,26 @@ int main(int argc, char *argv[])
         planFaulty = !plan->problems.empty();
     }
 
+    // Every file is read before anything is written: one that is not sound
+    // leaves everything as it was.
+    std::optional<summary::SiteFigures> sites;
+    if (options.merge) {
+        sites.emplace();
+        for (const QString &file : options.folders) {
+            QString error;
+            if (!summary::readSiteDataFile(file, &*sites, &error)) {
+                say(model::visibleControls(error) + QStringLiteral("; файлы не записаны."));
+                return UsageOrWriteError;
+            }
+        }
+    }
+
     summary::SummaryJob job;
     job.folders = options.folders;
+    if (sites) {
+        job.folders.clear();
+        job.alreadyRead.emplace().people = summary::siteDataPeople(*sites, summary::summaryOptions(settings));
+    }
     job.key = settings.recordKey;
     job.options = summary::summaryOptions(settings);
     job.person = options.subject;
@@ -620,6 +673,8 @@ int main(int argc, char *argv[])
         job.moreOutputs.push_back(summary::teamTableOutput(options.teamCsv));
     if (!options.progressCsv.isEmpty())
         job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*plan)));
+    if (!options.summaryData.isEmpty())
+        job.moreOutputs.push_back(summary::siteDataOutput(options.summaryData, sites));
     report::ReportFiles reportFiles;
     reportFiles.pdf = options.pdf;
     reportFiles.pdfFolder = options.pdfFolder;
@@ -640,7 +695,7 @@ int main(int argc, char *argv[])
         progress.finish();
         say(failure.message);
     };
-    callbacks.read = [&progress](const summary::SummaryJobResult &read) {
+    callbacks.read = [&progress, &options](const summary::SummaryJobResult &read) {
         progress.finish();
         for (const summary::UnreadableFile &file : read.folder.unreadable)
             say(QStringLiteral("%1: %2").arg(
@@ -649,7 +704,7 @@ int main(int argc, char *argv[])
         for (const summary::RepeatedRecord &repeat : read.folder.repeats)
             say(QStringLiteral("повтор: %1 (учтена запись %2)")
                     .arg(model::visibleControls(repeat.path), model::visibleControls(repeat.countedPath)));
-        if (read.folder.filesFound == 0)
+        if (read.folder.filesFound == 0 && !options.merge)
             say(QStringLiteral("В указанных папках нет файлов записей .cry."));
     };
     const summary::SummaryJobResult result = report::runReportJob(std::move(job), reportFiles, callbacks);
@@ -674,7 +729,7 @@ int main(int argc, char *argv[])
 
     if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
         && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty() && options.teamCsv.isEmpty()
-        && options.progressCsv.isEmpty()) {
+        && options.progressCsv.isEmpty() && options.summaryData.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;
@@ -701,8 +756,14 @@ int main(int argc, char *argv[])
         }
         return UsageOrWriteError;
     }
-    // The folders that could not be read apart: they are no unread files.
     const summary::FolderSummary &facts = result.folder;
+    if (options.merge) {
+        say(QStringLiteral("Файлов данных сводки: %1, оцениваемых: %2.")
+                .arg(options.folders.size())
+                .arg(qsizetype(people.size())));
+        return result.failures.empty() ? AllRead : UsageOrWriteError;
+    }
+    // The folders that could not be read apart: they are no unread files.
     const QString unreadFolders = facts.unreadableFolders > 0
         ? QStringLiteral(", папок не прочитано: %1").arg(facts.unreadableFolders)
         : QString();
