@@ -59,10 +59,12 @@ std::pair<QString, QString> keyHalves(const QString &key)
     return { key.left(cut), key.mid(cut + 1) };
 }
 
+// The figures a line has no use for are 0, so that every engine sums them as
+// whole numbers.
 QByteArray dataLine(QStringList fields)
 {
     while (fields.size() < ColumnCount)
-        fields << QString();
+        fields << QStringLiteral("0");
     for (QString &field : fields)
         field = guarded(field);
     return csvLine(fields);
@@ -207,15 +209,17 @@ bool parseLine(const QStringList &f, SiteFigures *figures, QString *error)
         return false;
     }
     const QString kind = f[Kind];
-    const auto emptyFrom = [&f](int first) {
-        return std::all_of(f.cbegin() + first, f.cend(), [](const QString &s) { return s.isEmpty(); });
+    // Empty or 0: a data engine that adds files up may write either.
+    const auto noneFrom = [&f](int first) {
+        return std::all_of(f.cbegin() + first, f.cend(),
+            [](const QString &s) { return s.isEmpty() || s == QLatin1StringView("0"); });
     };
     PersonFigures person;
     person.key = unguarded(f[NameKey]) + QLatin1Char('\n') + unguarded(f[JobKey]);
     const qint64 n = figureOf(f[Count]);
     const bool spelled = kind == NameKind || kind == JobKind;
     if (spelled || kind == RecordsKind) {
-        if (n < 1 || !f[Competency].isEmpty() || !emptyFrom(Total) || (spelled && !f[Form].isEmpty())
+        if (n < 1 || !f[Competency].isEmpty() || !noneFrom(Total) || (spelled && !f[Form].isEmpty())
             || (!spelled && !f[Spelling].isEmpty())) {
             *error = QStringLiteral("строка вида «%1» с лишними или неверными полями").arg(kind);
             return false;

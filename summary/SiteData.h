@@ -48,8 +48,8 @@ struct SiteFigures
 // "records": the records that count of a form 0..4 (empty: without a form);
 // "ratings": of a form and competency 1..16 the number of ratings, their
 // sum, the sum of their squares and how many of each rating 1..13 came.
-// name_key and job_key are the person key's two halves. By kind, then key,
-// form, competency, spelling.
+// Figures a kind has no use for are 0. name_key and job_key are the person
+// key's two halves. By the key, then kind, form, competency, spelling.
 QByteArray siteDataBytes(const SiteFigures &figures);
 // Adds the file's figures to *into only when the whole file is sound;
 // otherwise false with the reason in *error ("строка 7: ...").
