@@ -26,7 +26,7 @@ inline constexpr int SiteDataVersion = 1;
 inline constexpr QLatin1StringView SiteDataOutput("summary-data");
 // The largest figure a file or a sum of files may hold: far beyond any real
 // count of records, and small enough that no sum of ratings overflows.
-inline constexpr qint64 SiteDataLargestFigure = 10'000'000;
+inline constexpr qint64 SiteDataLargestFigure = 1'000'000;
 
 struct SiteFigures
 {

@@ -127,7 +127,7 @@ TEST(SiteData, DamagedOrForeignFilesAreRefusedAndAddNothing)
         { "MissingField", header + QByteArray(petrov).replace(",0\r\n", "\r\n"), "строка 3: 21 полей" },
         { "SignedNumber", header + QByteArray(petrov).replace(",1,0,", ",+1,0,"), "строка 3:" },
         { "Fraction", header + QByteArray(petrov).replace(",1,0,", ",1.0,0,"), "строка 3:" },
-        { "TooLarge", header + QByteArray(petrov).replace(",1,0,", ",10000001,0,"), "строка 3:" },
+        { "TooLarge", header + QByteArray(petrov).replace(",1,0,", ",1000001,0,"), "строка 3:" },
         { "SpellingOfAnotherPerson", header + QByteArray(petrov).replace("Петров П.П.", "Сидоров"),
             "не подходит к ключу" },
         { "NoJob", header + petrov.left(petrov.indexOf('\n') + 1), "нет написания" },

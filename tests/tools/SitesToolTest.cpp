@@ -272,4 +272,14 @@ TEST_F(Sites, AFileThatIsNotSoundIsRefusedAndNothingIsWritten)
     EXPECT_EQ(readAll(at(QStringLiteral("good.csv"))), good);
 }
 
+TEST_F(Sites, HelpNamesTheFiguresAndTheMerge)
+{
+    QProcess process;
+    process.start(QStringLiteral(KORVEL_REPORT_TOOL), { QStringLiteral("--help") });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char *named : { "--summary-data ФАЙЛ", "--merge", "ФАЙЛ" })
+        EXPECT_TRUE(help.contains(QString::fromUtf8(named))) << named;
+}
+
 } // namespace
