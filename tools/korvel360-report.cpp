@@ -233,7 +233,8 @@ QString helpText()
 {
     constexpr qsizetype Indent = 24;
     constexpr qsizetype Width = 79;
-    QString text = QStringLiteral("Использование: korvel360-report [параметры] ПАПКА...\n\n");
+    QString text = QStringLiteral("Использование: korvel360-report [параметры] ПАПКА...\n"
+                                  "       korvel360-report --merge [параметры] ФАЙЛ...\n\n");
     for (const QString &paragraph :
         { QStringLiteral("Сводка оценок 360 градусов: читает все записи .cry в папках и их подпапках и пишет "
                          "отчёт PDF, рисунок диаграммы PNG и таблицы CSV. Без файлов отчёта перечисляет "
@@ -607,7 +608,14 @@ int main(int argc, char *argv[])
     }
     if (!outputsUsable(outputs, options.merge ? QStringList() : options.folders))
         return UsageOrWriteError;
-    // A site's figures are read, never written over.
+    // A site's figures are read, never written over, and count once.
+    for (qsizetype i = 0; options.merge && i < options.folders.size(); ++i) {
+        for (qsizetype j = 0; j < i; ++j) {
+            if (QFileInfo::exists(options.folders[i]) && sameExistingFile(options.folders[i], options.folders[j]))
+                return usageError(QStringLiteral("файл данных %1 указан дважды")
+                                      .arg(model::visibleControls(QDir::toNativeSeparators(options.folders[i]))));
+        }
+    }
     for (const QString &file : options.merge ? options.folders : QStringList()) {
         for (const Output &output : outputs) {
             if (QFileInfo::exists(output.path) && sameExistingFile(file, output.path)) {

@@ -260,6 +260,8 @@ TEST_F(Sites, AFileThatIsNotSoundIsRefusedAndNothingIsWritten)
               QStringLiteral("p.csv") },
             "нельзя с --merge" },
         { { QStringLiteral("--summary-data"), QStringLiteral("good.csv") }, "это файл данных" },
+        { { QStringLiteral("--summary-csv"), QStringLiteral("r.csv"), QStringLiteral("./good.csv") },
+            "файл данных good.csv указан дважды" },
     };
     for (const auto &c : refusals) {
         SCOPED_TRACE(utf8(c.arguments.join(u' ')));
