@@ -70,71 +70,87 @@ QByteArray dataLine(QStringList fields)
     return csvLine(fields);
 }
 
-// The fields of every line of RFC 4180 text, CR LF or LF at the ends;
-// false, with the number of the line it stops at, where a quote is left open
-// or text follows a closing quote.
-bool splitLines(QStringView text, std::vector<QStringList> *lines, qsizetype *faultyLine)
+// RFC 4180 text a line at a time, CR LF or LF at the ends, so that a large
+// file is never held as fields all at once.
+class CsvLines
 {
-    QStringList fields;
-    QString field;
-    qsizetype line = 1;
-    qsizetype i = 0;
-    const qsizetype size = text.size();
-    while (i < size) {
-        if (text[i] == u'"' && field.isEmpty()) {
-            const qsizetype opened = line;
-            ++i;
-            for (;;) {
-                if (i >= size) {
-                    *faultyLine = opened;
-                    return false;
-                }
-                if (text[i] == u'"') {
-                    if (i + 1 < size && text[i + 1] == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                if (text[i] == u'\n')
-                    ++line;
-                field += text[i++];
+public:
+    explicit CsvLines(QStringView text)
+        : m_text(text)
+    { }
+
+    // The next line's fields; false at the end, or at a quote left open or
+    // text after a closing quote (faulty() then).
+    bool next(QStringList *fields)
+    {
+        fields->clear();
+        if (m_at >= m_text.size())
+            return false;
+        m_line = m_nextLine;
+        QString field;
+        const qsizetype size = m_text.size();
+        while (m_at < size) {
+            const QChar c = m_text[m_at];
+            if (c == u'"' && field.isEmpty()) {
+                if (!quoted(&field))
+                    return fault();
+                if (m_at < size && m_text[m_at] != u',' && m_text[m_at] != u'\r' && m_text[m_at] != u'\n')
+                    return fault();
+            } else if (c == u',') {
+                *fields << field;
+                field.clear();
+                ++m_at;
+            } else if (c == u'\r' || c == u'\n') {
+                if (c == u'\r' && (m_at + 1 >= size || m_text[m_at + 1] != u'\n'))
+                    return fault();
+                m_at += c == u'\r' ? 2 : 1;
+                ++m_nextLine;
+                break;
+            } else {
+                field += c;
+                ++m_at;
             }
-            if (i < size && text[i] != u',' && text[i] != u'\r' && text[i] != u'\n') {
-                *faultyLine = line;
-                return false;
-            }
-            continue;
         }
-        const QChar c = text[i];
-        if (c == u',') {
-            fields << field;
-            field.clear();
-            ++i;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && (i + 1 >= size || text[i + 1] != u'\n')) {
-                *faultyLine = line;
-                return false;
+        *fields << field;
+        return true;
+    }
+    bool faulty() const { return m_faulty; }
+    qsizetype line() const { return m_line; } // of the line last read, or of the fault
+
+private:
+    bool quoted(QString *field)
+    {
+        const qsizetype size = m_text.size();
+        for (++m_at; m_at < size; ++m_at) {
+            const QChar c = m_text[m_at];
+            if (c == u'"') {
+                if (m_at + 1 < size && m_text[m_at + 1] == u'"') {
+                    *field += u'"';
+                    ++m_at;
+                    continue;
+                }
+                ++m_at;
+                return true;
             }
-            i += c == u'\r' ? 2 : 1;
-            fields << field;
-            field.clear();
-            lines->push_back(std::move(fields));
-            fields = {};
-            ++line;
-        } else {
-            field += c;
-            ++i;
+            if (c == u'\n')
+                ++m_nextLine;
+            *field += c;
         }
+        return false;
     }
-    if (!field.isEmpty() || !fields.isEmpty()) {
-        fields << field;
-        lines->push_back(std::move(fields));
+    bool fault()
+    {
+        m_faulty = true;
+        m_at = m_text.size();
+        return false;
     }
-    return true;
-}
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+    qsizetype m_line = 0;
+    qsizetype m_nextLine = 1;
+    bool m_faulty = false;
+};
 
 // A whole number 0..SiteDataLargestFigure in plain digits; -1 otherwise.
 qint64 figureOf(const QString &field, qint64 largest = SiteDataLargestFigure)
@@ -202,6 +218,7 @@ QString personProblem(const PersonFigures &p)
     return {};
 }
 
+// Adds the line's figures to its person in *figures.
 bool parseLine(const QStringList &f, SiteFigures *figures, QString *error)
 {
     if (f.size() != ColumnCount) {
@@ -214,8 +231,15 @@ bool parseLine(const QStringList &f, SiteFigures *figures, QString *error)
         return std::all_of(f.cbegin() + first, f.cend(),
             [](const QString &s) { return s.isEmpty() || s == QLatin1StringView("0"); });
     };
-    PersonFigures person;
-    person.key = unguarded(f[NameKey]) + QLatin1Char('\n') + unguarded(f[JobKey]);
+    const auto added = [error](int &figure, qint64 more) {
+        if (!withinLimit(figure + more)) {
+            *error = tooLarge();
+            return false;
+        }
+        figure += int(more);
+        return true;
+    };
+    const QString key = unguarded(f[NameKey]) + QLatin1Char('\n') + unguarded(f[JobKey]);
     const qint64 n = figureOf(f[Count]);
     const bool spelled = kind == NameKind || kind == JobKind;
     if (spelled || kind == RecordsKind) {
@@ -224,58 +248,71 @@ bool parseLine(const QStringList &f, SiteFigures *figures, QString *error)
             *error = QStringLiteral("строка вида «%1» с лишними или неверными полями").arg(kind);
             return false;
         }
+        const qint64 form = f[Form].isEmpty() ? -1 : figureOf(f[Form], FormCount - 1);
+        if (!spelled && !f[Form].isEmpty() && form < 0) {
+            *error = QStringLiteral("неверная форма «%1»").arg(f[Form]);
+            return false;
+        }
+        PersonFigures &person = figures->people[key];
+        person.key = key;
         if (spelled) {
-            (kind == NameKind ? person.names : person.jobs).emplace_back(unguarded(f[Spelling]), int(n));
-        } else if (f[Form].isEmpty()) {
-            person.noFormRecords = int(n);
-        } else {
-            const qint64 form = figureOf(f[Form], FormCount - 1);
-            if (form < 0) {
-                *error = QStringLiteral("неверная форма «%1»").arg(f[Form]);
-                return false;
-            }
-            person.records[std::size_t(form)] = int(n);
+            auto &spellings = kind == NameKind ? person.names : person.jobs;
+            const QString text = unguarded(f[Spelling]);
+            auto found = std::find_if(
+                spellings.begin(), spellings.end(), [&text](const auto &s) { return s.first == text; });
+            if (found == spellings.end())
+                found = spellings.insert(spellings.end(), { text, 0 });
+            return added(found->second, n);
         }
-    } else if (kind == RatingsKind) {
-        const qint64 form = figureOf(f[Form], FormCount - 1);
-        const qint64 competency = figureOf(f[Competency], model::CompetencyCount);
-        if (form < 0 || competency < 1 || !f[Spelling].isEmpty()) {
-            *error = QStringLiteral("неверная форма или компетенция");
-            return false;
-        }
-        std::array<int, RatingCount> &ratings = person.ratings[std::size_t(form)][std::size_t(competency - 1)];
-        qint64 count = 0;
-        qint64 total = 0;
-        qint64 squares = 0;
-        for (int r = 0; r < RatingCount; ++r) {
-            const qint64 times = figureOf(f[FirstRating + r]);
-            if (times < 0) {
-                *error = QStringLiteral("неверное число оценок %1: «%2»").arg(r + 1).arg(f[FirstRating + r]);
-                return false;
-            }
-            ratings[std::size_t(r)] = int(times);
-            count += times;
-            total += times * (r + 1);
-            squares += times * (r + 1) * (r + 1);
-        }
-        if (count < 1 || n != count || figureOf(f[Total], std::numeric_limits<qint64>::max()) != total
-            || figureOf(f[Squares], std::numeric_limits<qint64>::max()) != squares) {
-            *error = QStringLiteral("n, total или squares не сходятся с числами оценок");
-            return false;
-        }
-    } else {
+        return added(form < 0 ? person.noFormRecords : person.records[std::size_t(form)], n);
+    }
+    if (kind != RatingsKind) {
         *error = QStringLiteral("неизвестный вид строки «%1»").arg(kind);
         return false;
     }
-    return figures->add(person, error);
+    const qint64 form = figureOf(f[Form], FormCount - 1);
+    const qint64 competency = figureOf(f[Competency], model::CompetencyCount);
+    if (form < 0 || competency < 1 || !f[Spelling].isEmpty()) {
+        *error = QStringLiteral("неверная форма или компетенция");
+        return false;
+    }
+    std::array<qint64, RatingCount> times {};
+    qint64 count = 0;
+    qint64 total = 0;
+    qint64 squares = 0;
+    for (int r = 0; r < RatingCount; ++r) {
+        times[std::size_t(r)] = figureOf(f[FirstRating + r]);
+        if (times[std::size_t(r)] < 0) {
+            *error = QStringLiteral("неверное число оценок %1: «%2»").arg(r + 1).arg(f[FirstRating + r]);
+            return false;
+        }
+        count += times[std::size_t(r)];
+        total += times[std::size_t(r)] * (r + 1);
+        squares += times[std::size_t(r)] * (r + 1) * (r + 1);
+    }
+    if (count < 1 || n != count || figureOf(f[Total], std::numeric_limits<qint64>::max()) != total
+        || figureOf(f[Squares], std::numeric_limits<qint64>::max()) != squares) {
+        *error = QStringLiteral("n, total или squares не сходятся с числами оценок");
+        return false;
+    }
+    PersonFigures &person = figures->people[key];
+    person.key = key;
+    std::array<int, RatingCount> &ratings = person.ratings[std::size_t(form)][std::size_t(competency - 1)];
+    for (int r = 0; r < RatingCount; ++r) {
+        if (!added(ratings[std::size_t(r)], times[std::size_t(r)]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool SiteFigures::add(const PersonFigures &person, QString *error)
+bool SiteFigures::fits(const PersonFigures &person) const
 {
-    PersonFigures &into = people[person.key];
-    into.key = person.key;
+    const auto found = people.find(person.key);
+    if (found == people.cend())
+        return true;
+    const PersonFigures &into = found->second;
     bool within = withinLimit(qint64(into.noFormRecords) + person.noFormRecords);
     for (std::size_t form = 0; form < into.records.size(); ++form) {
         within = within && withinLimit(qint64(into.records[form]) + person.records[form]);
@@ -287,15 +324,22 @@ bool SiteFigures::add(const PersonFigures &person, QString *error)
     for (const auto *list : { &person.names, &person.jobs }) {
         const auto &other = list == &person.names ? into.names : into.jobs;
         for (const auto &s : *list) {
-            const auto found = std::find_if(
+            const auto same = std::find_if(
                 other.cbegin(), other.cend(), [&s](const auto &e) { return e.first == s.first; });
-            within = within && withinLimit(qint64(s.second) + (found == other.cend() ? 0 : found->second));
+            within = within && withinLimit(qint64(s.second) + (same == other.cend() ? 0 : same->second));
         }
     }
-    if (!within) {
+    return within;
+}
+
+bool SiteFigures::add(const PersonFigures &person, QString *error)
+{
+    if (!fits(person)) {
         *error = tooLarge();
         return false;
     }
+    PersonFigures &into = people[person.key];
+    into.key = person.key;
     into.noFormRecords += person.noFormRecords;
     for (std::size_t form = 0; form < into.records.size(); ++form) {
         into.records[form] += person.records[form];
@@ -381,47 +425,52 @@ bool parseSiteData(QByteArrayView bytes, SiteFigures *into, QString *error)
         *error = QStringLiteral("текст не в кодировке UTF-8");
         return false;
     }
-    std::vector<QStringList> lines;
-    qsizetype faultyLine = 0;
-    const bool split = splitLines(text, &lines, &faultyLine);
+    CsvLines lines(text);
+    QStringList fields;
     const QString formatLine = QStringLiteral("%1,%2").arg(SiteDataFormat).arg(SiteDataVersion);
-    if (lines.empty() || lines.front().size() != 2 || lines.front()[0] != SiteDataFormat) {
+    if (!lines.next(&fields) || fields.size() != 2 || fields[0] != SiteDataFormat) {
         *error = QStringLiteral("это не файл данных сводки: первая строка должна быть «%1»").arg(formatLine);
         return false;
     }
-    if (lines.front()[1] != QString::number(SiteDataVersion)) {
+    if (fields[1] != QString::number(SiteDataVersion)) {
         *error = QStringLiteral("версия формата «%1», а читается только версия %2")
-                     .arg(lines.front()[1])
+                     .arg(fields[1])
                      .arg(SiteDataVersion);
         return false;
     }
-    if (!split) {
-        *error = QStringLiteral("строка %1: кавычки не закрыты или после них лишний текст").arg(faultyLine);
+    const auto quotesFault = [&lines, error] {
+        *error = QStringLiteral("строка %1: кавычки не закрыты или после них лишний текст").arg(lines.line());
         return false;
-    }
-    if (lines.size() < 2 || lines[1] != columnTitles()) {
+    };
+    if (!lines.next(&fields) || fields != columnTitles()) {
+        if (lines.faulty())
+            return quotesFault();
         *error = QStringLiteral("строка 2: не те заголовки столбцов");
         return false;
     }
     // Each line on its own: a file cut short or mended by hand is refused as a whole.
     SiteFigures file;
-    for (std::size_t i = 2; i < lines.size(); ++i) {
+    while (lines.next(&fields)) {
         QString problem;
-        if (!parseLine(lines[i], &file, &problem)) {
-            *error = QStringLiteral("строка %1: %2").arg(qsizetype(i) + 1).arg(problem);
+        if (!parseLine(fields, &file, &problem)) {
+            *error = QStringLiteral("строка %1: %2").arg(lines.line()).arg(problem);
             return false;
         }
     }
-    SiteFigures sum = *into;
+    if (lines.faulty())
+        return quotesFault();
     for (const auto &[key, person] : file.people) {
         if (const QString problem = personProblem(person); !problem.isEmpty()) {
             *error = QStringLiteral("оцениваемый «%1»: %2").arg(keyHalves(key).first, problem);
             return false;
         }
-        if (!sum.add(person, error))
+        if (!into->fits(person)) {
+            *error = QStringLiteral("оцениваемый «%1»: %2").arg(keyHalves(key).first, tooLarge());
             return false;
+        }
     }
-    *into = std::move(sum);
+    for (const auto &entry : file.people)
+        into->add(entry.second, error);
     return true;
 }
 

@@ -35,6 +35,8 @@ struct SiteFigures
     // Adds a person's figures to those of the same key; false, with *error,
     // when a sum grows past SiteDataLargestFigure.
     bool add(const PersonFigures &person, QString *error);
+    // Whether add() would take the person.
+    bool fits(const PersonFigures &person) const;
     // Every person who some spelling of name names (PersonFilter).
     SiteFigures of(const PersonFilter &filter) const;
 };
