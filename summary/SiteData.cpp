@@ -374,7 +374,8 @@ QByteArray siteDataBytes(const SiteFigures &figures)
         + csvLine({ QString(SiteDataFormat), QString::number(SiteDataVersion) }) + dataLine(columnTitles());
     for (const auto &[key, person] : figures.people) {
         const auto [nameKey, jobKey] = keyHalves(key);
-        for (const auto &[kind, list] : { std::pair(NameKind, &person.names), std::pair(JobKind, &person.jobs) }) {
+        for (const auto &[kind, list] :
+            { std::pair(NameKind, &person.names), std::pair(JobKind, &person.jobs) }) {
             std::vector<std::pair<QString, int>> sorted = *list;
             std::sort(sorted.begin(), sorted.end());
             for (const auto &[spelling, count] : sorted) {
@@ -388,7 +389,8 @@ QByteArray siteDataBytes(const SiteFigures &figures)
                     { RecordsKind, nameKey, jobKey, QString::number(form), {}, {}, QString::number(count) });
         }
         if (person.noFormRecords > 0)
-            out += dataLine({ RecordsKind, nameKey, jobKey, {}, {}, {}, QString::number(person.noFormRecords) });
+            out += dataLine(
+                { RecordsKind, nameKey, jobKey, {}, {}, {}, QString::number(person.noFormRecords) });
         for (int form = 0; form < FormCount; ++form) {
             for (int c = 0; c < model::CompetencyCount; ++c) {
                 const auto &ratings = person.ratings[std::size_t(form)][std::size_t(c)];
@@ -405,9 +407,9 @@ QByteArray siteDataBytes(const SiteFigures &figures)
                 }
                 if (count == 0)
                     continue;
-                out += dataLine(QStringList { RatingsKind, nameKey, jobKey, QString::number(form),
-                                    QString::number(c + 1), {}, QString::number(count), QString::number(total),
-                                    QString::number(squares) }
+                out += dataLine(
+                    QStringList { RatingsKind, nameKey, jobKey, QString::number(form), QString::number(c + 1),
+                        {}, QString::number(count), QString::number(total), QString::number(squares) }
                     + times);
             }
         }

@@ -250,9 +250,9 @@ public:
     // frequent spellings is shown, and with its date which of an assessor's
     // records counts.
     void add(const records::LoadedRecord &record, const PersonSpelling &person, const RecordSource &source);
-    // Figures summed elsewhere, summarised as the person's own records
-    // would be. Of equally frequent spellings the one that sorts first is
-    // shown: where they came from is no longer known.
+    // Figures summed elsewhere, once per person, summarised as the person's
+    // own records would be. Of equally frequent spellings the one that sorts
+    // first is shown: the order of their records is no longer known.
     void addFigures(const PersonFigures &figures);
     std::vector<PersonSummary> people() const;
 

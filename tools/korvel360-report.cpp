@@ -563,8 +563,9 @@ int main(int argc, char *argv[])
         for (const auto &[given, name] : { std::pair(&options.recordsCsv, "records-csv"),
                  std::pair(&options.plan, "plan"), std::pair(&options.progressCsv, "progress-csv") }) {
             if (!given->isEmpty())
-                return usageError(QStringLiteral("--%1 нельзя с --merge: в файлах данных сводки нет самих записей")
-                                      .arg(QLatin1StringView(name)));
+                return usageError(
+                    QStringLiteral("--%1 нельзя с --merge: в файлах данных сводки нет самих записей")
+                        .arg(QLatin1StringView(name)));
         }
         if (options.folders.isEmpty())
             return usageError(QStringLiteral("не указан файл данных сводки"));
@@ -610,16 +611,18 @@ int main(int argc, char *argv[])
         return UsageOrWriteError;
     // A site's figures are read, never written over, and count once.
     for (qsizetype i = 0; options.merge && i < options.folders.size(); ++i) {
+        const QString &file = options.folders[i];
         for (qsizetype j = 0; j < i; ++j) {
-            if (QFileInfo::exists(options.folders[i]) && sameExistingFile(options.folders[i], options.folders[j]))
+            if (QFileInfo::exists(file) && sameExistingFile(file, options.folders[j]))
                 return usageError(QStringLiteral("файл данных %1 указан дважды")
-                                      .arg(model::visibleControls(QDir::toNativeSeparators(options.folders[i]))));
+                                      .arg(model::visibleControls(QDir::toNativeSeparators(file))));
         }
     }
     for (const QString &file : options.merge ? options.folders : QStringList()) {
         for (const Output &output : outputs) {
             if (QFileInfo::exists(output.path) && sameExistingFile(file, output.path)) {
-                say(QStringLiteral("Файлы не записаны: %1 (--%2) - это файл данных, который читает этот же запуск.")
+                say(QStringLiteral(
+                    "Файлы не записаны: %1 (--%2) - это файл данных, который читает этот же запуск.")
                         .arg(model::visibleControls(QDir::toNativeSeparators(output.path)), output.option));
                 return UsageOrWriteError;
             }
@@ -682,7 +685,7 @@ int main(int argc, char *argv[])
     if (!options.progressCsv.isEmpty())
         job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*plan)));
     if (!options.summaryData.isEmpty())
-        job.moreOutputs.push_back(summary::siteDataOutput(options.summaryData, sites));
+        job.moreOutputs.push_back(summary::siteDataOutput(options.summaryData, std::move(sites)));
     report::ReportFiles reportFiles;
     reportFiles.pdf = options.pdf;
     reportFiles.pdfFolder = options.pdfFolder;

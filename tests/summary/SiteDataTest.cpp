@@ -44,7 +44,8 @@ SiteFigures sample()
 TEST(SiteData, EveryTextAndFigureReadsBackAsItWas)
 {
     const QByteArray bytes = siteDataBytes(sample());
-    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "KORVEL.360 summary data,1\r\n"));
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
+                                 "KORVEL.360 summary data,1\r\n"));
     // The formula guard's quote and the text's own stay apart.
     EXPECT_TRUE(bytes.contains("''=Изюмова А.А.")) << bytes.toStdString();
     EXPECT_TRUE(bytes.contains("\"'-Мастер, цех \"\"2\"\"\"")) << bytes.toStdString();
@@ -107,7 +108,8 @@ TEST(SiteData, TheMergeIsTheGroupBySumOfTheLines)
 TEST(SiteData, DamagedOrForeignFilesAreRefusedAndAddNothing)
 {
     const QByteArray good = siteDataBytes(sample());
-    const QByteArray header = "\xEF\xBB\xBF" "KORVEL.360 summary data,1\r\n"
+    const QByteArray header = "\xEF\xBB\xBF"
+                              "KORVEL.360 summary data,1\r\n"
                               "kind,name_key,job_key,form,competency,spelling,n,total,squares,"
                               "r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,r13\r\n";
     const QByteArray petrov = "name,петров п.п.,,,,Петров П.П.,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"

@@ -58,7 +58,8 @@ protected:
     void place(const QString &relative, const PlannedRecord &plan, bool siteA)
     {
         ASSERT_TRUE(writeRecord(at(QStringLiteral("all/") + relative), plan));
-        ASSERT_TRUE(writeRecord(at((siteA ? QStringLiteral("siteA/") : QStringLiteral("siteB/")) + relative), plan));
+        ASSERT_TRUE(
+            writeRecord(at((siteA ? QStringLiteral("siteA/") : QStringLiteral("siteB/")) + relative), plan));
     }
 
     // People with random groups and ratings split at random between two
@@ -90,15 +91,15 @@ protected:
             const QString folder = QStringLiteral("p%1/").arg(p);
             bool variantUsed = false;
             int mainUses = 0;
-            const auto planned = [&](int form, Scores s, const char *assessor = nullptr,
-                                     const char *date = "22.12.2026") {
-                // The other spelling once, after the main one came twice.
-                const bool variant = !variantUsed && mainUses >= 2 && chance(50);
-                variantUsed = variantUsed || variant;
-                mainUses += variant ? 0 : 1;
-                return PlannedRecord { form, variant ? variants[p].c_str() : names[p].c_str(),
-                    variant ? variantJobs[p].c_str() : jobs[p].c_str(), s, assessor, date };
-            };
+            const auto planned
+                = [&](int form, Scores s, const char *assessor = nullptr, const char *date = "22.12.2026") {
+                      // The other spelling once, after the main one came twice.
+                      const bool variant = !variantUsed && mainUses >= 2 && chance(50);
+                      variantUsed = variantUsed || variant;
+                      mainUses += variant ? 0 : 1;
+                      return PlannedRecord { form, variant ? variants[p].c_str() : names[p].c_str(),
+                          variant ? variantJobs[p].c_str() : jobs[p].c_str(), s, assessor, date };
+                  };
             const auto put = [&](const PlannedRecord &plan, bool siteA) {
                 place(folder + QStringLiteral("r%1.cry").arg(file++, 3, 10, QLatin1Char('0')), plan, siteA);
             };
@@ -156,9 +157,10 @@ TEST_F(Sites, MergedFiguresGiveTheTablesAndTheReportOfAllTheRecords)
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         << "pdftotext (poppler-utils) is needed";
     makeSites();
-    ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("one.csv"), QStringLiteral("--team-csv"),
-        QStringLiteral("one-team.csv"), QStringLiteral("--pdf"), QStringLiteral("one.pdf"),
-        QStringLiteral("--summary-data"), QStringLiteral("one-data.csv"), at(QStringLiteral("all")) });
+    ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("one.csv"), QStringLiteral("--team-csv"),
+            QStringLiteral("one-team.csv"), QStringLiteral("--pdf"), QStringLiteral("one.pdf"),
+            QStringLiteral("--summary-data"), QStringLiteral("one-data.csv"), at(QStringLiteral("all")) });
     ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
     for (const char *site : { "A", "B" }) {
         r = run({ QStringLiteral("--summary-data"), QStringLiteral("%1.csv").arg(QLatin1StringView(site)),
@@ -201,7 +203,8 @@ TEST_F(Sites, MergedFiguresGiveTheTablesAndTheReportOfAllTheRecords)
     const QByteArray data = readAll(at(QStringLiteral("A.csv")));
     EXPECT_FALSE(data.contains(QStringLiteral("Повторов").toUtf8()));
     EXPECT_FALSE(data.contains(QStringLiteral("Оценивающий").toUtf8()));
-    EXPECT_TRUE(data.startsWith("\xEF\xBB\xBF" "KORVEL.360 summary data,1\r\n"));
+    EXPECT_TRUE(data.startsWith("\xEF\xBB\xBF"
+                                "KORVEL.360 summary data,1\r\n"));
 }
 
 TEST_F(Sites, AFileThatIsNotSoundIsRefusedAndNothingIsWritten)
@@ -210,8 +213,8 @@ TEST_F(Sites, AFileThatIsNotSoundIsRefusedAndNothingIsWritten)
         { session::ByManager, "Иванов И.И.", "Мастер", scores(7, { { 2, 3 } }) }));
     ASSERT_TRUE(writeRecord(
         at(QStringLiteral("site/b.cry")), { session::SelfAssessment, "Иванов И.И.", "Мастер", scores(9) }));
-    ToolRun r = run({ QStringLiteral("--summary-data"), QStringLiteral("good.csv"), QStringLiteral("--summary-csv"),
-        QStringLiteral("summary.csv"), at(QStringLiteral("site")) });
+    ToolRun r = run({ QStringLiteral("--summary-data"), QStringLiteral("good.csv"),
+        QStringLiteral("--summary-csv"), QStringLiteral("summary.csv"), at(QStringLiteral("site")) });
     ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
     const QByteArray good = readAll(at(QStringLiteral("good.csv")));
     const QByteArray ratingsLine = "ratings,иванов и.и.,мастер,1,3,,1,3,9,0,0,1,0,0,0,0,0,0,0,0,0,0\r\n";
@@ -242,7 +245,8 @@ TEST_F(Sites, AFileThatIsNotSoundIsRefusedAndNothingIsWritten)
         r = run({ QStringLiteral("--merge"), QStringLiteral("--summary-csv"), QStringLiteral("out.csv"),
             QStringLiteral("--team-csv"), QStringLiteral("team.csv"), QStringLiteral("good.csv"), file });
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(c.reason)))) << utf8(r.err);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(c.reason))))
+            << utf8(r.err);
         EXPECT_EQ(readAll(at(QStringLiteral("out.csv"))), "old");
         EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("team.csv"))));
     }
@@ -265,7 +269,8 @@ TEST_F(Sites, AFileThatIsNotSoundIsRefusedAndNothingIsWritten)
     };
     for (const auto &c : refusals) {
         SCOPED_TRACE(utf8(c.arguments.join(u' ')));
-        r = run(QStringList { QStringLiteral("--merge") } + c.arguments + QStringList { QStringLiteral("good.csv") });
+        r = run(QStringList { QStringLiteral("--merge") } + c.arguments
+            + QStringList { QStringLiteral("good.csv") });
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.said))) << utf8(r.err);
         EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("r.csv"))));
