@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         // Not rated is an empty field: a spreadsheet's average would count a 0.
         for (std::size_t c = 0; c < r.scores.size(); ++c)
-            fuzz::check(written[scoreColumns[c]] == (r.scores[c] ? QByteArray::number(int(r.scores[c])) : ""));
+            fuzz::check(
+                written[scoreColumns[c]] == (r.scores[c] ? QByteArray::number(int(r.scores[c])) : ""));
         fuzz::check(written[repeatColumn] == (rows[i].repeat ? QStringLiteral("да").toUtf8() : ""));
     }
 

@@ -76,7 +76,8 @@ QDate dateOf(const QString &text)
 {
     static const QRegularExpression dotted(QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
     static const QRegularExpression named(QStringLiteral("^([0-9]{1,2}) ([A-Za-z]{3}) ([0-9]{4})$"));
-    static const QStringList months = QStringLiteral("jan feb mar apr may jun jul aug sep oct nov dec").split(u' ');
+    static const QStringList months
+        = QStringLiteral("jan feb mar apr may jun jul aug sep oct nov dec").split(u' ');
     const QString t = text.trimmed();
     if (const QRegularExpressionMatch m = dotted.match(t); m.hasMatch())
         return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
@@ -320,31 +321,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // equally late ones the one nearest the top of the folder, then the
     // first in path order. A record without a form is one of a kind but
     // for byte-identical copies.
+    std::map<std::tuple<QString, int, QByteArray>, std::vector<File *>> kinds;
+    for (File &f : files)
+        kinds[{ f.key, f.record.formKind, f.assessor }].push_back(&f);
     std::vector<std::pair<qsizetype, qsizetype>> repeats; // index, that of the one that counts
-    for (File &f : files) {
-        for (const File &g : files) {
-            if (&f == &g || f.key != g.key || f.record.formKind != g.record.formKind || f.assessor != g.assessor)
-                continue;
-            const bool formless = !session::isFormKind(f.record.formKind);
-            if (formless && f.assessor.isEmpty())
-                continue;
-            const bool gLater = std::tuple(g.moment, -g.depth, -g.order) > std::tuple(f.moment, -f.depth, -f.order);
-            if (gLater && f.counts) {
-                f.counts = false;
-                repeats.emplace_back(f.index, -1);
+    for (const auto &[kind, same] : kinds) {
+        const auto later = [](const File *a, const File *b) {
+            return std::tuple(a->moment, -a->depth, -a->order) < std::tuple(b->moment, -b->depth, -b->order);
+        };
+        const File *counted = *std::max_element(same.begin(), same.end(), later);
+        for (File *f : same) {
+            if (f != counted) {
+                f->counts = false;
+                repeats.emplace_back(f->index, counted->index);
             }
         }
-    }
-    for (auto &[repeat, counted] : repeats) {
-        const File &f = files[std::size_t(repeat)];
-        const auto best = std::max_element(files.begin(), files.end(), [&](const File &a, const File &b) {
-            const bool aSame = a.key == f.key && a.record.formKind == f.record.formKind && a.assessor == f.assessor;
-            const bool bSame = b.key == f.key && b.record.formKind == f.record.formKind && b.assessor == f.assessor;
-            if (aSame != bSame)
-                return bSame;
-            return std::tuple(a.moment, -a.depth, -a.order) < std::tuple(b.moment, -b.depth, -b.order);
-        });
-        counted = best->index;
     }
     std::sort(repeats.begin(), repeats.end());
     fuzz::check(s.repeats.size() == repeats.size());
@@ -361,9 +352,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const File &f : files) {
         Expected &e = expected[f.key];
         const records::LoadedRecord &r = f.record;
-        for (auto [spellings, text] : { std::pair(&e.names, &r.subjectName), std::pair(&e.jobs, &r.subjectJob) }) {
-            auto [at, added] = spellings->try_emplace(text->simplified(), 0, f.order);
-            ++at->second.first;
+        for (auto [spellings, text] :
+            { std::pair(&e.names, &r.subjectName), std::pair(&e.jobs, &r.subjectJob) }) {
+            ++spellings->try_emplace(text->simplified(), 0, f.order).first->second.first;
         }
         if (!f.counts)
             continue;
@@ -385,7 +376,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QString key = folded(p.subjectName) + u'\n' + folded(p.subjectJob);
         const auto e = expected.constFind(key);
         fuzz::check(e != expected.cend());
-        fuzz::check(previous.isNull() || std::pair(previous.section(u'\n', 0, 0), previous.section(u'\n', 1))
+        fuzz::check(previous.isNull()
+            || std::pair(previous.section(u'\n', 0, 0), previous.section(u'\n', 1))
                 < std::pair(key.section(u'\n', 0, 0), key.section(u'\n', 1)));
         previous = key;
         checkPerson(p, *e, options);
