@@ -15,58 +15,73 @@ namespace {
 
 constexpr int FormGroupCount = session::FormKindCount;
 
-// Ratings 1..13 of one competency in one group.
-// Twelve bytes: a person keeps 80 of them (5 forms by 16 competencies), and
-// there may be tens of thousands of people. The sum of a person's ratings of
-// one competency stays far below 2^32.
+// Ratings 1..13 of one competency in one group, as the number at each scale
+// position, from which count, sum, spread and extremes all follow exactly.
+// 52 bytes: a person keeps 80 of them (5 forms by 16 competencies), 4,160
+// bytes, and there may be tens of thousands of people. A count stays far
+// below 2^32: it would take that many records of one person.
 struct Tally
 {
-    qint32 count = 0;
-    quint32 sum = 0;
-    quint8 minimum = 0;
-    quint8 maximum = 0;
+    std::array<quint32, model::ScalePositionCount> counts {};
 
     void add(quint8 score)
     {
-        if (count == 0 || score < minimum)
-            minimum = score;
-        if (count == 0 || score > maximum)
-            maximum = score;
-        ++count;
-        sum += score;
+        if (model::isScalePosition(score))
+            ++counts[score - 1u];
     }
     void add(const Tally &other)
     {
-        if (other.count == 0)
-            return;
-        if (count == 0 || other.minimum < minimum)
-            minimum = other.minimum;
-        if (count == 0 || other.maximum > maximum)
-            maximum = other.maximum;
-        count += other.count;
-        sum += other.sum;
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            counts[i] += other.counts[i];
     }
     CompetencyFigures figures() const
     {
         CompetencyFigures f;
-        f.count = count;
-        if (count > 0) {
-            f.mean = double(sum) / double(count);
-            f.minimum = minimum;
-            f.maximum = maximum;
+        f.ratings = counts;
+        qint64 count = 0;
+        qint64 sum = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (counts[i] == 0)
+                continue;
+            const int score = int(i) + 1;
+            if (count == 0)
+                f.minimum = score;
+            f.maximum = score;
+            count += counts[i];
+            sum += qint64(score) * counts[i];
         }
+        f.count = int(count);
+        if (count > 0)
+            f.mean = double(sum) / double(count);
         return f;
     }
 };
 
 using Tallies = std::array<Tally, model::CompetencyCount>;
 
+// The count and the sum of a tally, worked out once for the comparisons.
+struct Totals
+{
+    qint64 count = 0;
+    qint64 sum = 0;
+
+    static Totals of(const Tally &t)
+    {
+        Totals totals;
+        for (std::size_t i = 0; i < t.counts.size(); ++i) {
+            totals.count += t.counts[i];
+            totals.sum += qint64(i + 1) * t.counts[i];
+        }
+        return totals;
+    }
+};
+
 // a.sum / a.count compared with b.sum / b.count, exactly: the figures are
 // fractions, and a rounded mean must not decide a tie or a threshold.
-int compareMeans(const Tally &a, const Tally &b)
+int compareMeans(const Totals &a, const Totals &b)
 {
-    const qint64 left = qint64(a.sum) * b.count;
-    const qint64 right = qint64(b.sum) * a.count;
+    const qint64 left = a.sum * b.count;
+    const qint64 right = b.sum * a.count;
     return left < right ? -1 : (left > right ? 1 : 0);
 }
 
@@ -362,35 +377,40 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
         if (other)
             otherRecords += group.recordCount;
         for (std::size_t c = 0; c < tallies.size(); ++c) {
+            CompetencyFigures figures = tallies[c].figures();
             // A group large enough may still have a competency that only one
             // or two of its raters rated: that rating would be theirs alone.
-            if (mayBeHidden(form) && tallies[c].count > 0 && tallies[c].count < options.minimumRaters) {
+            if (mayBeHidden(form) && figures.count > 0 && figures.count < options.minimumRaters) {
                 group.competencies[c].hidden = true;
                 continue;
             }
-            group.competencies[c] = tallies[c].figures();
+            group.competencies[c] = figures;
             if (other)
                 others[c].add(tallies[c]);
         }
     }
     GroupFigures &all = person.groups[std::size_t(RaterGroup::AllRaters)];
     all.recordCount = otherRecords;
-    for (std::size_t c = 0; c < others.size(); ++c)
-        all.competencies[c] = others[c].figures();
-
-    const Tallies &self = (*data.tallies)[std::size_t(session::SelfAssessment)];
+    std::array<Totals, model::CompetencyCount> othersTotals;
     for (std::size_t c = 0; c < others.size(); ++c) {
-        if (self[c].count == 0 || others[c].count == 0)
+        all.competencies[c] = others[c].figures();
+        othersTotals[c] = Totals::of(others[c]);
+    }
+
+    const auto &selfFigures = person.groups[std::size_t(RaterGroup::Self)].competencies;
+    for (std::size_t c = 0; c < others.size(); ++c) {
+        const Totals self = Totals::of((*data.tallies)[std::size_t(session::SelfAssessment)][c]);
+        const Totals &other = othersTotals[c];
+        if (self.count == 0 || other.count == 0)
             continue;
         CompetencyGap gap;
         gap.competency = int(c);
-        gap.self = self[c].figures().mean;
-        gap.others = others[c].figures().mean;
+        gap.self = selfFigures[c].mean;
+        gap.others = all.competencies[c].mean;
         gap.gap = gap.self - gap.others;
         // |self - others| >= threshold, on whole numbers.
-        const qint64 difference
-            = qint64(self[c].sum) * others[c].count - qint64(others[c].sum) * self[c].count;
-        const qint64 limit = qint64(options.gapThreshold) * self[c].count * others[c].count;
+        const qint64 difference = self.sum * other.count - other.sum * self.count;
+        const qint64 limit = qint64(options.gapThreshold) * self.count * other.count;
         if (difference >= limit)
             gap.mark = GapMark::BlindSpot;
         else if (-difference >= limit)
@@ -400,16 +420,16 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
 
     std::vector<int> rated;
     for (int c = 0; c < model::CompetencyCount; ++c) {
-        if (others[std::size_t(c)].count > 0)
+        if (othersTotals[std::size_t(c)].count > 0)
             rated.push_back(c);
     }
     std::vector<int> order = rated;
     std::stable_sort(order.begin(), order.end(),
-        [&](int a, int b) { return compareMeans(others[std::size_t(a)], others[std::size_t(b)]) > 0; });
+        [&](int a, int b) { return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) > 0; });
     person.top.assign(order.begin(), order.begin() + std::min<std::size_t>(3, order.size()));
     order = rated;
     std::stable_sort(order.begin(), order.end(),
-        [&](int a, int b) { return compareMeans(others[std::size_t(a)], others[std::size_t(b)]) < 0; });
+        [&](int a, int b) { return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) < 0; });
     person.bottom.assign(order.begin(), order.begin() + std::min<std::size_t>(3, order.size()));
     return person;
 }
