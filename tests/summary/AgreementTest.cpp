@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 using namespace korvel;
@@ -227,6 +228,37 @@ TEST(Agreement, NoWindowWithoutSelfOrShownOthers)
     EXPECT_FALSE(hidden.available);
     for (const std::vector<int> &field : hidden.fields)
         EXPECT_TRUE(field.empty());
+}
+
+// Seven subordinates, each competency rated by some of them: competency 5's
+// single 6 equals the mean of the sixteen means exactly, though summing the
+// means as doubles puts that mean a hair above 6.
+TEST(Agreement, WindowPutsAMeanEqualToTheMeanOfMeansAtOrAbove)
+{
+    const std::array<int, 16> raters { 7, 2, 2, 6, 1, 4, 7, 7, 7, 2, 1, 2, 4, 7, 7, 2 };
+    const std::array<int, 16> sums { 52, 8, 4, 60, 6, 16, 69, 11, 46, 14, 8, 12, 16, 37, 65, 10 };
+    SummaryOptions options;
+    options.minimumRaters = 1;
+    SummaryBuilder builder(options);
+    builder.add(recordOf({ session::SelfAssessment, Name, Job, scores(7) }));
+    for (int r = 0; r < 7; ++r) {
+        Scores s {};
+        for (std::size_t c = 0; c < 16; ++c) {
+            // The sum spread as evenly as whole ratings allow.
+            if (r < raters[c])
+                s[c] = sums[c] / raters[c] + (r < sums[c] % raters[c] ? 1 : 0);
+        }
+        builder.add(recordOf({ session::BySubordinate, Name, Job, s }));
+    }
+    const PersonSummary person = builder.people()[0];
+    ASSERT_EQ(person.group(RaterGroup::AllRaters).competencies[4].mean, 6.0);
+    const SelfOthersWindow window = selfOthersWindow(person);
+    // The self-assessment rates all alike: everything at or above its mean.
+    const std::vector<int> &strengths = window.field(WindowField::KnownStrength);
+    EXPECT_NE(std::find(strengths.begin(), strengths.end(), 4), strengths.end());
+    const std::vector<int> &overrated = window.field(WindowField::Overrated);
+    EXPECT_EQ(std::find(overrated.begin(), overrated.end(), 4), overrated.end());
+    EXPECT_EQ(strengths.size() + overrated.size(), 16u);
 }
 
 // Counts far beyond any real folder, sixteen of them different: the mean of
