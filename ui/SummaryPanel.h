@@ -32,7 +32,9 @@ class QGridLayout;
 namespace korvel::ui {
 
 class CompetencyFiguresModel;
+class DistributionView;
 class OverlayChartView;
+class SelfOthersWindowView;
 class PeopleModel;
 
 // The circle of raters on screen: the people of the folder read on the left,
@@ -110,6 +112,8 @@ public:
     QPushButton *btnFullChart = nullptr;
     QTableView *tvFigures = nullptr;
     QLabel *laFiguresNote = nullptr;
+    DistributionView *distributionView = nullptr;
+    SelfOthersWindowView *windowView = nullptr;
     QListWidget *lwGaps = nullptr;
     QListWidget *lwTop = nullptr;
     QListWidget *lwBottom = nullptr;
@@ -152,6 +156,7 @@ private:
     void showPerson(const summary::PersonSummary *person);
     void fillLegend(const summary::PersonSummary &person);
     void fillLists(const summary::PersonSummary &person);
+    void showDistribution(const QModelIndex &cell);
     void currentPersonChanged();
     QString proposedPath(const QString &base, const QString &extension) const;
     bool preparePictureFolder();
