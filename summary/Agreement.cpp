@@ -14,20 +14,20 @@ namespace {
 // Wide enough for 100·72·n² with any count an int holds.
 __extension__ using Wide = unsigned __int128;
 
-// n·Σx² − (Σx)², which is n(n − 1)·s², as the sum over pairs of positions
-// of count·count·distance²: never negative and free of cancellation.
+// n·Σx² − (Σx)², which is n(n − 1)·s², on whole numbers: exact, so free of
+// the cancellation the same sums would suffer in floating point.
 Wide spreadNumerator(const CompetencyFigures &f)
 {
-    Wide total = 0;
+    quint64 n = 0;
+    quint64 sum = 0;
+    quint64 squares = 0;
     for (std::size_t i = 0; i < f.ratings.size(); ++i) {
-        if (f.ratings[i] == 0)
-            continue;
-        for (std::size_t j = i + 1; j < f.ratings.size(); ++j) {
-            const quint64 distance = j - i;
-            total += Wide(quint64(f.ratings[i]) * f.ratings[j]) * (distance * distance);
-        }
+        const quint64 score = i + 1;
+        n += f.ratings[i];
+        sum += score * f.ratings[i];
+        squares += score * score * f.ratings[i];
     }
-    return total;
+    return Wide(n) * squares - Wide(sum) * sum;
 }
 
 quint64 pairs(const CompetencyFigures &f)

@@ -212,7 +212,10 @@ void appendSummaryRows(QByteArray &out, const PersonSummary &person)
             }
             for (const quint32 n : f.ratings) {
                 *at++ = ',';
-                at = std::to_chars(at, end, n).ptr;
+                if (n < 10) // as a rule: a count of one group's raters
+                    *at++ = char('0' + n);
+                else
+                    at = std::to_chars(at, end, n).ptr;
             }
             at = std::copy_n("\r\n", 2, at);
         }

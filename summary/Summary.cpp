@@ -34,9 +34,10 @@ struct Tally
         for (std::size_t i = 0; i < counts.size(); ++i)
             counts[i] += other.counts[i];
     }
-    CompetencyFigures figures() const
+    // The figures, written in place: a person's summary is large enough
+    // that a copy of it shows in the time a folder takes.
+    void figures(CompetencyFigures &f) const
     {
-        CompetencyFigures f;
         f.ratings = counts;
         qint64 count = 0;
         qint64 sum = 0;
@@ -53,7 +54,6 @@ struct Tally
         f.count = int(count);
         if (count > 0)
             f.mean = double(sum) / double(count);
-        return f;
     }
 };
 
@@ -354,9 +354,9 @@ bool mayBeHidden(int form)
     return form == session::BySubordinate || form == session::ByColleague || form == session::ByClient;
 }
 
-PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
+// Into a person default-constructed, in place.
+void summarize(const PersonData &data, const SummaryOptions &options, PersonSummary &person)
 {
-    PersonSummary person;
     person.subjectName = data.names.mostFrequent();
     person.subjectJob = data.jobs.mostFrequent();
     person.noFormRecordCount = data.noFormRecords;
@@ -377,14 +377,15 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
         if (other)
             otherRecords += group.recordCount;
         for (std::size_t c = 0; c < tallies.size(); ++c) {
-            CompetencyFigures figures = tallies[c].figures();
+            CompetencyFigures &figures = group.competencies[c];
+            tallies[c].figures(figures);
             // A group large enough may still have a competency that only one
             // or two of its raters rated: that rating would be theirs alone.
             if (mayBeHidden(form) && figures.count > 0 && figures.count < options.minimumRaters) {
-                group.competencies[c].hidden = true;
+                figures = CompetencyFigures();
+                figures.hidden = true;
                 continue;
             }
-            group.competencies[c] = figures;
             if (other)
                 others[c].add(tallies[c]);
         }
@@ -393,7 +394,7 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
     all.recordCount = otherRecords;
     std::array<Totals, model::CompetencyCount> othersTotals;
     for (std::size_t c = 0; c < others.size(); ++c) {
-        all.competencies[c] = others[c].figures();
+        others[c].figures(all.competencies[c]);
         othersTotals[c] = Totals::of(others[c]);
     }
 
@@ -431,7 +432,6 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
     std::stable_sort(order.begin(), order.end(),
         [&](int a, int b) { return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) < 0; });
     person.bottom.assign(order.begin(), order.begin() + std::min<std::size_t>(3, order.size()));
-    return person;
 }
 
 } // namespace
@@ -500,7 +500,7 @@ std::vector<PersonSummary> takePeopleOfParts(
         [&](std::size_t task) {
             const std::size_t end = std::min(order.size(), (task + 1) * PeoplePerTask);
             for (std::size_t i = task * PeoplePerTask; i < end; ++i) {
-                result[i] = summarize(*order[i], options);
+                summarize(*order[i], options, result[i]);
                 *order[i] = PersonData();
                 order[i]->tallies.reset();
             }
@@ -520,7 +520,7 @@ std::vector<PersonSummary> SummaryBuilder::people() const
     std::vector<PersonSummary> result;
     result.reserve(d->people.size());
     for (const PersonData *p : inOrderOfPeople(d->people))
-        result.push_back(summarize(*p, d->options));
+        summarize(*p, d->options, result.emplace_back());
     return result;
 }
 

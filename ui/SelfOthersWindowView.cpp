@@ -53,6 +53,9 @@ SelfOthersWindowView::SelfOthersWindowView(QWidget *parent)
     auto *othersLow = textLabel(u"laWindowOthersBelow"_s, m_picture);
     othersLow->setText(u"Все оценивающие: ниже своей средней"_s);
     othersLow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Off the fields' frames.
+    othersHigh->setContentsMargins(0, 0, 8, 0);
+    othersLow->setContentsMargins(0, 0, 8, 0);
     grid->addWidget(selfLow, 0, 1);
     grid->addWidget(selfHigh, 0, 2);
     grid->addWidget(othersHigh, 1, 0);
