@@ -170,7 +170,8 @@ void drawOverlayChart(chart::Canvas &canvas, int width, int height, const Person
     const std::vector<RaterGroup> groups = chartedGroups(person);
     const QPoint centre = chart::chartCentre(width, height);
     // The means are on the 13-position scale, as in the tables.
-    const chart::SpokePoints ring7 = chart::drawChartRings(canvas, centre, chart::RingNumbers::ScalePositions);
+    const chart::SpokePoints ring7
+        = chart::drawChartRings(canvas, centre, chart::RingNumbers::ScalePositions);
     drawHeaderAndLegend(canvas, person, groups);
     canvas.setBrushColor(Qt::white);
     chart::drawChartSpokes(canvas, centre, ring7);

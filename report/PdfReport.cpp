@@ -347,7 +347,8 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
             QRectF(left, top, meanWidth, headHeight - pad), Qt::AlignRight | Qt::AlignBottom, u"ср."_s);
         painter.drawText(QRectF(left + meanWidth, top, countWidth, headHeight - pad),
             Qt::AlignRight | Qt::AlignBottom, u"n"_s);
-        painter.drawText(QRectF(left + agreementLeft, top, groupWidth - agreementLeft - pad, headHeight - pad),
+        painter.drawText(
+            QRectF(left + agreementLeft, top, groupWidth - agreementLeft - pad, headHeight - pad),
             Qt::AlignRight | Qt::AlignBottom, u"rwg"_s);
     }
     painter.setPen(QPen(RuleColor, mm(0.2)));
@@ -375,8 +376,8 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
             painter.drawText(
                 QRectF(left, y, meanWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, formatMean(f));
             painter.setPen(FooterColor);
-            painter.drawText(QRectF(left + meanWidth, y, countWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                QString::number(f.count));
+            painter.drawText(QRectF(left + meanWidth, y, countWidth, rowHeight),
+                Qt::AlignRight | Qt::AlignVCenter, QString::number(f.count));
             // In the row's font, so that the row keeps one baseline.
             painter.setPen(Qt::black);
             painter.drawText(QRectF(left + agreementLeft, y, groupWidth - agreementLeft - pad, rowHeight),
@@ -401,8 +402,8 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
 // Each competency's ratings by all the raters as a row of the 13 positions:
 // the count in each, on a grey as dark as the count is large, so that it
 // reads in grey print too.
-void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, const PersonSummary &person,
-    const summary::SummaryOptions &options)
+void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
+    const PersonSummary &person, const summary::SummaryOptions &options)
 {
     if (person.selfOnly())
         return;
@@ -415,7 +416,8 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
     const double levelWidth = mm(16);
     const double deviationWidth = mm(10);
     const double cellWidth = mm(6.2);
-    const double nameWidth = flow.width() - levelWidth - deviationWidth - cellWidth * model::ScalePositionCount;
+    const double nameWidth
+        = flow.width() - levelWidth - deviationWidth - cellWidth * model::ScalePositionCount;
 
     quint32 most = 1;
     for (int c = 0; c < model::CompetencyCount; ++c) {
@@ -423,7 +425,8 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
             most = std::max(most, n);
     }
 
-    flow.heading(u"Распределение оценок всех оценивающих"_s, headHeight + rowHeight * model::CompetencyCount + mm(6));
+    flow.heading(
+        u"Распределение оценок всех оценивающих"_s, headHeight + rowHeight * model::CompetencyCount + mm(6));
     const double top = flow.y();
     painter.save();
     painter.setFont(bodyFont(8));
@@ -434,8 +437,8 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
         painter.drawText(QRectF(nameWidth + cellWidth * p, top, cellWidth, headHeight),
             Qt::AlignHCenter | Qt::AlignBottom, QString::number(p + 1));
     const double deviationLeft = nameWidth + cellWidth * model::ScalePositionCount;
-    painter.drawText(QRectF(deviationLeft, top, deviationWidth - pad, headHeight), Qt::AlignRight | Qt::AlignBottom,
-        u"s"_s);
+    painter.drawText(QRectF(deviationLeft, top, deviationWidth - pad, headHeight),
+        Qt::AlignRight | Qt::AlignBottom, u"s"_s);
     painter.drawText(QRectF(deviationLeft + deviationWidth, top, levelWidth - pad, headHeight),
         Qt::AlignRight | Qt::AlignBottom, u"согласие"_s);
 
@@ -450,8 +453,7 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
         if (f.count == 0) {
             painter.setPen(FooterColor);
             painter.drawText(QRectF(nameWidth, y, cellWidth * model::ScalePositionCount, rowHeight),
-                Qt::AlignHCenter | Qt::AlignVCenter,
-                othersHidden(person, c) ? u"скрыто"_s : u"нет оценок"_s);
+                Qt::AlignHCenter | Qt::AlignVCenter, othersHidden(person, c) ? u"скрыто"_s : u"нет оценок"_s);
             continue;
         }
         painter.setFont(countFont);
@@ -469,17 +471,19 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
         }
         painter.setFont(cellFont);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(deviationLeft, y, deviationWidth - pad, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-            formatDeviation(f));
+        painter.drawText(QRectF(deviationLeft, y, deviationWidth - pad, rowHeight),
+            Qt::AlignRight | Qt::AlignVCenter, formatDeviation(f));
         painter.drawText(QRectF(deviationLeft + deviationWidth, y, levelWidth - pad, rowHeight),
             Qt::AlignRight | Qt::AlignVCenter,
             f.hasSpread() ? summary::agreementLevelText(f.agreementLevel()) : u"—"_s);
     }
     painter.restore();
     flow.advance(headHeight + rowHeight * model::CompetencyCount + mm(1));
-    QString note = u"В клетке — число оценок на этой позиции шкалы (· — ни одной); чем больше оценок, тем темнее "
-                   u"клетка. s — стандартное отклонение; rwg = 1 − s² / 14, где 14 — разброс равномерно случайных ответов "
-                   u"по 13 позициям; согласие — при двух оценках и больше."_s;
+    QString note
+        = u"В клетке — число оценок на этой позиции шкалы (· — ни одной); чем больше оценок, тем темнее "
+          u"клетка. s — стандартное отклонение; rwg = 1 − s² / 14, где 14 — разброс равномерно случайных "
+          u"ответов "
+          u"по 13 позициям; согласие — при двух оценках и больше."_s;
     if (std::any_of(person.groups.begin(), person.groups.end(),
             [](const summary::GroupFigures &g) { return g.shown() && g.hasHiddenCompetency(); }))
         note += u" Скрытые оценки (меньше "_s + QString::number(options.minimumRaters)
@@ -509,10 +513,11 @@ void drawWindow(PageFlow &flow, QPainter &painter, const PersonSummary &person)
     painter.setFont(bodyFont(8));
     painter.drawText(QRectF(labelWidth, top, fieldWidth, headHeight), Qt::AlignCenter | Qt::TextWordWrap,
         u"Самооценка ниже своей средней"_s);
-    painter.drawText(QRectF(labelWidth + fieldWidth, top, fieldWidth, headHeight), Qt::AlignCenter | Qt::TextWordWrap,
-        u"Самооценка на уровне своей средней или выше"_s);
+    painter.drawText(QRectF(labelWidth + fieldWidth, top, fieldWidth, headHeight),
+        Qt::AlignCenter | Qt::TextWordWrap, u"Самооценка на уровне своей средней или выше"_s);
     painter.drawText(QRectF(0, top + headHeight, labelWidth - mm(2), fieldHeight),
-        Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, u"Все оценивающие: на уровне своей средней или выше"_s);
+        Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap,
+        u"Все оценивающие: на уровне своей средней или выше"_s);
     painter.drawText(QRectF(0, top + headHeight + fieldHeight, labelWidth - mm(2), fieldHeight),
         Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, u"Все оценивающие: ниже своей средней"_s);
     // Upper right the strengths both see, lower left what both see to develop.
@@ -542,9 +547,10 @@ void drawWindow(PageFlow &flow, QPainter &painter, const PersonSummary &person)
     painter.restore();
     flow.advance(headHeight + 2 * fieldHeight + mm(2));
     flow.paragraph(windowBasisText(person), bodyFont(8), mm(1.5));
-    for (const WindowField field : { WindowField::KnownStrength, WindowField::Overrated, WindowField::Underrated,
-             WindowField::KnownWeakness })
-        flow.paragraph(summary::windowFieldName(field) + u": "_s + windowNamesText(window.field(field)) + u'.',
+    for (const WindowField field : { WindowField::KnownStrength, WindowField::Overrated,
+             WindowField::Underrated, WindowField::KnownWeakness })
+        flow.paragraph(
+            summary::windowFieldName(field) + u": "_s + windowNamesText(window.field(field)) + u'.',
             bodyFont(10), mm(1), mm(4));
 }
 

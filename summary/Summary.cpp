@@ -425,12 +425,14 @@ void summarize(const PersonData &data, const SummaryOptions &options, PersonSumm
             rated.push_back(c);
     }
     std::vector<int> order = rated;
-    std::stable_sort(order.begin(), order.end(),
-        [&](int a, int b) { return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) > 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) > 0;
+    });
     person.top.assign(order.begin(), order.begin() + std::min<std::size_t>(3, order.size()));
     order = rated;
-    std::stable_sort(order.begin(), order.end(),
-        [&](int a, int b) { return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) < 0;
+    });
     person.bottom.assign(order.begin(), order.begin() + std::min<std::size_t>(3, order.size()));
 }
 

@@ -62,8 +62,8 @@ QString CompetencyFiguresModel::figureText(const summary::CompetencyFigures &fig
     const QString mean = u"%1 (%2)"_s.arg(meanText(figures)).arg(figures.count);
     if (!figures.hasSpread())
         return mean;
-    return u"%1 · %2 %3"_s.arg(mean, report::formatAgreement(figures),
-        summary::agreementLevelText(figures.agreementLevel()));
+    return u"%1 · %2 %3"_s.arg(
+        mean, report::formatAgreement(figures), summary::agreementLevelText(figures.agreementLevel()));
 }
 
 QString CompetencyFiguresModel::distributionText(const summary::CompetencyFigures &figures)
@@ -146,16 +146,16 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
                     .arg(m_minimumRaters);
             if (figures.count == 0)
                 return u"%1: не оценено"_s.arg(summary::raterGroupName(group));
-        {
-            QString tip = u"%1: среднее %2, оценок %3, от %4 до %5"_s.arg(summary::raterGroupName(group))
-                              .arg(meanText(figures))
-                              .arg(figures.count)
-                              .arg(figures.minimum)
-                              .arg(figures.maximum);
-            if (const QString agreement = report::agreementSentence(figures); !agreement.isEmpty())
-                tip += u"; "_s + agreement;
-            return tip + u"; "_s + distributionText(figures);
-        }
+            {
+                QString tip = u"%1: среднее %2, оценок %3, от %4 до %5"_s.arg(summary::raterGroupName(group))
+                                  .arg(meanText(figures))
+                                  .arg(figures.count)
+                                  .arg(figures.minimum)
+                                  .arg(figures.maximum);
+                if (const QString agreement = report::agreementSentence(figures); !agreement.isEmpty())
+                    tip += u"; "_s + agreement;
+                return tip + u"; "_s + distributionText(figures);
+            }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         default:

@@ -70,7 +70,8 @@ void DistributionView::paintEvent(QPaintEvent *)
             painter.drawText(area.adjusted(0, line, 0, 0), Qt::AlignCenter, u"Нет показанных оценок"_s);
         return;
     }
-    painter.drawText(QRect(area.left(), area.bottom() - line + 1, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(area.left(), area.bottom() - line + 1, area.width(), line),
+        Qt::AlignLeft | Qt::AlignVCenter,
         fontMetrics().elidedText(m_agreement, Qt::ElideRight, area.width()));
 
     // Bars between the count line and the position numbers.
@@ -89,8 +90,8 @@ void DistributionView::paintEvent(QPaintEvent *)
         if (n > 0)
             painter.fillRect(QRect(x, barsBottom - height, width, height), bar);
         painter.setPen(pal.color(QPalette::WindowText));
-        painter.drawText(QRect(left, barsBottom - height - line, int(slot), line), Qt::AlignHCenter | Qt::AlignBottom,
-            n > 0 ? QString::number(n) : QString());
+        painter.drawText(QRect(left, barsBottom - height - line, int(slot), line),
+            Qt::AlignHCenter | Qt::AlignBottom, n > 0 ? QString::number(n) : QString());
         painter.drawText(QRect(left, barsBottom + 2, int(slot), line), Qt::AlignHCenter | Qt::AlignTop,
             QString::number(p + 1));
     }

@@ -71,8 +71,9 @@ SelfOthersWindowView::SelfOthersWindowView(QWidget *parent)
         int row;
         int column;
         const char16_t *name;
-    } places[] = { { WindowField::Underrated, 1, 1, u"Underrated" }, { WindowField::KnownStrength, 1, 2, u"Strength" },
-        { WindowField::KnownWeakness, 2, 1, u"Weakness" }, { WindowField::Overrated, 2, 2, u"Overrated" } };
+    } places[] = { { WindowField::Underrated, 1, 1, u"Underrated" },
+        { WindowField::KnownStrength, 1, 2, u"Strength" }, { WindowField::KnownWeakness, 2, 1, u"Weakness" },
+        { WindowField::Overrated, 2, 2, u"Overrated" } };
     for (const auto &place : places) {
         auto *box = new QFrame(m_picture);
         box->setObjectName(u"windowField"_s + QString::fromUtf16(place.name));
@@ -99,8 +100,8 @@ SelfOthersWindowView::SelfOthersWindowView(QWidget *parent)
 
     m_basis = textLabel(u"laWindowBasis"_s, this);
     layout->addWidget(m_basis);
-    for (const WindowField field :
-        { WindowField::KnownStrength, WindowField::Overrated, WindowField::Underrated, WindowField::KnownWeakness }) {
+    for (const WindowField field : { WindowField::KnownStrength, WindowField::Overrated,
+             WindowField::Underrated, WindowField::KnownWeakness }) {
         QLabel *names = textLabel(u"laWindowNames%1"_s.arg(static_cast<int>(field)), this);
         m_names[index(field)] = names;
         layout->addWidget(names);
@@ -111,7 +112,8 @@ SelfOthersWindowView::SelfOthersWindowView(QWidget *parent)
 
 void SelfOthersWindowView::setPerson(const summary::PersonSummary *person)
 {
-    const summary::SelfOthersWindow window = person ? summary::selfOthersWindow(*person) : summary::SelfOthersWindow();
+    const summary::SelfOthersWindow window
+        = person ? summary::selfOthersWindow(*person) : summary::SelfOthersWindow();
     const bool shown = window.available;
     m_absence->setText(person ? report::windowAbsenceText(*person) : QString());
     m_absence->setVisible(!m_absence->text().isEmpty());
@@ -123,8 +125,9 @@ void SelfOthersWindowView::setPerson(const summary::PersonSummary *person)
         const std::vector<int> &competencies = window.field(field);
         m_numbers[index(field)]->setText(shown ? report::windowNumbersText(competencies) : QString());
         m_numbers[index(field)]->setAccessibleName(summary::windowFieldName(field));
-        m_names[index(field)]->setText(
-            shown ? summary::windowFieldName(field) + u": "_s + report::windowNamesText(competencies) + u'.' : QString());
+        m_names[index(field)]->setText(shown
+                ? summary::windowFieldName(field) + u": "_s + report::windowNamesText(competencies) + u'.'
+                : QString());
         m_names[index(field)]->setVisible(shown);
     }
 }

@@ -4,9 +4,9 @@
 #include "ui/DistributionView.h"
 #include "ui/Fonts.h"
 #include "ui/OverlayChartView.h"
-#include "ui/SelfOthersWindowView.h"
 #include "ui/PeopleModel.h"
 #include "ui/PlainText.h"
+#include "ui/SelfOthersWindowView.h"
 
 #include "chart/RadarChart.h"
 #include "model/UnitResorce.h"
@@ -832,9 +832,10 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
 
     const std::vector<summary::RaterGroup> charted = report::chartedGroups(*person);
     m_figuresModel->setPerson(person, charted, m_options.minimumRaters);
-    QString note = u"В ячейке — среднее, в скобках число оценок (n) и, от двух оценок, согласие rwg: от 0,71 — "
-                   u"высокое, от 0,51 — умеренное, ниже — низкое; «—» — никто не оценил. Подсказка ячейки "
-                   u"даёт стандартное отклонение и число оценок на каждой позиции."_s;
+    QString note
+        = u"В ячейке — среднее, в скобках число оценок (n) и, от двух оценок, согласие rwg: от 0,71 — "
+          u"высокое, от 0,51 — умеренное, ниже — низкое; «—» — никто не оценил. Подсказка ячейки "
+          u"даёт стандартное отклонение и число оценок на каждой позиции."_s;
     for (const summary::RaterGroup group : charted) {
         if (person->group(group).hasHiddenCompetency()) {
             note += u" «скрыто» — меньше %1 оценок в группе: они не показаны и не входят ни в одну цифру."_s

@@ -202,8 +202,10 @@ TEST_F(PdfText, AgreementStandsBesideEachMeanAndAllRatersShowTheirDistribution)
     // Competency 1. Subordinates 7, 8, 8: s² = (3·177 − 23²) / 6 = 1/3,
     // r_wg = 1 − 1/42 = 0,976. All 6, 7, 8, 8: s² = (4·213 − 29²) / 12 =
     // 11/12, r_wg = 0,934, s = 0,957. One rating has no agreement.
-    EXPECT_TRUE(text.contains(u"1. Широта зрения 13,0 1 — 6,0 1 — 7,7 3 0,97 7,2 4 0,93"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"1. Широта зрения · · · · · 1 1 2 · · · · · 0,96 высокое"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"1. Широта зрения 13,0 1 — 6,0 1 — 7,7 3 0,97 7,2 4 0,93"_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"1. Широта зрения · · · · · 1 1 2 · · · · · 0,96 высокое"_s))
+        << text.toStdString();
     // Competency 2, all 7, 8, 8, 9: s² = (4·258 − 32²) / 12 = 2/3, s = 0,816.
     EXPECT_TRUE(text.contains(u"2. Рассудительность · · · · · · 1 2 1 · · · · 0,82 высокое"_s));
     EXPECT_TRUE(text.contains(u"от 0,71 — высокое, от 0,51 — умеренное, ниже — низкое"_s));

@@ -36,7 +36,8 @@ void PrintTo(const CellCase &c, std::ostream *os)
 }
 
 class Cells : public ::testing::TestWithParam<CellCase>
-{ };
+{
+};
 
 // Worked out by hand: s² = (nΣx² − (Σx)²) / (n(n − 1)), r_wg = 1 − s² / 14.
 // The two sets of 25 sit exactly on the cut-offs 0,71 and 0,51, where a
@@ -50,15 +51,12 @@ const CellCase CellCases[] = {
     { "one rating", { 9 }, 1, 0, 0, 0, AgreementLevel::Low },
     { "unrated ratings among them", { 7, 0, 9, 0 }, 2, 1.4142135623730951, 6.0 / 7, 85,
         AgreementLevel::High },
-    { "exactly 0,71",
-        { 4, 4, 4, 4, 5, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10 }, 25,
+    { "exactly 0,71", { 4, 4, 4, 4, 5, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10 }, 25,
         2.0149441679609885, 0.71, 71, AgreementLevel::High },
-    { "just below 0,71",
-        { 4, 4, 4, 4, 5, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 11 }, 25,
-        2.079262689833426, 2903.0 / 4200, 69, AgreementLevel::Moderate },
-    { "exactly 0,51",
-        { 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 7, 8, 8, 9, 9, 9, 10, 10, 10, 10, 10, 10, 10, 10 }, 25,
-        2.619160170741759, 0.51, 51, AgreementLevel::Moderate },
+    { "just below 0,71", { 4, 4, 4, 4, 5, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 11 },
+        25, 2.079262689833426, 2903.0 / 4200, 69, AgreementLevel::Moderate },
+    { "exactly 0,51", { 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 7, 8, 8, 9, 9, 9, 10, 10, 10, 10, 10, 10, 10, 10 },
+        25, 2.619160170741759, 0.51, 51, AgreementLevel::Moderate },
     { "just below 0,51",
         { 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 7, 8, 8, 9, 9, 9, 10, 10, 10, 10, 10, 10, 10, 11 }, 25,
         2.6720778431774774, 0.49, 49, AgreementLevel::Low },
@@ -168,21 +166,20 @@ void PrintTo(const WindowCase &c, std::ostream *os)
 }
 
 class Window : public ::testing::TestWithParam<WindowCase>
-{ };
+{
+};
 
 // Self: mean 8, so the 8s tie and count as at or above. Others: sums of
 // three of 26, 22 and 18 whose mean of means is 22/3, so a sum of 22 ties.
 const WindowCase WindowCases[] = {
-    { "ties at both means",
-        { 10, 10, 10, 8, 6, 6, 6, 8, 10, 10, 10, 8, 6, 6, 6, 8 },
+    { "ties at both means", { 10, 10, 10, 8, 6, 6, 6, 8, 10, 10, 10, 8, 6, 6, 6, 8 },
         { { { 9, 9, 9, 7, 9, 9, 9, 7, 6, 6, 6, 6, 6, 6, 6, 9 },
             { 9, 9, 9, 7, 9, 9, 9, 7, 6, 6, 6, 6, 6, 6, 6, 9 },
             { 8, 8, 8, 8, 8, 8, 8, 8, 6, 6, 6, 6, 6, 6, 6, 8 } } },
         { { { 0, 1, 2, 3, 7, 15 }, { 8, 9, 10, 11 }, { 4, 5, 6 }, { 12, 13, 14 } } } },
     // Competency 16 unrated in the self-assessment: out of the window, and
     // the self mean is that of the other 15, 120 / 15 = 8 again.
-    { "a competency the self-assessment left out",
-        { 10, 10, 10, 8, 6, 6, 6, 8, 10, 10, 10, 8, 6, 6, 6, 0 },
+    { "a competency the self-assessment left out", { 10, 10, 10, 8, 6, 6, 6, 8, 10, 10, 10, 8, 6, 6, 6, 0 },
         { { { 9, 9, 9, 7, 9, 9, 9, 7, 6, 6, 6, 6, 6, 6, 6, 9 },
             { 9, 9, 9, 7, 9, 9, 9, 7, 6, 6, 6, 6, 6, 6, 6, 9 },
             { 8, 8, 8, 8, 8, 8, 8, 8, 6, 6, 6, 6, 6, 6, 6, 8 } } },
@@ -199,7 +196,8 @@ TEST_P(Window, PlacesEachCompetencyRatedByBoth)
     const SelfOthersWindow window = selfOthersWindow(builder.people()[0]);
     EXPECT_TRUE(window.available);
     for (int f = 0; f < WindowFieldCount; ++f)
-        EXPECT_EQ(window.fields[std::size_t(f)], c.fields[std::size_t(f)]) << utf8(windowFieldName(WindowField(f)));
+        EXPECT_EQ(window.fields[std::size_t(f)], c.fields[std::size_t(f)])
+            << utf8(windowFieldName(WindowField(f)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Agreement, Window, ::testing::ValuesIn(WindowCases));

@@ -7,8 +7,8 @@
 #include "ui/CompetencyFiguresModel.h"
 #include "ui/DistributionView.h"
 #include "ui/OverlayChartView.h"
-#include "ui/SelfOthersWindowView.h"
 #include "ui/PeopleModel.h"
+#include "ui/SelfOthersWindowView.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -449,7 +449,8 @@ QStringList shownTexts(const SummaryPanel &panel)
         }
     }
     for (QLabel *label : panel.windowView->findChildren<QLabel *>())
-        texts.append(label->objectName() + u'=' + label->text() + (label->isHidden() ? u" hidden"_s : QString()));
+        texts.append(
+            label->objectName() + u'=' + label->text() + (label->isHidden() ? u" hidden"_s : QString()));
     return texts;
 }
 
@@ -535,7 +536,8 @@ void SummaryTest::agreementDistributionAndWindow()
     using korvel::summary::WindowField;
     const korvel::ui::SelfOthersWindowView &window = *panel.windowView;
     QVERIFY(window.absenceLabel()->isHidden());
-    QCOMPARE(window.numbersLabel(WindowField::KnownStrength)->text(), u"1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"_s);
+    QCOMPARE(window.numbersLabel(WindowField::KnownStrength)->text(),
+        u"1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"_s);
     QCOMPARE(window.numbersLabel(WindowField::Overrated)->text(), u"2"_s);
     QCOMPARE(window.numbersLabel(WindowField::Underrated)->text(), u"3"_s);
     QCOMPARE(window.numbersLabel(WindowField::KnownWeakness)->text(), u"4"_s);
@@ -558,7 +560,8 @@ void SummaryTest::hiddenGroupChangesNothingShown()
     const auto read = [](int colleague, QStringList *texts, QImage *chart) {
         SummaryProgram p;
         std::vector<Record> records { { u"s.cry"_s, 0, Ivanov, IvanovJob, scores(3) },
-            { u"m.cry"_s, 1, Ivanov, IvanovJob, scores(5) }, { u"c1.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) },
+            { u"m.cry"_s, 1, Ivanov, IvanovJob, scores(5) },
+            { u"c1.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) },
             { u"c2.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) } };
         for (int k = 0; k < 3; ++k)
             records.push_back({ u"sub%1.cry"_s.arg(k), 2, Ivanov, IvanovJob, scores(7 + k) });

@@ -3,9 +3,9 @@
 
 #include <QBrush>
 
-#include <algorithm>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using korvel::summary::GapMark;
