@@ -311,18 +311,22 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
 
     const QFont headFont = bodyFont(8);
     const QFont subFont = bodyFont(8);
-    const QFont cellFont = bodyFont(9.5);
+    // Five groups and more share the width in a smaller face, so that mean,
+    // count and agreement stay apart and the names whole.
+    const bool manyGroups = groups.size() >= 5;
+    const QFont cellFont = bodyFont(manyGroups ? 8.5 : 9.5);
     const QFontMetricsF cellMetrics(cellFont, &writer);
 
     double widestName = 0;
     for (const QStringView name : model::competencyNames)
         widestName = std::max(widestName, cellMetrics.horizontalAdvance(name.toString()));
-    const double nameWidth = std::min(mm(80), widestName + 3 * pad);
+    const double nameWidth = std::min(
+        { mm(80), widestName + 3 * pad, flow.width() - mm(20) * static_cast<double>(groups.size()) });
     const double groupWidth
         = std::min(mm(24), (flow.width() - nameWidth) / static_cast<double>(groups.size()));
     // Mean, count and agreement side by side.
-    const double meanWidth = groupWidth * 0.42;
-    const double countWidth = groupWidth * 0.18;
+    const double meanWidth = groupWidth * (manyGroups ? 0.38 : 0.42);
+    const double countWidth = groupWidth * (manyGroups ? 0.22 : 0.18);
     const double agreementLeft = meanWidth + countWidth;
 
     // The footnote goes with the table.
