@@ -15,6 +15,13 @@ namespace {
 
 constexpr int FormGroupCount = session::FormKindCount;
 
+// The count and the sum of a tally, worked out once for the comparisons.
+struct Totals
+{
+    qint64 count = 0;
+    qint64 sum = 0;
+};
+
 // Ratings 1..13 of one competency in one group, as the number at each scale
 // position, from which count, sum, spread and extremes all follow exactly.
 // 52 bytes: a person keeps 80 of them (5 forms by 16 competencies), 4,160
@@ -34,9 +41,9 @@ struct Tally
         for (std::size_t i = 0; i < counts.size(); ++i)
             counts[i] += other.counts[i];
     }
-    // The figures, written in place: a person's summary is large enough
-    // that a copy of it shows in the time a folder takes.
-    void figures(CompetencyFigures &f) const
+    // The figures, written in place (a person's summary is large enough
+    // that a copy of it shows in the time a folder takes), and the totals.
+    Totals figures(CompetencyFigures &f) const
     {
         f.ratings = counts;
         qint64 count = 0;
@@ -54,27 +61,11 @@ struct Tally
         f.count = int(count);
         if (count > 0)
             f.mean = double(sum) / double(count);
+        return { count, sum };
     }
 };
 
 using Tallies = std::array<Tally, model::CompetencyCount>;
-
-// The count and the sum of a tally, worked out once for the comparisons.
-struct Totals
-{
-    qint64 count = 0;
-    qint64 sum = 0;
-
-    static Totals of(const Tally &t)
-    {
-        Totals totals;
-        for (std::size_t i = 0; i < t.counts.size(); ++i) {
-            totals.count += t.counts[i];
-            totals.sum += qint64(i + 1) * t.counts[i];
-        }
-        return totals;
-    }
-};
 
 // a.sum / a.count compared with b.sum / b.count, exactly: the figures are
 // fractions, and a rounded mean must not decide a tie or a threshold.
@@ -362,6 +353,7 @@ void summarize(const PersonData &data, const SummaryOptions &options, PersonSumm
     person.noFormRecordCount = data.noFormRecords;
 
     Tallies others {};
+    std::array<Totals, model::CompetencyCount> selfTotals {};
     int otherRecords = 0;
     for (int form = 0; form < FormGroupCount; ++form) {
         GroupFigures &group = person.groups[std::size_t(form)];
@@ -372,13 +364,17 @@ void summarize(const PersonData &data, const SummaryOptions &options, PersonSumm
             person.hiddenRecordCount += group.recordCount;
             continue; // its ratings enter nothing, the other raters included
         }
+        if (group.recordCount == 0)
+            continue; // nothing to count, the figures stay all zero
         const Tallies &tallies = (*data.tallies)[std::size_t(form)];
-        const bool other = form != session::SelfAssessment && group.recordCount > 0;
+        const bool other = form != session::SelfAssessment;
         if (other)
             otherRecords += group.recordCount;
         for (std::size_t c = 0; c < tallies.size(); ++c) {
             CompetencyFigures &figures = group.competencies[c];
-            tallies[c].figures(figures);
+            const Totals totals = tallies[c].figures(figures);
+            if (!other)
+                selfTotals[c] = totals;
             // A group large enough may still have a competency that only one
             // or two of its raters rated: that rating would be theirs alone.
             if (mayBeHidden(form) && figures.count > 0 && figures.count < options.minimumRaters) {
@@ -394,13 +390,12 @@ void summarize(const PersonData &data, const SummaryOptions &options, PersonSumm
     all.recordCount = otherRecords;
     std::array<Totals, model::CompetencyCount> othersTotals;
     for (std::size_t c = 0; c < others.size(); ++c) {
-        others[c].figures(all.competencies[c]);
-        othersTotals[c] = Totals::of(others[c]);
+        othersTotals[c] = others[c].figures(all.competencies[c]);
     }
 
     const auto &selfFigures = person.groups[std::size_t(RaterGroup::Self)].competencies;
     for (std::size_t c = 0; c < others.size(); ++c) {
-        const Totals self = Totals::of((*data.tallies)[std::size_t(session::SelfAssessment)][c]);
+        const Totals &self = selfTotals[c];
         const Totals &other = othersTotals[c];
         if (self.count == 0 || other.count == 0)
             continue;
