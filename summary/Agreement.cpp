@@ -63,14 +63,6 @@ qint64 CompetencyFigures::sum() const
     return total;
 }
 
-qint64 CompetencyFigures::sumOfSquares() const
-{
-    qint64 total = 0;
-    for (std::size_t i = 0; i < ratings.size(); ++i)
-        total += qint64((i + 1) * (i + 1)) * ratings[i];
-    return total;
-}
-
 double CompetencyFigures::standardDeviation() const
 {
     if (!hasSpread())

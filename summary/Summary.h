@@ -78,9 +78,8 @@ struct CompetencyFigures
     // 70 ("0,70") is never "высокое", and 100 is only perfect agreement.
     int agreementHundredths() const;
     AgreementLevel agreementLevel() const; // decided on whole numbers
-    // The ratings' sum and sum of squares, exactly.
+    // The ratings' sum, exactly.
     qint64 sum() const;
-    qint64 sumOfSquares() const;
 };
 
 struct GroupFigures

@@ -113,7 +113,6 @@ TEST(Agreement, SumsAndExtremesFollowFromTheDistribution)
     const CompetencyFigures f = builder.people()[0].group(RaterGroup::Manager).competencies[7];
     EXPECT_EQ(f.count, 4);
     EXPECT_EQ(f.sum(), 27);
-    EXPECT_EQ(f.sumOfSquares(), 9 + 169 + 9 + 64);
     EXPECT_EQ(f.minimum, 3);
     EXPECT_EQ(f.maximum, 13);
     EXPECT_DOUBLE_EQ(f.mean, 27.0 / 4);
