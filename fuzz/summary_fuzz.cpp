@@ -45,8 +45,14 @@ struct Tally
     qint64 sum = 0;
     int minimum = 0;
     int maximum = 0;
+    std::array<quint32, 13> atPosition {};
 
-    void add(int v) { add(Tally { 1, v, v, v }); }
+    void add(int v)
+    {
+        Tally one { 1, v, v, v };
+        ++one.atPosition[std::size_t(v - 1)];
+        add(one);
+    }
     void add(const Tally &t)
     {
         if (t.count == 0)
@@ -55,6 +61,8 @@ struct Tally
         maximum = count ? std::max(maximum, t.maximum) : t.maximum;
         count += t.count;
         sum += t.sum;
+        for (std::size_t i = 0; i < atPosition.size(); ++i)
+            atPosition[i] += t.atPosition[i];
     }
 };
 
@@ -129,10 +137,22 @@ QString mostFrequent(const std::map<QString, std::pair<int, qsizetype>> &spellin
 void checkFigures(const summary::CompetencyFigures &f, const Tally &t)
 {
     fuzz::check(f.count == t.count && !f.hidden);
+    fuzz::check(f.ratings == t.atPosition);
     if (t.count == 0)
         return;
     fuzz::check(f.minimum == t.minimum && f.maximum == t.maximum);
     fuzz::check(std::abs(f.mean - double(t.sum) / t.count) <= 1e-9);
+    if (t.count < 2)
+        return;
+    // s² by the two-pass formula, far enough from the summary's sums.
+    double squares = 0;
+    for (std::size_t i = 0; i < t.atPosition.size(); ++i) {
+        const double d = double(i + 1) - double(t.sum) / t.count;
+        squares += t.atPosition[i] * d * d;
+    }
+    const double variance = squares / (t.count - 1);
+    fuzz::check(std::abs(f.standardDeviation() - std::sqrt(variance)) <= 1e-9);
+    fuzz::check(std::abs(f.agreement() - std::clamp(1 - variance / 14, 0.0, 1.0)) <= 1e-9);
 }
 
 void checkZero(const summary::CompetencyFigures &f)
@@ -176,6 +196,7 @@ void checkPerson(const summary::PersonSummary &p, const Expected &e, const summa
             fuzz::check(g.competencies[c].hidden == cellHidden);
             if (cellHidden) {
                 checkZero(g.competencies[c]);
+                fuzz::check(g.competencies[c].ratings == decltype(t.atPosition) {});
                 continue;
             }
             checkFigures(g.competencies[c], t);
