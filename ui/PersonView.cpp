@@ -1,11 +1,13 @@
 #include "ui/PersonView.h"
 
 #include "ui/CompetencyFiguresModel.h"
+#include "ui/DistributionView.h"
 #include "ui/FullChartDialog.h"
 #include "ui/Look.h"
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
 #include "ui/PlainText.h"
+#include "ui/SelfOthersWindowView.h"
 
 #include "chart/RadarChart.h"
 #include "model/UnitResorce.h"
@@ -92,7 +94,7 @@ QPixmap lineSample(const report::SeriesStyle &style)
 // The catalogue's names carry their number: " 1. Широта зрения".
 QString competencyName(int competency)
 {
-    return model::competencyNames[static_cast<std::size_t>(competency)].trimmed().toString();
+    return model::competencyTitle(competency);
 }
 
 } // namespace
@@ -176,6 +178,12 @@ PersonView::PersonView(QWidget *parent)
     tvFigures->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tvFigures->horizontalHeader()->setStretchLastSection(false);
     figuresLayout->addWidget(tvFigures, 1);
+    distributionView = new DistributionView(figuresPage);
+    distributionView->setObjectName(u"distributionView"_s);
+    distributionView->setAccessibleName(u"Распределение оценок выбранной компетенции"_s);
+    figuresLayout->addWidget(distributionView);
+    connect(tvFigures->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex &cell) { showDistribution(cell); });
     laFiguresNote = plainLabel(u"laFiguresNote"_s, figuresPage);
     laFiguresNote->setWordWrap(true);
     setTextColour(laFiguresNote, Navy);
@@ -195,6 +203,10 @@ PersonView::PersonView(QWidget *parent)
     lists->addWidget(titledBox(u"Три самые высокие средние всех оценивающих"_s, lwTop, listsPage), 1);
     lists->addWidget(titledBox(u"Три самые низкие средние всех оценивающих"_s, lwBottom, listsPage), 1);
     tabsPerson->addTab(listsPage, u"Разрывы и крайние"_s);
+    windowView = new SelfOthersWindowView(tabsPerson);
+    windowView->setObjectName(u"windowView"_s);
+    windowView->setAccessibleName(u"Окно самооценки и оценки окружающих"_s);
+    tabsPerson->addTab(windowView, u"Окно самооценки"_s);
 
     setPerson(nullptr, m_options, false);
 }
@@ -213,7 +225,9 @@ void PersonView::setPerson(
     m_options = options;
     tabsPerson->setEnabled(person != nullptr);
     chartView->setPerson(person);
+    windowView->setPerson(person);
     if (!person) {
+        distributionView->clear();
         laPersonName->setText(summaryShown ? u"Никто не подходит под фильтр"_s : QString());
         laPersonJob->clear();
         laPersonGroups->clear();
@@ -270,7 +284,10 @@ void PersonView::setPerson(
 
     const std::vector<summary::RaterGroup> charted = report::chartedGroups(*person);
     m_figuresModel->setPerson(person, charted, m_options.minimumRaters);
-    QString note = u"В ячейке — среднее и в скобках число оценок (n); «—» — никто не оценил."_s;
+    QString note
+        = u"В ячейке — среднее, в скобках число оценок (n) и, от двух оценок, согласие rwg: от 0,71 — "
+          u"высокое, от 0,51 — умеренное, ниже — низкое; «—» — никто не оценил. Подсказка ячейки "
+          u"даёт стандартное отклонение и число оценок на каждой позиции."_s;
     for (const summary::RaterGroup group : charted) {
         if (person->group(group).hasHiddenCompetency()) {
             note += u" «скрыто» — меньше %1 оценок в группе: они не показаны и не входят ни в одну цифру."_s
@@ -286,6 +303,7 @@ void PersonView::setPerson(
                        summary::gapMarkText(summary::GapMark::HiddenStrength));
     }
     laFiguresNote->setText(note);
+    showDistribution(tvFigures->currentIndex());
     fillLegend(*person);
     fillLists(*person);
 }
@@ -362,6 +380,16 @@ void PersonView::showFullChart()
     auto *dialog = new FullChartDialog(
         chartView->image(), laPersonName->text(), chartView->accessibleName(), window());
     dialog->open();
+}
+
+// The selected cell's group, or all the raters, of the selected competency
+// (the first one before any is selected).
+void PersonView::showDistribution(const QModelIndex &cell)
+{
+    const QModelIndex index = cell.isValid() ? cell : m_figuresModel->index(0, 0);
+    QString title;
+    const summary::CompetencyFigures *figures = m_figuresModel->distributionOf(index, &title);
+    distributionView->setFigures(title, figures);
 }
 
 } // namespace korvel::ui

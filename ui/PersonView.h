@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QGridLayout;
+class QModelIndex;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -14,7 +15,9 @@ class QTableView;
 namespace korvel::ui {
 
 class CompetencyFiguresModel;
+class DistributionView;
 class OverlayChartView;
+class SelfOthersWindowView;
 
 // One person of the summary: name, job, records per group and the notes on
 // what is hidden, above the tabs of the overlay chart with its legend, the
@@ -44,6 +47,8 @@ public:
     QPushButton *btnFullChart = nullptr;
     QTableView *tvFigures = nullptr;
     QLabel *laFiguresNote = nullptr;
+    DistributionView *distributionView = nullptr;
+    SelfOthersWindowView *windowView = nullptr;
     QListWidget *lwGaps = nullptr;
     QListWidget *lwTop = nullptr;
     QListWidget *lwBottom = nullptr;
@@ -56,6 +61,7 @@ protected:
 private:
     void fillLegend(const summary::PersonSummary &person);
     void fillLists(const summary::PersonSummary &person);
+    void showDistribution(const QModelIndex &cell);
 
     summary::SummaryOptions m_options;
     CompetencyFiguresModel *m_figuresModel = nullptr;

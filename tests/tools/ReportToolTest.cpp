@@ -561,9 +561,15 @@ TEST_F(ReportTool, TablesHoldTheFiguresOfTheFolder)
             QStringLiteral("Петров П.П./Самооценка") }));
     // Все оценивающие: the manager's 5 and three subordinates' 7; the
     // colleagues' 13 stay out.
-    EXPECT_EQ(table[1 + 3 * 16].mid(5),
+    EXPECT_EQ(table[1 + 3 * 16].mid(5, 4),
         QStringList(
             { QStringLiteral("4"), QStringLiteral("6.5"), QStringLiteral("5"), QStringLiteral("7") }));
+    // One 5 and three 7: s = 1, r_wg = 13 / 14.
+    QStringList counts(13, QStringLiteral("0"));
+    counts[4] = QStringLiteral("1");
+    counts[6] = QStringLiteral("3");
+    EXPECT_EQ(table[1 + 3 * 16].mid(9),
+        QStringList({ QStringLiteral("1"), QStringLiteral("0.9285714285714286") }) + counts);
 }
 
 TEST_F(ReportTool, CopiesInASubfolderAreRepeatsThatChangeNoFigureNorTheStatus)

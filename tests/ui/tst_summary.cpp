@@ -7,9 +7,11 @@
 #include "model/Windows1251.h"
 #include "report/Report.h"
 #include "ui/CompetencyFiguresModel.h"
+#include "ui/DistributionView.h"
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
 #include "ui/PersonView.h"
+#include "ui/SelfOthersWindowView.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -151,6 +153,8 @@ private Q_SLOTS:
     void viewerReadsAFolderAndSavesTheReport();
     void personWithHiddenGroups();
     void competencyTooFewRatedShowsNothing();
+    void agreementDistributionAndWindow();
+    void hiddenGroupChangesNothingShown();
     void peopleWithoutOneSide_data();
     void peopleWithoutOneSide();
     void peopleTableSortsAndFilters();
@@ -442,6 +446,16 @@ QStringList shownTexts(const SummaryPanel &panel)
     }
     texts += listTexts(panel.personView()->lwGaps) + listTexts(panel.personView()->lwTop)
         + listTexts(panel.personView()->lwBottom);
+    // The distribution of each cell as the bar chart shows it, and the window.
+    for (int row = 0; row < figures->rowCount(); ++row) {
+        for (int c = 0; c < figures->columnCount(); ++c) {
+            panel.personView()->tvFigures->setCurrentIndex(figures->index(row, c));
+            texts.append(panel.personView()->distributionView->description());
+        }
+    }
+    for (QLabel *label : panel.personView()->windowView->findChildren<QLabel *>())
+        texts.append(
+            label->objectName() + u'=' + label->text() + (label->isHidden() ? u" hidden"_s : QString()));
     return texts;
 }
 
@@ -475,6 +489,102 @@ void SummaryTest::competencyTooFewRatedShowsNothing()
     read(2, &other, &otherChart);
     QCOMPARE(other, texts);
     QVERIFY(road::sameImage(otherChart, chart));
+}
+
+void SummaryTest::agreementDistributionAndWindow()
+{
+    // Сидоров rates himself 12, 12, 4, 4 and 8 on the rest (mean 8); four
+    // subordinates give 10, 5, 10, 5 and 7 or 8 on the rest (mean of means
+    // 7,5). Кузнецов has a manager and no self-assessment.
+    const QString sidorov = u"Сидоров С.С."_s;
+    const QString kuznetsov = u"Кузнецов К.К."_s;
+    Scores self = flat(8);
+    self[0] = self[1] = 12;
+    self[2] = self[3] = 4;
+    std::vector<Record> records { { u"s.cry"_s, 0, sidorov, IvanovJob, self },
+        { u"k.cry"_s, 1, kuznetsov, IvanovJob, flat(9) } };
+    for (int k = 0; k < 4; ++k) {
+        Scores s = flat(k % 2 == 0 ? 7 : 8);
+        s[0] = s[2] = 10;
+        s[1] = s[3] = 5;
+        records.push_back({ u"sub%1.cry"_s.arg(k), 2, sidorov, IvanovJob, s });
+    }
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    panel.selectRow(rowOf(panel, sidorov));
+    QCOMPARE(panel.personView()->laPersonName->text(), sidorov);
+
+    // Subordinates on competency 5: 7, 8, 7, 8, s² = 1/3, r_wg = 1 − 1/42.
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
+    QCOMPARE(figures->index(4, 2).data().toString(), u"7,5 (4) · 0,97 высокое"_s);
+    QVERIFY(figures->index(4, 2).data(Qt::ToolTipRole).toString().contains(u"s = 0,58"_s));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"согласие rwg"_s));
+
+    // The bar chart follows the selected cell; first all the raters of competency 1.
+    QCOMPARE(panel.personView()->distributionView->title(), u"1. Широта зрения — Все оценивающие"_s);
+    std::array<quint32, 13> tens {};
+    tens[9] = 4;
+    QCOMPARE(panel.personView()->distributionView->counts(), tens);
+    panel.personView()->tvFigures->setCurrentIndex(figures->index(4, 1));
+    QCOMPARE(panel.personView()->distributionView->title(), u"5. Развитие людей — Самооценка"_s);
+    panel.personView()->tvFigures->setCurrentIndex(figures->index(4, 2));
+    std::array<quint32, 13> sevensAndEights {};
+    sevensAndEights[6] = sevensAndEights[7] = 2;
+    QCOMPARE(panel.personView()->distributionView->counts(), sevensAndEights);
+    QVERIFY(panel.personView()->distributionView->description().contains(u"0 0 0 0 0 0 2 2 0 0 0 0 0"_s));
+    QVERIFY(panel.personView()->distributionView->description().contains(u"r_wg 0,97, высокое согласие"_s));
+
+    // The window: the 8s and the 7,5s tie with their means and count as at or above.
+    using korvel::summary::WindowField;
+    const korvel::ui::SelfOthersWindowView &window = *panel.personView()->windowView;
+    QVERIFY(window.absenceLabel()->isHidden());
+    QCOMPARE(window.numbersLabel(WindowField::KnownStrength)->text(),
+        u"1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"_s);
+    QCOMPARE(window.numbersLabel(WindowField::Overrated)->text(), u"2"_s);
+    QCOMPARE(window.numbersLabel(WindowField::Underrated)->text(), u"3"_s);
+    QCOMPARE(window.numbersLabel(WindowField::KnownWeakness)->text(), u"4"_s);
+    QCOMPARE(window.namesLabel(WindowField::Overrated)->text(), u"Переоценённые: 2. Рассудительность."_s);
+    QCOMPARE(window.namesLabel(WindowField::KnownWeakness)->text(),
+        u"Признанные зоны развития: 4. Открытая коммуникация."_s);
+    QVERIFY(window.basisLabel()->text().contains(u"(8,0)"_s));
+    QVERIFY(window.basisLabel()->text().contains(u"(7,5)"_s));
+
+    panel.selectRow(rowOf(panel, kuznetsov));
+    QCOMPARE(window.absenceLabel()->text(), u"Окна самооценки и оценки окружающих нет: нет самооценки."_s);
+    QVERIFY(!window.absenceLabel()->isHidden());
+    QVERIFY(window.numbersLabel(WindowField::KnownStrength)->text().isEmpty());
+    QVERIFY(window.namesLabel(WindowField::KnownStrength)->isHidden());
+}
+
+// Two colleagues are too few: whatever they gave, nothing on the screen changes.
+void SummaryTest::hiddenGroupChangesNothingShown()
+{
+    const auto read = [](int colleague, QStringList *texts, QImage *chart) {
+        SummaryProgram p;
+        std::vector<Record> records { { u"s.cry"_s, 0, Ivanov, IvanovJob, scores(3) },
+            { u"m.cry"_s, 1, Ivanov, IvanovJob, scores(5) },
+            { u"c1.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) },
+            { u"c2.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) } };
+        for (int k = 0; k < 3; ++k)
+            records.push_back({ u"sub%1.cry"_s.arg(k), 2, Ivanov, IvanovJob, scores(7 + k) });
+        QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+        p.aboutOk(u"vexa"_s);
+        QVERIFY(p.readSummary(p.records.path()));
+        *texts = shownTexts(p.panel());
+        *chart = p.panel().personView()->chartView->image();
+    };
+    QStringList texts, other;
+    QImage chart, otherChart;
+    read(1, &texts, &chart);
+    QVERIFY(texts.join(u'\n').contains(u"Признанные сильные стороны"_s));
+    for (const int colleague : { 13, 7 }) {
+        read(colleague, &other, &otherChart);
+        QCOMPARE(other, texts);
+        QVERIFY(road::sameImage(otherChart, chart));
+    }
 }
 
 void SummaryTest::peopleWithoutOneSide_data()
