@@ -336,7 +336,8 @@ QString claimTemporaryBeside(const QString &path, QString *reason)
     for (int attempt = 0;; ++attempt) {
         // Created as a new file, so that it gets the rights of a new file and
         // never takes another writer's name.
-        const QString name = base + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString name = base
+            + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         QFile claim(name);
         if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return name;

@@ -41,7 +41,8 @@ QStringList recordsTableHeader()
 
 QStringList teamTableHeader()
 {
-    QStringList header { QStringLiteral("Оцениваемый"), QStringLiteral("Должность"), QStringLiteral("Записей") };
+    QStringList header { QStringLiteral("Оцениваемый"), QStringLiteral("Должность"),
+        QStringLiteral("Записей") };
     for (int c = 0; c < model::CompetencyCount; ++c)
         header << model::competencyTitle(c);
     return header;
@@ -62,9 +63,9 @@ KeptRecord keptRecord(const RecordRow &row)
 {
     const records::LoadedRecord &r = row.record;
     KeptRecord kept;
-    const QString texts[KeptTextCount] = { row.relativePath, r.dateText, r.subjectName, r.subjectJob,
-        session::formKindText(r.formKind), r.assessorRead ? r.assessorName : QString(),
-        r.assessorRead ? r.assessorJob : QString() };
+    const QString texts[KeptTextCount]
+        = { row.relativePath, r.dateText, r.subjectName, r.subjectJob, session::formKindText(r.formKind),
+              r.assessorRead ? r.assessorName : QString(), r.assessorRead ? r.assessorJob : QString() };
     for (const QString &text : texts) {
         kept.texts += text.toUtf8();
         kept.texts += '\0';
@@ -188,7 +189,8 @@ lxw_error writeSummarySheet(lxw_workbook *book, const Formats &formats, std::spa
     return sheet.error();
 }
 
-lxw_error writeRecordsSheet(lxw_workbook *book, const Formats &formats, const std::vector<KeptRecord> &records)
+lxw_error writeRecordsSheet(
+    lxw_workbook *book, const Formats &formats, const std::vector<KeptRecord> &records)
 {
     const QStringList header = recordsTableHeader();
     Sheet sheet(workbook_add_worksheet(book, RecordsSheetName.toUtf8().constData()), int(header.size()));
@@ -279,9 +281,10 @@ lxw_error writeChartSheet(lxw_workbook *book, const Formats &formats, const Pers
     lxw_chart *chart = workbook_add_chart(book, LXW_CHART_RADAR);
     if (!chart)
         return LXW_ERROR_MEMORY_MALLOC_FAILED;
-    const QByteArray title = (person.subjectJob.isEmpty() ? person.subjectName
-                                                          : person.subjectName + QStringLiteral(", ") + person.subjectJob)
-                                 .toUtf8();
+    const QByteArray title
+        = (person.subjectJob.isEmpty() ? person.subjectName
+                                       : person.subjectName + QStringLiteral(", ") + person.subjectJob)
+              .toUtf8();
     chart_title_set_name(chart, title.constData());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
@@ -322,8 +325,8 @@ QString workbookFailure(lxw_error error, int systemError)
     }
 }
 
-bool writeBook(const QString &path, std::span<const PersonSummary> people, const std::vector<KeptRecord> &records,
-    const PersonSummary *chartPerson, QString *error)
+bool writeBook(const QString &path, std::span<const PersonSummary> people,
+    const std::vector<KeptRecord> &records, const PersonSummary *chartPerson, QString *error)
 {
     const auto failed = [&](const QString &reason) {
         if (error)
@@ -384,8 +387,8 @@ const PersonSummary *findPerson(std::span<const PersonSummary> people, const QSt
     if (name.isEmpty())
         return nullptr;
     const PersonFilter filter(name);
-    const auto found = std::find_if(
-        people.begin(), people.end(), [&filter](const PersonSummary &p) { return filter.matches(p.subjectName); });
+    const auto found = std::find_if(people.begin(), people.end(),
+        [&filter](const PersonSummary &p) { return filter.matches(p.subjectName); });
     return found == people.end() ? nullptr : &*found;
 }
 
@@ -414,7 +417,8 @@ public:
             repeated.push_back(r.index);
         std::sort(repeated.begin(), repeated.end());
         for (KeptRecord &record : m_records)
-            record.repeat = record.repeat || std::binary_search(repeated.begin(), repeated.end(), record.index);
+            record.repeat
+                = record.repeat || std::binary_search(repeated.begin(), repeated.end(), record.index);
         return writeBook(path(), context.folder.people, m_records,
             findPerson(context.folder.people, m_chartPerson), error);
     }

@@ -935,7 +935,8 @@ TEST_F(ReportTool, WorkbookHoldsTheTablesOfTheRun)
 {
     const QDir good(at(QStringLiteral("good")));
     ASSERT_TRUE(QDir().mkpath(good.filePath(QStringLiteral("backup"))));
-    ASSERT_TRUE(QFile::copy(good.filePath(QStringLiteral("ivanov/0.cry")), good.filePath(QStringLiteral("backup/0.cry"))));
+    ASSERT_TRUE(QFile::copy(
+        good.filePath(QStringLiteral("ivanov/0.cry")), good.filePath(QStringLiteral("backup/0.cry"))));
     const QStringList tables { QStringLiteral("--summary-csv"), QStringLiteral("s.csv"),
         QStringLiteral("--records-csv"), QStringLiteral("r.csv"), QStringLiteral("--team-csv"),
         QStringLiteral("t.csv"), QStringLiteral("--xlsx"), QStringLiteral("book.xlsx") };
@@ -947,7 +948,8 @@ TEST_F(ReportTool, WorkbookHoldsTheTablesOfTheRun)
     };
     const Case cases[] = {
         { "everyone", {}, {} },
-        { "one person", { QStringLiteral("--subject"), QStringLiteral("иванов  и.и.") }, QStringLiteral("Иванов И.И.") },
+        { "one person", { QStringLiteral("--subject"), QStringLiteral("иванов  и.и.") },
+            QStringLiteral("Иванов И.И.") },
         { "one without forms of others", { QStringLiteral("--subject"), QStringLiteral("Петров П.П.") },
             QStringLiteral("Петров П.П.") },
     };
@@ -971,15 +973,17 @@ TEST_F(ReportTool, WorkbookHoldsTheTablesOfTheRun)
 // The checker itself: a workbook that differs from its tables is found out.
 TEST_F(ReportTool, WorkbookCheckFindsACellThatDiffers)
 {
-    const ToolRun r = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), QStringLiteral("--records-csv"),
-        QStringLiteral("r.csv"), QStringLiteral("--team-csv"), QStringLiteral("t.csv"), QStringLiteral("--xlsx"),
-        QStringLiteral("book.xlsx"), at(QStringLiteral("good")) });
+    const ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), QStringLiteral("--records-csv"),
+            QStringLiteral("r.csv"), QStringLiteral("--team-csv"), QStringLiteral("t.csv"),
+            QStringLiteral("--xlsx"), QStringLiteral("book.xlsx"), at(QStringLiteral("good")) });
     ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
     QByteArray summary = readAll(at(QStringLiteral("s.csv")));
     summary.replace("6.5", "6.25");
     ASSERT_TRUE(writeBytes(at(QStringLiteral("s.csv")), summary));
     const ToolRun checked = checkWorkbook(dir.path(),
-        { QStringLiteral("book.xlsx"), QStringLiteral("s.csv"), QStringLiteral("r.csv"), QStringLiteral("t.csv") });
+        { QStringLiteral("book.xlsx"), QStringLiteral("s.csv"), QStringLiteral("r.csv"),
+            QStringLiteral("t.csv") });
     EXPECT_EQ(checked.exitCode, 1) << utf8(checked.out) << utf8(checked.err);
     EXPECT_TRUE(checked.out.contains(QStringLiteral("the table has 6.25"))) << utf8(checked.out);
 }
@@ -988,10 +992,12 @@ TEST_F(ReportTool, WorkbookWriteFailureLeavesTheOldFile)
 {
     ASSERT_TRUE(writeBytes(at(QStringLiteral("book.xlsx")), "old"));
     // 8 blocks of 512 bytes: less than the workbook.
-    const ToolRun r = run({ QStringLiteral("--xlsx"), QStringLiteral("book.xlsx"), at(QStringLiteral("good")) },
-        QStringLiteral("ulimit -f 8"));
+    const ToolRun r
+        = run({ QStringLiteral("--xlsx"), QStringLiteral("book.xlsx"), at(QStringLiteral("good")) },
+            QStringLiteral("ulimit -f 8"));
     EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Не удалось записать файл book.xlsx: "))) << utf8(r.err);
     EXPECT_EQ(readAll(at(QStringLiteral("book.xlsx"))), QByteArray("old"));
-    EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("book.xlsx*") }, QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({ QStringLiteral("book.xlsx*") }, QDir::Files | QDir::Hidden).size(), 1);
 }
