@@ -14,6 +14,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace korvel::model {
 
 namespace {
@@ -386,6 +390,28 @@ bool commitWrittenFile(const QString &written, const QString &path, QString *rea
     if (error)
         return failed(QString::fromLocal8Bit(error.message()));
     return true;
+}
+
+QByteArray narrowFileName(const QString &path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+#ifdef Q_OS_WIN
+    const QByteArray local = native.toLocal8Bit();
+    if (QString::fromLocal8Bit(local) == native)
+        return local;
+    const std::wstring wide = native.toStdWString();
+    const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (size == 0)
+        return local;
+    std::wstring shortName(size, L'\0');
+    const DWORD length = GetShortPathNameW(wide.c_str(), shortName.data(), size);
+    if (length == 0 || length >= size)
+        return local;
+    shortName.resize(length);
+    return QString::fromStdWString(shortName).toLocal8Bit();
+#else
+    return QFile::encodeName(native);
+#endif
 }
 
 } // namespace korvel::model

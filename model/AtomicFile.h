@@ -96,6 +96,10 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, QString *rea
 // *reason (when given) on a failure, the old file left as it was.
 QString claimTemporaryBeside(const QString &path, QString *reason);
 bool commitWrittenFile(const QString &written, const QString &path, QString *reason);
+// The name of an existing file or folder as a C library that opens files by
+// narrow names takes it: on Windows, whose narrow names are in the ANSI code
+// page, its short name when the long one does not fit that page.
+QByteArray narrowFileName(const QString &path);
 
 enum class NewFileOutcome { Written, NameTaken, Failed };
 

@@ -337,9 +337,9 @@ bool writeBook(const QString &path, std::span<const PersonSummary> people,
     const QString temporary = model::claimTemporaryBeside(path, &reason);
     if (temporary.isEmpty())
         return failed(reason);
-    const QByteArray fileName = QFile::encodeName(QDir::toNativeSeparators(temporary));
+    const QByteArray fileName = model::narrowFileName(temporary);
     // The library's own temporary files beside the workbook, on its disk.
-    QByteArray folder = QFile::encodeName(QDir::toNativeSeparators(QFileInfo(temporary).absolutePath()));
+    QByteArray folder = model::narrowFileName(QFileInfo(temporary).absolutePath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
