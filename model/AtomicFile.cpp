@@ -336,7 +336,11 @@ QString claimTemporaryBeside(const QString &path, QString *reason)
     };
     if (const QString problem = writeProblem(path); !problem.isEmpty())
         return failed(problem);
-    const QString base = replacedFile(path);
+    // A device or a pipe is written into from a temporary file elsewhere.
+    const QFileInfo target(path);
+    const QString base = target.exists() && !target.isFile()
+        ? QDir(QDir::tempPath()).filePath(QStringLiteral("korvel360"))
+        : replacedFile(path);
     for (int attempt = 0;; ++attempt) {
         // Created as a new file, so that it gets the rights of a new file and
         // never takes another writer's name.
