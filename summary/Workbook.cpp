@@ -154,6 +154,9 @@ struct Formats
     lxw_format *figure = nullptr; // one decimal shown, the full value kept
 };
 
+// The rows and columns of summaryCsv (Csv.cpp, appendSummaryRows): a column
+// added there is added here and to summaryTableHeader; the tool's tests
+// compare the sheet with the table cell by cell.
 lxw_error writeSummarySheet(lxw_workbook *book, const Formats &formats, std::span<const PersonSummary> people)
 {
     const QStringList header = summaryTableHeader();
