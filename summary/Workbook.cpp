@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <functional>
 #include <optional>
 
 namespace korvel::summary {
@@ -192,15 +194,31 @@ lxw_error writeSummarySheet(lxw_workbook *book, const Formats &formats, std::spa
     return sheet.error();
 }
 
-lxw_error writeRecordsSheet(
-    lxw_workbook *book, const Formats &formats, const std::vector<KeptRecord> &records)
+// The cancel and the progress of a workbook: the records sheet is what takes long.
+struct Steps
 {
+    const std::atomic<bool> *cancel = nullptr;
+    std::function<void(qsizetype done, qsizetype total)> progress;
+
+    bool cancelled() const { return cancel && cancel->load(); }
+};
+
+lxw_error writeRecordsSheet(
+    lxw_workbook *book, const Formats &formats, const std::vector<KeptRecord> &records, const Steps &steps)
+{
+    constexpr qsizetype Step = 4096;
     const QStringList header = recordsTableHeader();
     Sheet sheet(workbook_add_worksheet(book, RecordsSheetName.toUtf8().constData()), int(header.size()));
     sheet.header(header, formats.bold);
     const QString yes = QStringLiteral("да");
     lxw_row_t row = 0;
     for (const KeptRecord &record : records) {
+        if (row % Step == 0) {
+            if (steps.cancelled())
+                return LXW_NO_ERROR; // the caller sees the cancel
+            if (steps.progress)
+                steps.progress(qsizetype(row), qsizetype(records.size()));
+        }
         ++row;
         const char *at = record.texts.constData();
         for (int t = 0; t < KeptTextCount; ++t) {
@@ -329,7 +347,8 @@ QString workbookFailure(lxw_error error, int systemError)
 }
 
 bool writeBook(const QString &path, std::span<const PersonSummary> people,
-    const std::vector<KeptRecord> &records, const PersonSummary *chartPerson, QString *error)
+    const std::vector<KeptRecord> &records, const PersonSummary *chartPerson, QString *error,
+    const Steps &steps = {})
 {
     const auto failed = [&](const QString &reason) {
         if (error)
@@ -368,7 +387,7 @@ bool writeBook(const QString &path, std::span<const PersonSummary> people,
             result = e;
     };
     keep(writeSummarySheet(book, formats, people));
-    keep(writeRecordsSheet(book, formats, records));
+    keep(writeRecordsSheet(book, formats, records, steps));
     keep(writeTeamSheet(book, formats, people));
     if (chartPerson)
         keep(writeChartSheet(book, formats, *chartPerson));
@@ -376,6 +395,11 @@ bool writeBook(const QString &path, std::span<const PersonSummary> people,
     const lxw_error closed = workbook_close(book); // frees the book in any case
     const int systemError = errno;
     keep(closed);
+    // Closed all the same, which frees its temporary files: the sheets stopped short.
+    if (steps.cancelled()) {
+        QFile::remove(temporary);
+        return false; // *error left as it was
+    }
     if (result != LXW_NO_ERROR) {
         QFile::remove(temporary);
         return failed(workbookFailure(result, systemError));
@@ -423,7 +447,7 @@ public:
             record.repeat
                 = record.repeat || std::binary_search(repeated.begin(), repeated.end(), record.index);
         return writeBook(path(), context.folder.people, m_records,
-            findPerson(context.folder.people, m_chartPerson), error);
+            findPerson(context.folder.people, m_chartPerson), error, { context.cancel, context.progress });
     }
 
 private:

@@ -144,3 +144,22 @@ TEST_F(WorkbookFile, ADeviceIsWrittenInto)
     EXPECT_TRUE(writeWorkbook(QStringLiteral("/dev/null"), { people, {}, nullptr }, &error)) << utf8(error);
     EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists());
 }
+
+TEST_F(WorkbookFile, ACancelLeavesTheOldFileAndSaysNothing)
+{
+    const QString path = at(QStringLiteral("книга.xlsx"));
+    ASSERT_TRUE(writeBytes(path, "old"));
+    FolderSummary folder;
+    folder.people = people;
+    const SummaryOptions options;
+    const PersonFilter everyone;
+    const std::atomic<bool> cancel = true;
+    const JobContext context { folder, options, everyone, &cancel, {} };
+    const std::unique_ptr<JobOutput> output = workbookOutput(path);
+    QString error;
+    ASSERT_TRUE(output->open(&error)) << utf8(error);
+    EXPECT_FALSE(output->commit(context, &error));
+    EXPECT_TRUE(error.isEmpty()) << utf8(error);
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(filesIn(dir.path()), QStringList { QStringLiteral("книга.xlsx") });
+}
