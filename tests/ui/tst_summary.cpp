@@ -12,14 +12,15 @@
 #include "ui/PersonView.h"
 
 #include <QAccessible>
+#include <QDialog>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDialog>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
