@@ -8,6 +8,7 @@
 #include "report/ReportJob.h"
 #include "summary/Plan.h"
 #include "summary/Team.h"
+#include "summary/Workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,7 +120,7 @@ void setUpPlatform()
 
 struct Options
 {
-    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv;
+    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv, xlsx;
     QStringList folders;
 };
 
@@ -194,6 +195,9 @@ const ValueOption valueOptions[] = {
     { QLatin1StringView("team-csv"), &Options::teamCsv, u"ФАЙЛ",
         u"Таблица CSV: одна строка на оцениваемого со средними всех оценивающих по компетенциям и строка "
         u"среднего по коллективу." },
+    { QLatin1StringView("xlsx"), &Options::xlsx, u"ФАЙЛ",
+        u"Книга Excel для аналитика: листы сводки, записей и коллектива; с --subject - и диаграмма "
+        u"оцениваемого." },
     { QLatin1StringView("plan"), &Options::plan, u"ФАЙЛ",
         u"План оценки в CSV (UTF-8, запятая или точка с запятой): столбцы Оцениваемый, Должность, Форма, "
         u"Оценивающий." },
@@ -620,6 +624,8 @@ int main(int argc, char *argv[])
         job.moreOutputs.push_back(summary::teamTableOutput(options.teamCsv));
     if (!options.progressCsv.isEmpty())
         job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*plan)));
+    if (!options.xlsx.isEmpty())
+        job.moreOutputs.push_back(summary::workbookOutput(options.xlsx, options.subject));
     report::ReportFiles reportFiles;
     reportFiles.pdf = options.pdf;
     reportFiles.pdfFolder = options.pdfFolder;
@@ -674,7 +680,7 @@ int main(int argc, char *argv[])
 
     if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
         && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty() && options.teamCsv.isEmpty()
-        && options.progressCsv.isEmpty()) {
+        && options.progressCsv.isEmpty() && options.xlsx.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;
