@@ -9,6 +9,7 @@
 #include "summary/Plan.h"
 #include "summary/SiteData.h"
 #include "summary/Team.h"
+#include "summary/Workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,7 +121,7 @@ void setUpPlatform()
 
 struct Options
 {
-    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv;
+    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv, xlsx;
     QString summaryData;
     bool merge = false; // folders are then the sites' data files
     QStringList folders;
@@ -197,6 +198,9 @@ const ValueOption valueOptions[] = {
     { QLatin1StringView("team-csv"), &Options::teamCsv, u"ФАЙЛ",
         u"Таблица CSV: одна строка на оцениваемого со средними всех оценивающих по компетенциям и строка "
         u"среднего по коллективу." },
+    { QLatin1StringView("xlsx"), &Options::xlsx, u"ФАЙЛ",
+        u"Книга Excel для аналитика: листы сводки, записей и коллектива; с --subject - и диаграмма "
+        u"оцениваемого." },
     { QLatin1StringView("plan"), &Options::plan, u"ФАЙЛ",
         u"План оценки в CSV (UTF-8, запятая или точка с запятой): столбцы Оцениваемый, Должность, Форма, "
         u"Оценивающий." },
@@ -259,7 +263,7 @@ QString helpText()
     entry(QStringLiteral("--merge"),
         QStringLiteral("Вместо папок - файлы данных сводки (--summary-data) нескольких площадок: их числа "
                        "складываются, и по сумме пишутся сводка, таблицы и отчёты, как по всем записям "
-                       "вместе. Таблица записей и план с --merge недоступны."));
+                       "вместе. Таблица записей, книга XLSX и план с --merge недоступны."));
     entry(QStringLiteral("-h, --help"), QStringLiteral("Эта справка."));
     entry(QStringLiteral("-v, --version"), QStringLiteral("Версия программы."));
     text += QStringLiteral("\nАргументы:\n");
@@ -560,8 +564,10 @@ int main(int argc, char *argv[])
     }
 
     if (options.merge) {
+        // The workbook has a sheet of the records.
         for (const auto &[given, name] : { std::pair(&options.recordsCsv, "records-csv"),
-                 std::pair(&options.plan, "plan"), std::pair(&options.progressCsv, "progress-csv") }) {
+                 std::pair(&options.plan, "plan"), std::pair(&options.progressCsv, "progress-csv"),
+                 std::pair(&options.xlsx, "xlsx") }) {
             if (!given->isEmpty())
                 return usageError(
                     QStringLiteral("--%1 нельзя с --merge: в файлах данных сводки нет самих записей")
@@ -684,6 +690,8 @@ int main(int argc, char *argv[])
         job.moreOutputs.push_back(summary::teamTableOutput(options.teamCsv));
     if (!options.progressCsv.isEmpty())
         job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*plan)));
+    if (!options.xlsx.isEmpty())
+        job.moreOutputs.push_back(summary::workbookOutput(options.xlsx, options.subject));
     if (!options.summaryData.isEmpty())
         job.moreOutputs.push_back(summary::siteDataOutput(options.summaryData, std::move(sites)));
     report::ReportFiles reportFiles;
@@ -740,7 +748,7 @@ int main(int argc, char *argv[])
 
     if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
         && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty() && options.teamCsv.isEmpty()
-        && options.progressCsv.isEmpty() && options.summaryData.isEmpty()) {
+        && options.progressCsv.isEmpty() && options.xlsx.isEmpty() && options.summaryData.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;

@@ -15,6 +15,7 @@
 #include "report/ReportJob.h"
 #include "session/SafeFileName.h"
 #include "summary/SummaryJob.h"
+#include "summary/Workbook.h"
 
 #include <QDir>
 #include <QEvent>
@@ -165,6 +166,13 @@ void SummaryPanel::buildPanel()
     btnExportCsv->setAutoDefault(false);
     connect(btnExportCsv, &QPushButton::clicked, this, &SummaryPanel::exportCsv);
     bar->addWidget(btnExportCsv);
+
+    btnExportExcel = new QPushButton(u"Экспорт Excel"_s, this);
+    btnExportExcel->setObjectName(u"btnExportExcel"_s);
+    btnExportExcel->setAccessibleName(u"Экспорт книги Excel"_s);
+    btnExportExcel->setAutoDefault(false);
+    connect(btnExportExcel, &QPushButton::clicked, this, &SummaryPanel::exportExcel);
+    bar->addWidget(btnExportExcel);
 
     btnPlan = new QPushButton(u"План…"_s, this);
     btnPlan->setObjectName(u"btnPlan"_s);
@@ -524,6 +532,7 @@ void SummaryPanel::showPerson(const summary::PersonSummary *person)
 {
     btnSaveReport->setEnabled(hasSummary());
     btnExportCsv->setEnabled(hasSummary());
+    btnExportExcel->setEnabled(hasSummary());
     btnPlan->setEnabled(hasSummary());
     m_personView->setPerson(person, m_options, hasSummary());
 }
@@ -706,6 +715,73 @@ void SummaryPanel::exportCsv()
                 && (records != m_recordsRead || peopleRead != people().size())) {
                 error
                     = u"Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново."_s
+                          .arg(QDir::toNativeSeparators(folder))
+                          .arg(records)
+                          .arg(peopleRead)
+                          .arg(m_recordsRead)
+                          .arg(people().size());
+            }
+            if (!error.isEmpty())
+                m_dialogs.showError(window(), error);
+            Q_EMIT savingFinished();
+        });
+}
+
+void SummaryPanel::exportExcel()
+{
+    if (!hasSummary() || isBusy() || !preparePictureFolder())
+        return;
+    const summary::PersonSummary *person = selectedPerson();
+    FileDialogRequest request;
+    request.initialFolder = m_setup.pictureFolder;
+    request.filter = u"Excel files (*.xlsx)"_s;
+    request.confirmOverwrite = true;
+    request.title = u"Экспорт Excel"_s;
+    request.fileName = proposedPath(QFileInfo(m_folder).fileName() + u" - сводка"_s, u".xlsx"_s);
+    const QString path = m_dialogs.chooseFileToSave(window(), request);
+    if (path.isEmpty())
+        return;
+
+    // Read once more, as the tables are: the records sheet needs every record.
+    auto job = std::make_shared<summary::SummaryJob>();
+    job->folders = QStringList { m_folder };
+    job->key = m_setup.recordKey;
+    job->options = m_options;
+    job->moreOutputs.push_back(summary::workbookOutput(path, person ? person->subjectName : QString()));
+    job->afterFailure = summary::AfterFailure::CommitNothingMore;
+    job->reader = m_reader;
+    const QString folder = m_folder;
+    BackgroundTask::Texts texts;
+    texts.title = u"Сводка"_s;
+    texts.start = u"Запись книги Excel…"_s;
+    texts.count = u"Прочитано записей: %1 из %2"_s;
+    texts.growing = u"Поиск файлов записей… Прочитано записей: %1"_s;
+    texts.cancelling = u"Работа прерывается…"_s;
+    auto outcome = std::make_shared<summary::SummaryJobResult>();
+    BackgroundTask *task = m_task;
+    task->start(
+        texts,
+        [task, job, outcome] {
+            summary::JobCallbacks callbacks;
+            callbacks.cancel = task->cancelFlag();
+            callbacks.reading = [task](qsizetype done, qsizetype total, bool allFound) {
+                task->report(done, total, allFound);
+            };
+            *outcome = summary::runSummaryJob(std::move(*job), callbacks);
+        },
+        [this, task, outcome, folder, path] {
+            const summary::SummaryJobResult &result = *outcome;
+            QString error = result.failures.empty() ? QString() : result.failures.front().message;
+            const bool cancelled = task->wasCancelled() || result.readingCancelled || result.interrupted;
+            const qsizetype records = result.folder.recordsRead;
+            const std::size_t peopleRead = result.folder.people.size();
+            if (task->failed()) {
+                error = u"Не удалось записать книгу Excel %1: не хватило памяти или ресурсов."_s.arg(
+                    QDir::toNativeSeparators(path));
+            } else if (!cancelled && error.isEmpty()
+                && (records != m_recordsRead || peopleRead != people().size())) {
+                error
+                    = u"Папка %1 изменилась после того, как сводка была прочитана: книга записана по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с книгой, прочитайте папку заново."_s
                           .arg(QDir::toNativeSeparators(folder))
                           .arg(records)
                           .arg(peopleRead)

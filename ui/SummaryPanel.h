@@ -83,6 +83,8 @@ public:
 
     void saveReport();
     void exportCsv();
+    // The workbook of the folder as it is now; the selected person gives the chart.
+    void exportExcel();
     void showUnreadableFiles();
     QDialog *unreadableFilesDialog() const { return m_unreadableDialog; }
     // Asks for a plan of the round and shows its progress beside the people.
@@ -94,6 +96,7 @@ public:
     QPushButton *btnUnreadable = nullptr;
     QPushButton *btnSaveReport = nullptr;
     QPushButton *btnExportCsv = nullptr;
+    QPushButton *btnExportExcel = nullptr;
     QPushButton *btnPlan = nullptr;
     QLineEdit *edFilter = nullptr;
     QTableView *tvPeople = nullptr;

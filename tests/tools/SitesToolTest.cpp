@@ -260,6 +260,7 @@ TEST_F(Sites, AFileThatIsNotSoundIsRefusedAndNothingIsWritten)
     } refusals[] = {
         { { QStringLiteral("--records-csv"), QStringLiteral("r.csv") }, "--records-csv нельзя с --merge" },
         { { QStringLiteral("--plan"), QStringLiteral("plan.csv") }, "--plan нельзя с --merge" },
+        { { QStringLiteral("--xlsx"), QStringLiteral("r.csv") }, "--xlsx нельзя с --merge" },
         { { QStringLiteral("--plan"), QStringLiteral("plan.csv"), QStringLiteral("--progress-csv"),
               QStringLiteral("p.csv") },
             "нельзя с --merge" },

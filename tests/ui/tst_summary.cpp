@@ -16,9 +16,13 @@
 #include <QAccessible>
 #include <QDialog>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -171,6 +175,7 @@ private Q_SLOTS:
     void reportAndTablesMakeThePictureFolder_data();
     void reportAndTablesMakeThePictureFolder();
     void exportReadsTheFolderAsItIsNow();
+    void excelExportWritesTheWorkbookOfTheSelectedPerson();
     void reportOfEveryoneCountsAndCanBeCancelled();
     void reportForEachPersonGoesIntoAFolder();
 };
@@ -1348,6 +1353,65 @@ void SummaryTest::copiesAreListedAsRepeatsAndCountOnce()
         const bool copy = lines[i].startsWith("backup/");
         QVERIFY2(lines[i].endsWith(copy ? ",да\r" : ",\r"), lines[i].constData());
     }
+}
+
+// The workbook's cells as openpyxl reads them.
+QJsonObject workbookCells(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral(KORVEL_PYTHON3), { QStringLiteral(KORVEL_WORKBOOK_CHECK), u"dump"_s, path });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+void SummaryTest::excelExportWritesTheWorkbookOfTheSelectedPerson()
+{
+    SummaryProgram p;
+    const std::vector<Record> records = circleOfRaters();
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    QVERIFY(panel.btnExportExcel->isEnabled());
+    const QString pictures = korvel::chart::pictureFolder(p.window->programFolder());
+
+    // The dialog cancelled writes nothing.
+    p.dialogs.filesToSave = { QString() };
+    QVERIFY(p.save(panel.btnExportExcel));
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
+    const QString folderName = QFileInfo(p.records.path()).fileName();
+    QCOMPARE(p.dialogs.saveRequests[0].fileName, QDir(pictures).filePath(folderName + u" - сводка.xlsx"_s));
+    QCOMPARE(QDir(p.dialogs.saveRequests[0].initialFolder), QDir(pictures));
+    QVERIFY(p.dialogs.saveRequests[0].confirmOverwrite);
+
+    // Everyone's sheets, and the chart of the person selected.
+    clickRow(panel, rowOf(panel, Ivanov));
+    QCOMPARE(panel.selectedPerson()->subjectName, Ivanov);
+    const QString book = p.path(u"книга.xlsx"_s);
+    p.dialogs.filesToSave = { book };
+    QVERIFY(p.save(panel.btnExportExcel));
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QCOMPARE(p.dialogs.progresses.back().request.text, u"Запись книги Excel…"_s);
+    const QJsonObject cells = workbookCells(book);
+    QCOMPARE(cells.value(u"sheets"_s).toArray(),
+        QJsonArray({ u"Сводка"_s, u"Записи"_s, u"Коллектив"_s, u"Диаграмма"_s }));
+    QCOMPARE(cells.value(u"Записи"_s).toArray().size(), qsizetype(records.size() + 1));
+    const QJsonArray chart = cells.value(u"Диаграмма"_s).toArray();
+    QCOMPARE(chart.size(), qsizetype(1 + korvel::model::CompetencyCount));
+    QCOMPARE(chart[0].toArray()[1].toArray()[0].toString(), u"Самооценка"_s);
+    QVERIFY(!cells.value(u"Диаграмма charts"_s).toArray().isEmpty());
+    const QJsonArray team = cells.value(u"Коллектив"_s).toArray();
+    QCOMPARE(team.size(), qsizetype(1 + 2 + 2));
+
+    // A file that cannot be written is said, with its name.
+    const QString nowhere = p.path(u"нет/книга.xlsx"_s);
+    p.dialogs.filesToSave = { nowhere };
+    QVERIFY(p.save(panel.btnExportExcel));
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(nowhere)),
+        qPrintable(p.dialogs.errors.front()));
+    QCOMPARE(road::screenOf(*p.window), Screen::Summary);
 }
 
 QTEST_MAIN(SummaryTest)
