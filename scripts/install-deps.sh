@@ -9,7 +9,7 @@ packages=(
   libgif-dev libxlsxwriter-dev python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev time
   fonts-liberation fontconfig
-  poppler-utils bsdutils
+  poppler-utils bsdutils unzip
   xvfb xauth x11-utils libxcb1-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64

@@ -354,8 +354,8 @@ QString workbookFailure(lxw_error error, int systemError)
 }
 
 bool writeBook(const QString &path, std::span<const PersonSummary> people,
-    const std::vector<KeptRecord> &records, const PersonSummary *chartPerson, QString *error,
-    const Steps &steps = {})
+    const std::vector<KeptRecord> &records, bool withRecords, const PersonSummary *chartPerson,
+    QString *error, const Steps &steps = {})
 {
     const auto failed = [&](const QString &reason) {
         if (error)
@@ -396,7 +396,8 @@ bool writeBook(const QString &path, std::span<const PersonSummary> people,
             result = e;
     };
     keep(writeSummarySheet(book, formats, people));
-    keep(writeRecordsSheet(book, formats, records, steps));
+    if (withRecords)
+        keep(writeRecordsSheet(book, formats, records, steps));
     keep(writeTeamSheet(book, formats, people));
     if (chartPerson)
         keep(writeChartSheet(book, formats, *chartPerson));
@@ -431,9 +432,10 @@ const PersonSummary *findPerson(std::span<const PersonSummary> people, const QSt
 class WorkbookFile final : public JobOutput
 {
 public:
-    WorkbookFile(const QString &path, const QString &chartPerson)
+    WorkbookFile(const QString &path, const QString &chartPerson, bool withRecords)
         : JobOutput(WorkbookOutput, path)
         , m_chartPerson(chartPerson)
+        , m_withRecords(withRecords)
     { }
     bool open(QString *error) override
     {
@@ -443,7 +445,7 @@ public:
         }
         return true;
     }
-    bool wantsRecords() const override { return true; }
+    bool wantsRecords() const override { return m_withRecords; }
     void add(const RecordRow &row) override { m_records.push_back(keptRecord(row)); }
     bool commit(const JobContext &context, QString *error) override
     {
@@ -455,12 +457,13 @@ public:
         for (KeptRecord &record : m_records)
             record.repeat
                 = record.repeat || std::binary_search(repeated.begin(), repeated.end(), record.index);
-        return writeBook(path(), context.folder.people, m_records,
+        return writeBook(path(), context.folder.people, m_records, m_withRecords,
             findPerson(context.folder.people, m_chartPerson), error, { context.cancel, context.progress });
     }
 
 private:
     QString m_chartPerson;
+    bool m_withRecords;
     std::vector<KeptRecord> m_records;
 };
 
@@ -483,12 +486,12 @@ bool writeWorkbook(const QString &path, const WorkbookContent &content, QString 
     records.reserve(content.records.size());
     for (const RecordRow &row : content.records)
         records.push_back(keptRecord(row));
-    return writeBook(path, content.people, records, content.chartPerson, error);
+    return writeBook(path, content.people, records, true, content.chartPerson, error);
 }
 
-std::unique_ptr<JobOutput> workbookOutput(const QString &path, const QString &chartPerson)
+std::unique_ptr<JobOutput> workbookOutput(const QString &path, const QString &chartPerson, bool withRecords)
 {
-    return std::make_unique<WorkbookFile>(path, chartPerson);
+    return std::make_unique<WorkbookFile>(path, chartPerson, withRecords);
 }
 
 } // namespace korvel::summary

@@ -42,6 +42,8 @@ bool writeWorkbook(const QString &path, const WorkbookContent &content, QString 
 // The workbook as an output of a summary job ("xlsx"): it keeps the records
 // as they are read; the chart is of the person whose name chartPerson is
 // (folded as PersonFilter folds it), when among the people read.
-std::unique_ptr<JobOutput> workbookOutput(const QString &path, const QString &chartPerson = {});
+// Without records (figures merged from sites' data) it has no sheet "Записи".
+std::unique_ptr<JobOutput> workbookOutput(
+    const QString &path, const QString &chartPerson = {}, bool withRecords = true);
 
 } // namespace korvel::summary

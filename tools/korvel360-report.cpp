@@ -263,7 +263,8 @@ QString helpText()
     entry(QStringLiteral("--merge"),
         QStringLiteral("Вместо папок - файлы данных сводки (--summary-data) нескольких площадок: их числа "
                        "складываются, и по сумме пишутся сводка, таблицы и отчёты, как по всем записям "
-                       "вместе. Таблица записей, книга XLSX и план с --merge недоступны."));
+                       "вместе. Таблица записей и план с --merge недоступны, книга XLSX пишется без листа "
+                       "«Записи»."));
     entry(QStringLiteral("-h, --help"), QStringLiteral("Эта справка."));
     entry(QStringLiteral("-v, --version"), QStringLiteral("Версия программы."));
     text += QStringLiteral("\nАргументы:\n");
@@ -564,10 +565,8 @@ int main(int argc, char *argv[])
     }
 
     if (options.merge) {
-        // The workbook has a sheet of the records.
         for (const auto &[given, name] : { std::pair(&options.recordsCsv, "records-csv"),
-                 std::pair(&options.plan, "plan"), std::pair(&options.progressCsv, "progress-csv"),
-                 std::pair(&options.xlsx, "xlsx") }) {
+                 std::pair(&options.plan, "plan"), std::pair(&options.progressCsv, "progress-csv") }) {
             if (!given->isEmpty())
                 return usageError(
                     QStringLiteral("--%1 нельзя с --merge: в файлах данных сводки нет самих записей")
@@ -691,7 +690,7 @@ int main(int argc, char *argv[])
     if (!options.progressCsv.isEmpty())
         job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*plan)));
     if (!options.xlsx.isEmpty())
-        job.moreOutputs.push_back(summary::workbookOutput(options.xlsx, options.subject));
+        job.moreOutputs.push_back(summary::workbookOutput(options.xlsx, options.subject, !options.merge));
     if (!options.summaryData.isEmpty())
         job.moreOutputs.push_back(summary::siteDataOutput(options.summaryData, std::move(sites)));
     report::ReportFiles reportFiles;

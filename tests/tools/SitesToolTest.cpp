@@ -199,6 +199,19 @@ TEST_F(Sites, MergedFiguresGiveTheTablesAndTheReportOfAllTheRecords)
     EXPECT_TRUE(hasLine(one, colleagues));
     EXPECT_TRUE(hasLine(one, firstOfSubordinates));
 
+    // The workbook of merged figures has every sheet but the records'.
+    r = run({ QStringLiteral("--merge"), QStringLiteral("--xlsx"), QStringLiteral("merged.xlsx"),
+        QStringLiteral("A.csv"), QStringLiteral("B.csv") });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+        { QStringLiteral("-p"), at(QStringLiteral("merged.xlsx")), QStringLiteral("xl/workbook.xml") });
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString sheets = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(sheets.contains(QStringLiteral("\"Сводка\""))) << utf8(sheets);
+    EXPECT_TRUE(sheets.contains(QStringLiteral("\"Коллектив\""))) << utf8(sheets);
+    EXPECT_FALSE(sheets.contains(QStringLiteral("\"Записи\""))) << utf8(sheets);
+
     // Nothing of a single record: no assessor, no record's own ratings.
     const QByteArray data = readAll(at(QStringLiteral("A.csv")));
     EXPECT_FALSE(data.contains(QStringLiteral("Повторов").toUtf8()));
@@ -260,7 +273,6 @@ TEST_F(Sites, AFileThatIsNotSoundIsRefusedAndNothingIsWritten)
     } refusals[] = {
         { { QStringLiteral("--records-csv"), QStringLiteral("r.csv") }, "--records-csv нельзя с --merge" },
         { { QStringLiteral("--plan"), QStringLiteral("plan.csv") }, "--plan нельзя с --merge" },
-        { { QStringLiteral("--xlsx"), QStringLiteral("r.csv") }, "--xlsx нельзя с --merge" },
         { { QStringLiteral("--plan"), QStringLiteral("plan.csv"), QStringLiteral("--progress-csv"),
               QStringLiteral("p.csv") },
             "нельзя с --merge" },
