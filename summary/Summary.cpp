@@ -123,6 +123,7 @@ private:
 
 // One record of a person as far as the choice of the records that count
 // needs it: a few dozen bytes, where the record itself takes hundreds.
+// Forty bytes: the order is kept in five, so that nothing is padded.
 struct RecordEntry
 {
     // Whose record among the person's of the form: a hash of the assessor's
@@ -130,11 +131,20 @@ struct RecordEntry
     // the file's bytes (0: none, the record always counts).
     quint64 assessor = 0;
     qint64 moment = 0; // later is larger
-    qsizetype order = 0;
     std::array<session::Score, model::CompetencyCount> scores {};
+    quint32 orderLow = 0;
     quint16 depth = 0;
+    quint8 orderHigh = 0;
     qint8 form = session::NoForm;
+
+    qsizetype order() const { return qsizetype(orderHigh) << 32 | qsizetype(orderLow); }
+    void setOrder(qsizetype order)
+    {
+        orderLow = quint32(order);
+        orderHigh = quint8(order >> 32);
+    }
 };
+static_assert(sizeof(RecordEntry) == 40);
 
 struct PersonData
 {
@@ -147,10 +157,9 @@ struct PersonData
     // count once all are known (countRecords).
     std::vector<RecordEntry> entries;
     std::array<int, FormGroupCount> records {};
-    // On the heap, so that a person's figures can be let go one by one when
-    // the summaries are made.
-    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies
-        = std::make_unique<std::array<Tallies, FormGroupCount>>();
+    // Made only when the records are counted, and let go once the person is
+    // summed: never all people's at once.
+    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies;
     int noFormRecords = 0;
 };
 
@@ -164,18 +173,18 @@ void countRecords(PersonData &person, RepeatOrders *repeats)
 {
     std::vector<RecordEntry> &entries = person.entries;
     std::sort(entries.begin(), entries.end(), [](const RecordEntry &a, const RecordEntry &b) {
-        return std::tie(a.form, a.assessor, b.moment, a.depth, a.order)
-            < std::tie(b.form, b.assessor, a.moment, b.depth, b.order);
+        return std::make_tuple(a.form, a.assessor, b.moment, a.depth, a.order())
+            < std::make_tuple(b.form, b.assessor, a.moment, b.depth, b.order());
     });
     person.records = {};
-    *person.tallies = {};
+    person.tallies = std::make_unique<std::array<Tallies, FormGroupCount>>();
     person.noFormRecords = 0;
     const RecordEntry *counted = nullptr;
     for (const RecordEntry &entry : entries) {
         const bool alwaysCounts = entry.form == session::NoForm && entry.assessor == 0;
         if (counted && !alwaysCounts && counted->form == entry.form && counted->assessor == entry.assessor) {
             if (repeats)
-                repeats->emplace_back(entry.order, counted->order);
+                repeats->emplace_back(entry.order(), counted->order());
             continue;
         }
         counted = &entry;
@@ -428,7 +437,7 @@ void SummaryBuilder::add(
     person.jobs.add(spelling.job, source.order);
 
     RecordEntry entry;
-    entry.order = source.order;
+    entry.setOrder(source.order);
     entry.depth = quint16(std::clamp(source.depth, 0, 0xFFFF));
     entry.scores = record.scores;
     // A date counts from the start of its day, a file's time to the
