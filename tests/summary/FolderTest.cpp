@@ -4,6 +4,7 @@
 #include "SummaryFixtures.h"
 #include "model/Windows1251.h"
 #include "summary/Csv.h"
+#include "summary/FolderWalk.h"
 #include "summary/Summary.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,38 @@ TEST_F(FolderTest, AFileReachedThroughALinkCountsOnce)
     EXPECT_EQ(s.people[0].group(RaterGroup::Self).recordCount, 1);
     EXPECT_EQ(s.people[0].group(RaterGroup::Manager).recordCount, 1);
     EXPECT_EQ(s.people[1].hiddenRecordCount, 2);
+}
+
+// What the tool compares with its outputs before reading: links to files
+// deep in the tree, and with everyFile the files as well; never what a
+// linked folder holds, nor a link to nothing or to a folder.
+TEST_F(FolderTest, FilesOtherNamesMayReachAreFoundInEverySubfolder)
+{
+    makeMixedFolder();
+    ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("deep/er/est"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("notes.txt")), at(QStringLiteral("deep/er/est/to-notes.CRY"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("a/x.cry")), at(QStringLiteral("deep/to-x.cry"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("gone")), at(QStringLiteral("deep/er/to-nothing.cry"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("a")), at(QStringLiteral("deep/er/to-a.cry"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("a")), at(QStringLiteral("deep/er/linked-a"))));
+
+    const auto found = [&](bool everyFile, int threads) {
+        QStringList names;
+        for (const std::filesystem::path &p :
+            recordFilesOtherNamesMayReach(std::filesystem::path(QFile::encodeName(dir.path()).toStdString()),
+                everyFile, threads))
+            names << QDir(dir.path()).relativeFilePath(QFile::decodeName(p.c_str()));
+        return names;
+    };
+    const QStringList links { QStringLiteral("deep/er/est/to-notes.CRY"), QStringLiteral("deep/to-x.cry") };
+    const QStringList all { QStringLiteral(".hidden.cry"), QStringLiteral("a/b/y.CRY"), QStringLiteral("a/x.cry"),
+        QStringLiteral("c/empty.cry"), QStringLiteral("c/foreign.cry"), QStringLiteral("c/garbage.cry"),
+        QStringLiteral("deep/er/est/to-notes.CRY"), QStringLiteral("deep/to-x.cry"),
+        QStringLiteral("dir.cry/z.cry") };
+    for (const int threads : { 1, 4 }) {
+        EXPECT_EQ(found(false, threads), links) << threads;
+        EXPECT_EQ(found(true, threads), all) << threads;
+    }
 }
 
 // Entries named .cry that are no regular file are listed with the reason,
