@@ -376,12 +376,20 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
     std::vector<std::pair<qsizetype, qsizetype>> repeats;
     summary.people
         = takePeopleOfShards(reader.finish(), options, threads, summary.cancelled ? nullptr : &repeats);
-    summary.repeats.reserve(repeats.size());
-    for (const auto &[repeat, counted] : repeats) {
-        const qsizetype index = paths.indexOf(repeat);
-        summary.repeats.push_back(
-            { index, paths.path(bases, index), paths.path(bases, paths.indexOf(counted)) });
-    }
+    // Named on all cores: there may be tens of thousands of repeats.
+    summary.repeats.resize(repeats.size());
+    constexpr std::size_t RepeatsPerTask = 256;
+    parallelFor(
+        (repeats.size() + RepeatsPerTask - 1) / RepeatsPerTask,
+        [&](std::size_t task) {
+            const std::size_t end = std::min(repeats.size(), (task + 1) * RepeatsPerTask);
+            for (std::size_t i = task * RepeatsPerTask; i < end; ++i) {
+                const qsizetype index = paths.indexOf(repeats[i].first);
+                summary.repeats[i]
+                    = { index, paths.path(bases, index), paths.path(bases, paths.indexOf(repeats[i].second)) };
+            }
+        },
+        threads);
     return summary;
 }
 
