@@ -603,7 +603,26 @@ std::vector<PersonSummary> takePeopleOfParts(const std::vector<std::vector<Perso
             fronts.pop_back();
     }
 
-    std::vector<PersonSummary> result(order.size());
+    // Tens of megabytes, fresh from the system: a page fault every page,
+    // paid on all cores before the summaries are made in them, not one by
+    // one on this thread.
+    std::vector<PersonSummary> result;
+    result.reserve(order.size());
+    {
+        constexpr std::size_t Page = 4096;
+        char *const storage = reinterpret_cast<char *>(result.data());
+        const std::size_t bytes = order.size() * sizeof(PersonSummary);
+        constexpr std::size_t BytesPerTask = 256 * Page;
+        parallelFor(
+            (bytes + BytesPerTask - 1) / BytesPerTask,
+            [&](std::size_t task) {
+                const std::size_t end = std::min(bytes, (task + 1) * BytesPerTask);
+                for (std::size_t at = task * BytesPerTask; at < end; at += Page)
+                    storage[at] = 0;
+            },
+            threads);
+    }
+    result.resize(order.size());
     constexpr std::size_t PeoplePerTask = 64;
     const std::size_t tasks = (order.size() + PeoplePerTask - 1) / PeoplePerTask;
     std::vector<RepeatOrders> repeatsOfTasks(repeats ? tasks : 0);
