@@ -16,7 +16,7 @@
 namespace korvel::model {
 
 namespace {
-constexpr qsizetype BufferSize = 256 * 1024;
+constexpr qsizetype BufferSize = 1024 * 1024;
 // Written bytes that wake the background sync; a small file is only synced
 // by the commit.
 constexpr qint64 SyncStep = 8 * 1024 * 1024;
