@@ -439,6 +439,36 @@ TEST_F(FolderTest, CopiesInASubfolderCountOnceAndAreListedAsRepeats)
     EXPECT_EQ(two.repeats[0].index, 2); // after backup/c1.cry and backup/c2.cry
 }
 
+// Files that are no record among the records, a missing folder before them:
+// a repeat still names its own row and path and the record counted instead.
+TEST_F(FolderTest, RepeatsAmongUnreadableFilesNameTheirOwnRows)
+{
+    using namespace session;
+    const QString data = at(QStringLiteral("Данные"));
+    ASSERT_TRUE(writeRecord(data + QStringLiteral("/b.cry"), { ByClient, "Иванов", "Мастер", scores(3) }));
+    ASSERT_TRUE(writeRecord(data + QStringLiteral("/d.cry"), { ByManager, "Иванов", "Мастер", scores(9) }));
+    copyRecords(data, data + QStringLiteral("/z"));
+    for (const char *bad : { "/a.cry", "/c.cry", "/z/a.cry", "/z/c.cry", "/z/e.cry" })
+        ASSERT_TRUE(writeBytes(data + QString::fromUtf8(bad), "not a record"));
+
+    QStringList rows;
+    ReadCallbacks callbacks;
+    callbacks.record = [&](const RecordRow &row) { rows << row.relativePath; };
+    const FolderSummary s
+        = summarizeFolders({ at(QStringLiteral("missing")), data }, DefaultKey, {}, callbacks);
+    EXPECT_EQ(s.unreadable.size(), 6u);
+    ASSERT_EQ(rows,
+        QStringList({ QStringLiteral("b.cry"), QStringLiteral("d.cry"), QStringLiteral("z/b.cry"),
+            QStringLiteral("z/d.cry") }));
+    ASSERT_EQ(s.repeats.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const RepeatedRecord &r = s.repeats[i];
+        EXPECT_EQ(r.index, qsizetype(2 + i));
+        EXPECT_EQ(QDir::fromNativeSeparators(r.path), data + u'/' + rows[r.index]);
+        EXPECT_EQ(QDir::fromNativeSeparators(r.countedPath), data + u'/' + rows[qsizetype(i)]);
+    }
+}
+
 TEST_F(FolderTest, TheLatestRecordOfAnAssessorCountsByDateOrElseByFileTime)
 {
     using namespace session;
