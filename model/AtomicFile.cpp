@@ -8,8 +8,8 @@
 #include <QStorageInfo>
 
 #include <atomic>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 

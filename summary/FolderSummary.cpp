@@ -383,14 +383,13 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
     // Named on all cores: there may be tens of thousands of repeats.
     summary.repeats.resize(repeats.size());
     constexpr std::size_t RepeatsPerTask = 256;
-    parallelFor(
-        (repeats.size() + RepeatsPerTask - 1) / RepeatsPerTask,
+    parallelFor((repeats.size() + RepeatsPerTask - 1) / RepeatsPerTask,
         [&](std::size_t task) {
             const std::size_t end = std::min(repeats.size(), (task + 1) * RepeatsPerTask);
             for (std::size_t i = task * RepeatsPerTask; i < end; ++i) {
                 const qsizetype index = paths.indexOf(repeats[i].first);
-                summary.repeats[i]
-                    = { index, paths.path(bases, index), paths.path(bases, paths.indexOf(repeats[i].second)) };
+                summary.repeats[i] = { index, paths.path(bases, index),
+                    paths.path(bases, paths.indexOf(repeats[i].second)) };
             }
         },
         threads);

@@ -109,8 +109,8 @@ std::vector<std::filesystem::path> recordFilesOtherNamesMayReach(
             level.size(),
             [&](std::size_t i) {
                 std::error_code error;
-                for (std::filesystem::directory_iterator it(
-                         level[i], std::filesystem::directory_options::skip_permission_denied, error),
+                for (std::filesystem::directory_iterator
+                         it(level[i], std::filesystem::directory_options::skip_permission_denied, error),
                      end;
                      !error && it != end; it.increment(error)) {
                     std::error_code kindError;

@@ -613,8 +613,7 @@ std::vector<PersonSummary> takePeopleOfParts(const std::vector<std::vector<Perso
         char *const storage = reinterpret_cast<char *>(result.data());
         const std::size_t bytes = order.size() * sizeof(PersonSummary);
         constexpr std::size_t BytesPerTask = 256 * Page;
-        parallelFor(
-            (bytes + BytesPerTask - 1) / BytesPerTask,
+        parallelFor((bytes + BytesPerTask - 1) / BytesPerTask,
             [&](std::size_t task) {
                 const std::size_t end = std::min(bytes, (task + 1) * BytesPerTask);
                 for (std::size_t at = task * BytesPerTask; at < end; at += Page)

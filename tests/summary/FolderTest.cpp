@@ -164,17 +164,16 @@ TEST_F(FolderTest, FilesOtherNamesMayReachAreFoundInEverySubfolder)
 
     const auto found = [&](bool everyFile, int threads) {
         QStringList names;
-        for (const std::filesystem::path &p :
-            recordFilesOtherNamesMayReach(std::filesystem::path(QFile::encodeName(dir.path()).toStdString()),
-                everyFile, threads))
+        for (const std::filesystem::path &p : recordFilesOtherNamesMayReach(
+                 std::filesystem::path(QFile::encodeName(dir.path()).toStdString()), everyFile, threads))
             names << QDir(dir.path()).relativeFilePath(QFile::decodeName(p.c_str()));
         return names;
     };
     const QStringList links { QStringLiteral("deep/er/est/to-notes.CRY"), QStringLiteral("deep/to-x.cry") };
-    const QStringList all { QStringLiteral(".hidden.cry"), QStringLiteral("a/b/y.CRY"), QStringLiteral("a/x.cry"),
-        QStringLiteral("c/empty.cry"), QStringLiteral("c/foreign.cry"), QStringLiteral("c/garbage.cry"),
-        QStringLiteral("deep/er/est/to-notes.CRY"), QStringLiteral("deep/to-x.cry"),
-        QStringLiteral("dir.cry/z.cry") };
+    const QStringList all { QStringLiteral(".hidden.cry"), QStringLiteral("a/b/y.CRY"),
+        QStringLiteral("a/x.cry"), QStringLiteral("c/empty.cry"), QStringLiteral("c/foreign.cry"),
+        QStringLiteral("c/garbage.cry"), QStringLiteral("deep/er/est/to-notes.CRY"),
+        QStringLiteral("deep/to-x.cry"), QStringLiteral("dir.cry/z.cry") };
     for (const int threads : { 1, 4 }) {
         EXPECT_EQ(found(false, threads), links) << threads;
         EXPECT_EQ(found(true, threads), all) << threads;
