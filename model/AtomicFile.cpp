@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -21,10 +22,12 @@
 namespace korvel::model {
 
 namespace {
-constexpr qsizetype BufferSize = 256 * 1024;
+constexpr qsizetype BufferSize = 1024 * 1024;
 // Written bytes that wake the background sync; a small file is only synced
 // by the commit.
 constexpr qint64 SyncStep = 8 * 1024 * 1024;
+// A file at least this large that is replaced is let go on a thread.
+constexpr qint64 LargeReplacedFile = 8 * 1024 * 1024;
 
 std::atomic<FileDataSync> fileDataSync { nullptr };
 } // namespace
@@ -215,7 +218,21 @@ bool AtomicFileWriter::commit()
     if (m_file.size() != m_total)
         return fail(QStringLiteral("на диске записано %1 байт из %2").arg(m_file.size()).arg(m_total));
     m_open = false;
-    if (!m_file.commit()) {
+#ifndef Q_OS_WIN
+    // The file replaced lets go of its pages when the last handle to it
+    // closes, which would be the rename, while the caller waits: for a table
+    // of tens of megabytes as long as writing a good part of it. A handle
+    // kept open moves that onto a thread of its own.
+    std::FILE *replaced = nullptr;
+    if (const QFileInfo target(m_file.fileName()); target.isFile() && target.size() >= LargeReplacedFile)
+        replaced = std::fopen(QFile::encodeName(target.absoluteFilePath()).constData(), "rb");
+#endif
+    const bool committed = m_file.commit();
+#ifndef Q_OS_WIN
+    if (replaced)
+        std::thread([replaced] { std::fclose(replaced); }).detach();
+#endif
+    if (!committed) {
         m_failed = true;
         m_error = m_file.errorString();
         return false;

@@ -376,7 +376,7 @@ bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &peop
     // Made in blocks of people on all cores, a wave of blocks at a time, and
     // written in their order: one wave is written while the next is made,
     // and the table of tens of thousands of people is never held whole.
-    constexpr std::size_t PeoplePerBlock = 32;
+    constexpr std::size_t PeoplePerBlock = 8;
     const int threads = std::max(1, QThread::idealThreadCount());
     const std::size_t blocksPerWave = std::size_t(threads);
     const std::size_t peoplePerWave = blocksPerWave * PeoplePerBlock;

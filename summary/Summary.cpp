@@ -129,6 +129,7 @@ private:
 
 // One record of a person as far as the choice of the records that count
 // needs it: a few dozen bytes, where the record itself takes hundreds.
+// Forty bytes: the order is kept in five, so that nothing is padded.
 struct RecordEntry
 {
     // Whose record among the person's of the form: a hash of the assessor's
@@ -136,11 +137,20 @@ struct RecordEntry
     // the file's bytes (0: none, the record always counts).
     quint64 assessor = 0;
     qint64 moment = 0; // later is larger
-    qsizetype order = 0;
     std::array<session::Score, model::CompetencyCount> scores {};
+    quint32 orderLow = 0;
     quint16 depth = 0;
+    quint8 orderHigh = 0;
     qint8 form = session::NoForm;
+
+    qsizetype order() const { return qsizetype(orderHigh) << 32 | qsizetype(orderLow); }
+    void setOrder(qsizetype order)
+    {
+        orderLow = quint32(order);
+        orderHigh = quint8(order >> 32);
+    }
 };
+static_assert(sizeof(RecordEntry) == 40);
 
 struct PersonData
 {
@@ -153,8 +163,8 @@ struct PersonData
     // count once all are known (countRecords).
     std::vector<RecordEntry> entries;
     std::array<int, FormGroupCount> records {};
-    // Made only when the person is summed (countRecords) and let go right
-    // after: tens of thousands of people never hold their tallies at once.
+    // Made only when the records are counted, and let go once the person is
+    // summed: never all people's at once.
     std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies;
     int noFormRecords = 0;
     // Figures summed elsewhere, added to those of the entries.
@@ -177,8 +187,8 @@ void countRecords(PersonData &person, RepeatOrders *repeats)
 {
     std::vector<RecordEntry> &entries = person.entries;
     std::sort(entries.begin(), entries.end(), [](const RecordEntry &a, const RecordEntry &b) {
-        return std::tie(a.form, a.assessor, b.moment, a.depth, a.order)
-            < std::tie(b.form, b.assessor, a.moment, b.depth, b.order);
+        return std::make_tuple(a.form, a.assessor, b.moment, a.depth, a.order())
+            < std::make_tuple(b.form, b.assessor, a.moment, b.depth, b.order());
     });
     person.records = {};
     person.tallies = std::make_unique<std::array<Tallies, FormGroupCount>>();
@@ -188,7 +198,7 @@ void countRecords(PersonData &person, RepeatOrders *repeats)
         const bool alwaysCounts = entry.form == session::NoForm && entry.assessor == 0;
         if (counted && !alwaysCounts && counted->form == entry.form && counted->assessor == entry.assessor) {
             if (repeats)
-                repeats->emplace_back(entry.order, counted->order);
+                repeats->emplace_back(entry.order(), counted->order());
             continue;
         }
         counted = &entry;
@@ -449,7 +459,7 @@ void SummaryBuilder::add(
     person.jobs.add(spelling.job, source.order);
 
     RecordEntry entry;
-    entry.order = source.order;
+    entry.setOrder(source.order);
     entry.depth = quint16(std::clamp(source.depth, 0, 0xFFFF));
     entry.scores = record.scores;
     // A date counts from the start of its day, a file's time to the
@@ -654,7 +664,25 @@ std::vector<PersonSummary> takePeopleOfParts(const std::vector<std::vector<Perso
             fronts.pop_back();
     }
 
-    std::vector<PersonSummary> result(order.size());
+    // Tens of megabytes, fresh from the system: a page fault every page,
+    // paid on all cores before the summaries are made in them, not one by
+    // one on this thread.
+    std::vector<PersonSummary> result;
+    result.reserve(order.size());
+    {
+        constexpr std::size_t Page = 4096;
+        char *const storage = reinterpret_cast<char *>(result.data());
+        const std::size_t bytes = order.size() * sizeof(PersonSummary);
+        constexpr std::size_t BytesPerTask = 256 * Page;
+        parallelFor((bytes + BytesPerTask - 1) / BytesPerTask,
+            [&](std::size_t task) {
+                const std::size_t end = std::min(bytes, (task + 1) * BytesPerTask);
+                for (std::size_t at = task * BytesPerTask; at < end; at += Page)
+                    storage[at] = 0;
+            },
+            threads);
+    }
+    result.resize(order.size());
     constexpr std::size_t PeoplePerTask = 64;
     const std::size_t tasks = (order.size() + PeoplePerTask - 1) / PeoplePerTask;
     std::vector<RepeatOrders> repeatsOfTasks(repeats ? tasks : 0);

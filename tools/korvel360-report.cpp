@@ -6,6 +6,7 @@
 #include "records/ProgramSettings.h"
 #include "report/ReportFonts.h"
 #include "report/ReportJob.h"
+#include "summary/FolderWalk.h"
 #include "summary/Plan.h"
 #include "summary/SiteData.h"
 #include "summary/Team.h"
@@ -406,20 +407,6 @@ bool sameExistingFile(const QString &a, const QString &b)
     return std::filesystem::equivalent(fileSystemPath(a), fileSystemPath(b), error) && !error;
 }
 
-// ".cry" in any case, as the walk of the records takes them.
-bool hasRecordExtension(const std::filesystem::path &file)
-{
-    const auto &name = file.native();
-    constexpr std::string_view extension = ".cry";
-    if (name.size() < extension.size())
-        return false;
-    return std::equal(extension.begin(), extension.end(), name.end() - std::ptrdiff_t(extension.size()),
-        [](char wanted, auto c) {
-            using Char = decltype(c);
-            return c == Char(wanted) || (wanted >= 'a' && c == Char(wanted - 'a' + 'A'));
-        });
-}
-
 struct Output
 {
     QLatin1StringView option;
@@ -490,18 +477,12 @@ bool outputsUsable(const std::vector<Output> &outputs, const QStringList &folder
     for (const QString &folder : folders) {
         if (regular.empty())
             break;
-        std::error_code error;
-        std::filesystem::recursive_directory_iterator it(
-            fileSystemPath(folder), std::filesystem::directory_options::skip_permission_denied, error);
-        for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            std::error_code kindError;
-            if ((!hardLinked && !it->is_symlink(kindError)) || !hasRecordExtension(it->path())
-                || !it->is_regular_file(kindError))
-                continue;
+        for (const std::filesystem::path &record :
+            summary::recordFilesOtherNamesMayReach(fileSystemPath(folder), hardLinked)) {
             for (const std::size_t i : regular) {
                 std::error_code sameError;
                 if (!refused[i]
-                    && std::filesystem::equivalent(it->path(), fileSystemPath(outputs[i].path), sameError)) {
+                    && std::filesystem::equivalent(record, fileSystemPath(outputs[i].path), sameError)) {
                     refused[i] = true;
                     readByTheRun(outputs[i]);
                     usable = false;
