@@ -220,6 +220,31 @@ void BM_ToolSummaryCsv(benchmark::State &state)
 }
 BENCHMARK(BM_ToolSummaryCsv)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same run with the table on a file system in memory (tmpfs), where a
+// sync has nothing to wait for: the run without its final sync, which
+// on a disk may take a good part of the time.
+void BM_ToolSummaryCsvWithoutSync(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.ok)
+        return state.SkipWithError("no records");
+    QTemporaryDir memory(QStringLiteral("/dev/shm/korvel-bench-XXXXXX"));
+    if (!memory.isValid())
+        return state.SkipWithError("no /dev/shm");
+    const QByteArray out = QFile::encodeName(memory.filePath(QStringLiteral("summary.csv")));
+    const QByteArray config = QFile::encodeName(f.empty.path());
+    const QByteArray sizeFile = QFile::encodeName(memory.filePath(QStringLiteral("peak.txt")));
+    long peak = 0;
+    for (auto _ : state) {
+        peak = runTool({ "--summary-csv", out, QFile::encodeName(f.folder) }, config, sizeFile);
+        if (peak < 0)
+            return state.SkipWithError("korvel360-report (under /usr/bin/time) failed");
+    }
+    state.SetItemsProcessed(state.iterations() * f.count);
+    state.counters["peak_MiB"] = double(peak) / 1024;
+}
+BENCHMARK(BM_ToolSummaryCsvWithoutSync)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Both tables: the records table's rows wait in a file beside it until the
 // repeats are known.
 void BM_ToolBothCsv(benchmark::State &state)

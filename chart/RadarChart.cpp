@@ -120,7 +120,7 @@ SpokePoints pointsAtRadii(QPoint centre, const std::array<double, SpokeCount> &r
     return points;
 }
 
-SpokePoints drawChartRings(Canvas &canvas, QPoint centre)
+SpokePoints drawChartRings(Canvas &canvas, QPoint centre, RingNumbers numbers)
 {
     SpokePoints points;
     for (int n = 1; n <= RingCount; ++n) {
@@ -134,9 +134,11 @@ SpokePoints drawChartRings(Canvas &canvas, QPoint centre)
         setChartFont(canvas, TextPoints);
 
         // The numbers go first so the ring's line stays whole over their cells.
-        const QString number = QString::number(n);
+        const QString number = QString::number(numbers == RingNumbers::Levels ? n : 2 * n - 1);
+        // The number left of the ring's right end ends where a single digit does.
+        const int extraDigits = static_cast<int>(number.size()) - 1;
         canvas.textOut(points[0].x() + 1, points[0].y(), number);
-        canvas.textOut(points[4].x() - 10, points[4].y() - 2, number);
+        canvas.textOut(points[4].x() - 10 - 8 * extraDigits, points[4].y() - 2, number);
         canvas.textOut(points[8].x() + 1, points[8].y() - 15, number);
         canvas.textOut(points[12].x() + 3, points[12].y() - 2, number);
 

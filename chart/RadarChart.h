@@ -46,7 +46,12 @@ SpokePoints pointsAtRadii(QPoint centre, const std::array<double, SpokeCount> &r
 // solid), giving the ring-7 points; then the spokes out to those points
 // (pen black, width 2, solid) with the competency names at their ends. Both
 // write their texts in "Courier New" 10 points, black, on the brush colour.
-SpokePoints drawChartRings(Canvas &canvas, QPoint centre);
+// The rings' numbers: the levels of the behaviour statements, 1..7, as the
+// chart of a record has them; or, for a chart of means, which the tables
+// give on the 13-position scale, the position each ring stands for: ring n
+// lies at 15 * (2n - 1 + 1), so it reads 2n - 1 (1, 3, ..., 13).
+enum class RingNumbers { Levels, ScalePositions };
+SpokePoints drawChartRings(Canvas &canvas, QPoint centre, RingNumbers numbers = RingNumbers::Levels);
 void drawChartSpokes(Canvas &canvas, QPoint centre, const SpokePoints &ring7);
 
 // Draws the whole chart of the session on a W x H canvas: background, rings

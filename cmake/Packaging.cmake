@@ -54,8 +54,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so shlibdeps cannot see them: the metric twins of the
-# window's fonts, and the Russian texts of Qt's own dialogs.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# window's fonts, and the Russian texts of Qt's own dialogs. The workbook's
+# library is linked shared: named here as well, shlibdeps adds its version.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libxlsxwriter4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

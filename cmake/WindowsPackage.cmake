@@ -7,6 +7,7 @@
 
 set(KORVEL_QT_LICENSES "" CACHE PATH "Qt's licence texts")
 set(KORVEL_GIF_LICENSES "" CACHE PATH "giflib's licence texts")
+set(KORVEL_XLSXWRITER_LICENSES "" CACHE PATH "libxlsxwriter's licence texts, zlib's in zlib/")
 set(KORVEL_FONTS "" CACHE PATH "the Liberation fonts for the zip and their licence")
 
 set(korvel_package_name ${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64)
@@ -34,6 +35,8 @@ function(korvel_add_windows_package)
     korvel_read_version("${KORVEL_QT_LICENSES}" qt_source)
     korvel_read_version("${KORVEL_GIF_LICENSES}" gif_source)
     korvel_read_version("${KORVEL_FONTS}/licenses" fonts_package)
+    korvel_read_version("${KORVEL_XLSXWRITER_LICENSES}" xlsx_source)
+    korvel_read_version("${KORVEL_XLSXWRITER_LICENSES}/zlib" zlib_source)
     set(notice ${PROJECT_BINARY_DIR}/package/LICENSES.txt)
     file(WRITE ${notice}
         "KORVEL.360 for Windows links these libraries statically and brings these fonts:\r\n\r\n"
@@ -45,6 +48,14 @@ function(korvel_add_windows_package)
         "giflib, under the MIT licence: giflib/COPYING.\r\n"
         "Source: Debian source package giflib ${gif_source}, "
         "https://deb.debian.org/debian/pool/main/g/giflib/ (upstream: https://sourceforge.net/projects/giflib/).\r\n\r\n"
+        "libxlsxwriter with its minizip, tmpfileplus and md5, under the FreeBSD licence and theirs: "
+        "libxlsxwriter/License.txt.\r\n"
+        "Source: Debian source package libxlsxwriter ${xlsx_source}, "
+        "https://deb.debian.org/debian/pool/main/libx/libxlsxwriter/ "
+        "(upstream: https://github.com/jmcnamara/libxlsxwriter).\r\n\r\n"
+        "zlib, under the zlib licence: libxlsxwriter/zlib/debian-copyright.\r\n"
+        "Source: Debian source package zlib ${zlib_source}, "
+        "https://deb.debian.org/debian/pool/main/z/zlib/ (upstream: https://zlib.net/).\r\n\r\n"
         "The fonts in fonts/ (Liberation Serif and Liberation Mono, version 2), "
         "under the SIL Open Font License version 1.1: Liberation/debian-copyright.\r\n"
         "Source: Debian package fonts-liberation2 ${fonts_package}, "
@@ -60,12 +71,14 @@ function(korvel_add_windows_package)
         COMMAND ${CMAKE_COMMAND} -E make_directory
             ${korvel_package_stage}/Данные ${korvel_package_stage}/Результаты
             ${korvel_package_stage}/licenses/Qt ${korvel_package_stage}/licenses/giflib
-            ${korvel_package_stage}/licenses/Liberation ${korvel_package_stage}/fonts)
+            ${korvel_package_stage}/licenses/Liberation ${korvel_package_stage}/licenses/libxlsxwriter
+            ${korvel_package_stage}/fonts)
     foreach(program ${programs})
         list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${korvel_package_stage}/)
     endforeach()
-    if(NOT IS_DIRECTORY "${KORVEL_QT_LICENSES}" OR NOT IS_DIRECTORY "${KORVEL_GIF_LICENSES}")
-        message(STATUS "No licence folders of Qt and giflib given: no Windows zip")
+    if(NOT IS_DIRECTORY "${KORVEL_QT_LICENSES}" OR NOT IS_DIRECTORY "${KORVEL_GIF_LICENSES}"
+        OR NOT IS_DIRECTORY "${KORVEL_XLSXWRITER_LICENSES}")
+        message(STATUS "No licence folders of Qt, giflib and libxlsxwriter given: no Windows zip")
         return()
     endif()
     if(NOT IS_DIRECTORY "${KORVEL_FONTS}/fonts" OR NOT IS_DIRECTORY "${KORVEL_FONTS}/licenses")
@@ -82,10 +95,14 @@ function(korvel_add_windows_package)
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_QT_LICENSES} ${korvel_package_stage}/licenses/Qt
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_GIF_LICENSES} ${korvel_package_stage}/licenses/giflib
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_FONTS}/licenses ${korvel_package_stage}/licenses/Liberation
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_XLSXWRITER_LICENSES}
+            ${korvel_package_stage}/licenses/libxlsxwriter
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_FONTS}/fonts ${korvel_package_stage}/fonts
         COMMAND ${CMAKE_COMMAND} -E rm -f ${korvel_package_stage}/licenses/Qt/debian-version
             ${korvel_package_stage}/licenses/giflib/debian-version
-            ${korvel_package_stage}/licenses/Liberation/debian-version)
+            ${korvel_package_stage}/licenses/Liberation/debian-version
+            ${korvel_package_stage}/licenses/libxlsxwriter/debian-version
+            ${korvel_package_stage}/licenses/libxlsxwriter/zlib/debian-version)
     # UTF-8 names in the zip, for "Данные" and "Результаты".
     list(APPEND commands
         COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${KORVEL_ZIP} -q -r -X ${korvel_package_zip} ${korvel_package_name}

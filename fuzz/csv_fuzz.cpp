@@ -13,7 +13,11 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,13 +47,12 @@ bool hasField(const fuzz::CsvRecord &record, const QString &text)
         record.begin(), record.end(), [&](const QByteArray &field) { return readsBackAs(text, field); });
 }
 
-// The scores as a run of fields side by side, wherever the run begins.
-bool hasScores(const fuzz::CsvRecord &record, const std::array<session::Score, 16> &scores)
+// The column whose header is the title: there must be exactly one.
+std::size_t columnOf(const fuzz::CsvRecord &header, QStringView title)
 {
-    std::vector<QByteArray> run;
-    for (session::Score s : scores)
-        run.push_back(QByteArray::number(int(s)));
-    return std::search(record.begin(), record.end(), run.begin(), run.end()) != record.end();
+    const QByteArray field = title.toUtf8();
+    fuzz::check(std::count(header.begin(), header.end(), field) == 1);
+    return std::size_t(std::find(header.begin(), header.end(), field) - header.begin());
 }
 
 // The body after the byte order mark, read as records of the header's width.
@@ -110,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         for (session::Score &s : r.scores)
             s = input.ConsumeIntegralInRange<session::Score>(0, records::MaxScore);
+        row.index = i;
+        row.repeat = input.ConsumeBool();
         rows.push_back(std::move(row));
     }
 
@@ -128,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         file += summary::recordsCsvRow(row);
     const std::vector<fuzz::CsvRecord> table = readTable(file);
     fuzz::check(table.size() == rows.size() + 1);
+    std::array<std::size_t, model::CompetencyCount> scoreColumns {};
+    for (int c = 0; c < model::CompetencyCount; ++c)
+        scoreColumns[std::size_t(c)] = columnOf(table.front(), model::competencyTitle(c));
+    const std::size_t repeatColumn = columnOf(table.front(), u"Повтор");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const fuzz::CsvRecord &written = table[i + 1];
         const records::LoadedRecord &r = rows[i].record;
@@ -139,29 +148,71 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzz::check(hasField(written, r.assessorName));
             fuzz::check(hasField(written, r.assessorJob));
         }
-        fuzz::check(hasScores(written, r.scores));
+        // Not rated is an empty field: a spreadsheet's average would count a 0.
+        for (std::size_t c = 0; c < r.scores.size(); ++c)
+            fuzz::check(
+                written[scoreColumns[c]] == (r.scores[c] ? QByteArray::number(int(r.scores[c])) : ""));
+        fuzz::check(written[repeatColumn] == (rows[i].repeat ? QStringLiteral("да").toUtf8() : ""));
     }
 
-    // The summary table: every record names a person of the summary, and
-    // every row of the table names one of them.
+    // The same table row by row through a file, the repeats named at the
+    // end: a row is a repeat when its flag or the list says so.
+    {
+        static const QTemporaryDir dir;
+        fuzz::check(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("records.csv"));
+        std::vector<summary::RepeatedRecord> repeats;
+        QByteArray expected = summary::recordsCsvHeader();
+        for (summary::RecordRow row : rows) {
+            if (input.ConsumeBool()) {
+                repeats.push_back({ row.index, row.relativePath, {} });
+                row.repeat = true;
+            }
+            expected += summary::recordsCsvRow(row);
+        }
+        summary::RecordsCsvWriter writer(path);
+        fuzz::check(writer.open());
+        for (const summary::RecordRow &row : rows)
+            fuzz::check(writer.add(row));
+        fuzz::check(writer.commit(repeats));
+        QFile written(path);
+        fuzz::check(written.open(QIODevice::ReadOnly) && written.readAll() == expected);
+    }
+
+    // The summary table: a row for every cell of a shown group but the
+    // hidden ones, and no other row.
     summary::SummaryBuilder builder(options);
     for (const summary::RecordRow &row : rows)
         builder.add(row.record);
     const std::vector<summary::PersonSummary> people = builder.people();
     const std::vector<fuzz::CsvRecord> sums = readTable(summary::summaryCsv(people));
-    for (std::size_t i = 1; i < sums.size(); ++i) {
-        fuzz::check(std::any_of(people.begin(), people.end(), [&](const summary::PersonSummary &p) {
-            return hasField(sums[i], p.subjectName) && hasField(sums[i], p.subjectJob);
-        }));
-    }
+    std::vector<bool> used(sums.size(), false);
+    std::size_t cells = 0;
     for (const summary::PersonSummary &p : people) {
-        const bool anyShown = std::any_of(
-            p.groups.begin(), p.groups.end(), [](const summary::GroupFigures &g) { return g.shown(); });
-        if (!anyShown)
-            continue;
-        fuzz::check(std::any_of(sums.begin() + 1, sums.end(), [&](const fuzz::CsvRecord &r) {
-            return hasField(r, p.subjectName) && hasField(r, p.subjectJob);
-        }));
+        for (int g = 0; g < summary::RaterGroupCount; ++g) {
+            const summary::GroupFigures &group = p.groups[std::size_t(g)];
+            for (int c = 0; c < model::CompetencyCount; ++c) {
+                const summary::CompetencyFigures &f = group.competencies[std::size_t(c)];
+                if (!group.shown() || f.hidden)
+                    continue;
+                ++cells;
+                // The first row of the cell not taken yet: the people come in
+                // the table's order, so two whose name and job are swapped
+                // each find their own.
+                const QString number = QString::number(c + 1);
+                const QString n = QString::number(f.count);
+                std::size_t i = 1;
+                while (i < sums.size()
+                    && (used[i] || !hasField(sums[i], p.subjectName) || !hasField(sums[i], p.subjectJob)
+                        || !hasField(sums[i], summary::raterGroupName(summary::RaterGroup(g)))
+                        || !hasField(sums[i], model::competencyTitle(c)) || !hasField(sums[i], number)
+                        || !hasField(sums[i], n)))
+                    ++i;
+                fuzz::check(i < sums.size());
+                used[i] = true;
+            }
+        }
     }
+    fuzz::check(sums.size() == cells + 1);
     return 0;
 }

@@ -5,20 +5,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace korvel::model {
 
 namespace {
-constexpr qsizetype BufferSize = 256 * 1024;
+constexpr qsizetype BufferSize = 1024 * 1024;
 // Written bytes that wake the background sync; a small file is only synced
 // by the commit.
 constexpr qint64 SyncStep = 8 * 1024 * 1024;
+// A file at least this large that is replaced is let go on a thread.
+constexpr qint64 LargeReplacedFile = 8 * 1024 * 1024;
 
 std::atomic<FileDataSync> fileDataSync { nullptr };
 } // namespace
@@ -209,7 +218,21 @@ bool AtomicFileWriter::commit()
     if (m_file.size() != m_total)
         return fail(QStringLiteral("на диске записано %1 байт из %2").arg(m_file.size()).arg(m_total));
     m_open = false;
-    if (!m_file.commit()) {
+#ifndef Q_OS_WIN
+    // The file replaced lets go of its pages when the last handle to it
+    // closes, which would be the rename, while the caller waits: for a table
+    // of tens of megabytes as long as writing a good part of it. A handle
+    // kept open moves that onto a thread of its own.
+    std::FILE *replaced = nullptr;
+    if (const QFileInfo target(m_file.fileName()); target.isFile() && target.size() >= LargeReplacedFile)
+        replaced = std::fopen(QFile::encodeName(target.absoluteFilePath()).constData(), "rb");
+#endif
+    const bool committed = m_file.commit();
+#ifndef Q_OS_WIN
+    if (replaced)
+        std::thread([replaced] { std::fclose(replaced); }).detach();
+#endif
+    if (!committed) {
         m_failed = true;
         m_error = m_file.errorString();
         return false;
@@ -297,6 +320,119 @@ NewFileOutcome writeNewFileAtomically(const QString &path, QByteArrayView bytes,
     if (QFileInfo(path).size() == 0)
         QFile::remove(path);
     return failed(why);
+}
+
+namespace {
+
+// The file a write of path replaces: through a link, the file it leads to.
+QString replacedFile(const QString &path)
+{
+    const QFileInfo target(path);
+    if (target.isSymLink() && target.exists())
+        return target.canonicalFilePath();
+    return target.absoluteFilePath();
+}
+
+std::filesystem::path nativePath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+} // namespace
+
+QString claimTemporaryBeside(const QString &path, QString *reason)
+{
+    const auto failed = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return QString();
+    };
+    if (const QString problem = writeProblem(path); !problem.isEmpty())
+        return failed(problem);
+    // A device or a pipe is written into from a temporary file elsewhere.
+    const QFileInfo target(path);
+    const QString base = target.exists() && !target.isFile()
+        ? QDir(QDir::tempPath()).filePath(QStringLiteral("korvel360"))
+        : replacedFile(path);
+    for (int attempt = 0;; ++attempt) {
+        // Created as a new file, so that it gets the rights of a new file and
+        // never takes another writer's name.
+        const QString name = base
+            + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        QFile claim(name);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (attempt >= 16 || !QFileInfo::exists(name))
+            return failed(claim.errorString());
+    }
+}
+
+bool commitWrittenFile(const QString &written, const QString &path, QString *reason)
+{
+    const auto failed = [&](const QString &why) {
+        QFile::remove(written);
+        if (reason)
+            *reason = why.isEmpty() ? QStringLiteral("неизвестная ошибка записи") : why;
+        return false;
+    };
+    if (const QString problem = writeProblem(path); !problem.isEmpty())
+        return failed(problem);
+    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+        QFile file(written);
+        if (!file.open(QIODevice::ReadOnly))
+            return failed(file.errorString());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return failed(file.errorString());
+        file.close();
+        QString why;
+        if (!writeFileAtomically(path, bytes, &why))
+            return failed(why);
+        QFile::remove(written);
+        return true;
+    }
+    const QString replaced = replacedFile(path);
+    {
+        QFile file(written);
+        if (!file.open(QIODevice::ReadWrite))
+            return failed(file.errorString());
+        if (const FileDataSync sync = fileDataSync.load(); sync && !sync(file.handle()))
+            return failed(QStringLiteral("записанное не удалось сохранить на диске"));
+        // The old file's rights stay with the name, as a rewrite keeps them.
+        if (QFileInfo::exists(replaced))
+            file.setPermissions(QFile::permissions(replaced));
+    }
+    std::error_code error;
+    std::filesystem::rename(nativePath(written), nativePath(replaced), error);
+    if (error)
+        return failed(QString::fromLocal8Bit(error.message()));
+    return true;
+}
+
+QByteArray narrowFileName(const QString &path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+#ifdef Q_OS_WIN
+    const QByteArray local = native.toLocal8Bit();
+    if (QString::fromLocal8Bit(local) == native)
+        return local;
+    const std::wstring wide = native.toStdWString();
+    const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (size == 0)
+        return local;
+    std::wstring shortName(size, L'\0');
+    const DWORD length = GetShortPathNameW(wide.c_str(), shortName.data(), size);
+    if (length == 0 || length >= size)
+        return local;
+    shortName.resize(length);
+    return QString::fromStdWString(shortName).toLocal8Bit();
+#else
+    return QFile::encodeName(native);
+#endif
 }
 
 } // namespace korvel::model

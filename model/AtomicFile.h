@@ -89,6 +89,18 @@ QString writeFailureMessage(const QString &path, const QString &reason);
 // given) holds the reason without the path; the caller names the file.
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, QString *reason);
 
+// For a library that writes only to a file name: claimTemporaryBeside gives
+// a new empty file beside the file that a write of path replaces (a link's
+// target), for the library to write; commitWrittenFile then puts it in
+// place of path as AtomicFileWriter::commit does, or removes it and gives
+// *reason (when given) on a failure, the old file left as it was.
+QString claimTemporaryBeside(const QString &path, QString *reason);
+bool commitWrittenFile(const QString &written, const QString &path, QString *reason);
+// The name of an existing file or folder as a C library that opens files by
+// narrow names takes it: on Windows, whose narrow names are in the ANSI code
+// page, its short name when the long one does not fit that page.
+QByteArray narrowFileName(const QString &path);
+
 enum class NewFileOutcome { Written, NameTaken, Failed };
 
 // Writes bytes to path as a new file only, never over a file that is there,

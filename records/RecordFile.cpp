@@ -106,6 +106,9 @@ bool hasLineBreak(QByteArrayView text)
     return text.contains('\r') || text.contains('\n');
 }
 
+RecordOpenResult recordOfLetters(
+    QByteArray raw, QByteArrayView key, int sessionFormKind, const QString &shownName);
+
 // Reads at most MaxLetterTextLength + 1 bytes: enough to know that a longer
 // text is no record, without ever holding a large file in memory. knownSize
 // is what is left to read when known (-1 otherwise): the buffer is made for
@@ -149,6 +152,13 @@ RecordOpenResult readRecordFrom(QIODevice &device, QByteArrayView key, int sessi
         got += n;
     }
     raw.truncate(got);
+    return recordOfLetters(std::move(raw), key, sessionFormKind, shownName);
+}
+
+// The record the letters read hold, or why they hold none.
+RecordOpenResult recordOfLetters(
+    QByteArray raw, QByteArrayView key, int sessionFormKind, const QString &shownName)
+{
     if (raw.size() > MaxLetterTextLength)
         return { std::nullopt, tooLongMessage(shownName) };
 
@@ -247,14 +257,49 @@ RecordOpenResult readFileAt(const char *path, const QString &shown, QByteArrayVi
         return fail(systemReason(errno));
     if (!S_ISREG(st.st_mode))
         return fail(notAFileReason(st.st_mode));
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return fail(systemReason(errno));
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return fail(file.errorString());
+    // Read from the handle itself, as readRecordFrom reads a device: a
+    // device's bookkeeping would double the system calls of every record.
     // The size fstat saw: the reading finds out when it has changed.
-    return readRecordFrom(file, key, sessionFormKind, shown, qint64(st.st_size));
+    const qint64 expected = qint64(st.st_size);
+    if (expected > MaxLetterTextLength) {
+        ::close(fd);
+        return { std::nullopt, tooLongMessage(shown) };
+    }
+    constexpr qint64 Limit = MaxLetterTextLength + 1;
+    QByteArray raw(std::min(expected + 1, Limit), Qt::Uninitialized);
+    qint64 got = 0;
+    bool blocking = false;
+    while (got < Limit) {
+        if (got == raw.size())
+            raw.resize(Limit); // more than there was when the read began
+        const qint64 ask = got < expected ? expected - got : raw.size() - got;
+        const ssize_t n = ::read(fd, raw.data() + got, std::size_t(ask));
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            // A regular file never blocks as a rule; where one does, it is
+            // read as any file is.
+            if (error == EAGAIN && !blocking) {
+                const int flags = ::fcntl(fd, F_GETFL);
+                if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+                    return fail(systemReason(errno));
+                blocking = true;
+                continue;
+            }
+            ::close(fd);
+            const QString reason = systemReason(error);
+            return { std::nullopt,
+                shown.isEmpty() ? QStringLiteral("Не удалось прочитать запись: %1").arg(reason)
+                                : QStringLiteral("Не удалось прочитать файл %1: %2").arg(shown, reason) };
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    raw.truncate(got);
+    return recordOfLetters(std::move(raw), key, sessionFormKind, shown);
 }
 
 #endif

@@ -167,52 +167,104 @@ constexpr std::array<quint8, 256> makeLetterValues()
 }
 constexpr std::array<quint8, 256> LetterValues = makeLetterValues();
 
+// The rounds of one byte, worked out ahead for one key. Within a byte
+// everything but the chain word depends only on the key and on x, the XOR
+// of the plain bytes so far (the key feedback XORs every key byte with the
+// same plain byte): the sub-keys, the carries and the sub-key words mixed
+// in. The chain word of round j is then M^(j+1) * chain + M^j * carry +
+// offset[x][j], with chain and carry those the byte starts with: eight
+// products side by side instead of eight in a row. Sums, products and
+// XORs keep the low 16 bits whatever is above, so 16-bit words suffice.
+struct ByteRounds
+{
+    std::array<quint16, 8> keyWords {};
+    std::array<std::array<quint16, 8>, 256> offset {};
+    std::array<quint16, 256> subKeys {}; // the XOR of the eight mixed in
+    std::array<quint16, 256> lastCarry {};
+    bool made = false;
+
+    void make(const std::array<quint16, 8> &words)
+    {
+        keyWords = words;
+        for (quint32 x = 0; x < 256; ++x) {
+            const quint32 feedback = x * 0x0101u;
+            quint32 previous = 0;
+            quint32 carry = 0; // the carry the byte starts with counts apart
+            quint32 chain = 0; // likewise the chain word
+            quint32 mixed = 0;
+            for (quint32 j = 0; j < 8; ++j) {
+                const quint32 k = keyWords[j] ^ feedback ^ previous;
+                const quint32 nextCarry = k * MulKey;
+                chain = (j == 0 ? 0 : carry) + (chain + j) * MulChain + nextCarry;
+                carry = nextCarry;
+                previous = k * MulChain + 1;
+                mixed ^= previous;
+                offset[x][j] = quint16(chain);
+            }
+            subKeys[x] = quint16(mixed);
+            lastCarry[x] = quint16(carry);
+        }
+        made = true;
+    }
+};
+
+constexpr std::array<quint16, 8> powersOfMulChain()
+{
+    std::array<quint16, 8> powers {};
+    quint32 p = MulChain;
+    for (std::size_t j = 0; j < 8; ++j) {
+        powers[j] = quint16(p);
+        p = (p * MulChain) & 0xFFFF;
+    }
+    return powers;
+}
+constexpr std::array<quint16, 8> MulChainPowers = powersOfMulChain(); // M^1 .. M^8
+
 } // namespace
 
 std::optional<QByteArray> decipherLetters(QByteArrayView key, QByteArrayView letters)
 {
     if (letters.size() > MaxLetterTextLength)
         return std::nullopt;
-    // The same steps as decipherByte, with the state in locals. The key
-    // feedback XORs every key byte with the same plain byte, so the running
-    // key words are the first ones XORed with one word that gathers the
-    // plain bytes.
     const CipherState start = initialCipherState(key);
     std::array<quint16, 8> keyWords;
     for (std::size_t j = 0; j < 8; ++j)
         keyWords[j]
             = static_cast<quint16>((quint16(start.runningKey[2 * j]) << 8) | start.runningKey[2 * j + 1]);
-    quint32 chain = start.chainWord;
-    quint32 carry = start.carryWord;
-    quint32 feedback = 0; // XOR of the plain bytes so far, in both halves
+    // Made once per thread and key: every record of a folder has the same.
+    thread_local ByteRounds rounds;
+    if (!rounds.made || rounds.keyWords != keyWords)
+        rounds.make(keyWords);
+    quint16 chain = start.chainWord;
+    quint16 carry = start.carryWord;
+    quint8 x = 0; // XOR of the plain bytes so far
 
     const qsizetype pairs = letters.size() / 2; // a last unpaired character is ignored
     QByteArray plain(pairs, Qt::Uninitialized);
     char *out = plain.data();
     const auto *in = reinterpret_cast<const quint8 *>(letters.data());
     qsizetype n = 0;
-    // Only the low 16 bits of every word count, and sums, products and XORs
-    // keep them whatever is above: nothing is cut to 16 bits on the way.
     for (; n < pairs; ++n) {
         const quint32 cipher = 16u * LetterValues[in[2 * n]] + LetterValues[in[2 * n + 1]];
-        quint32 w = 0;
-        quint32 previous = 0; // the sub-key just mixed
-#pragma GCC unroll 8
-        for (quint32 j = 0; j < 8; ++j) {
-            const quint32 k = keyWords[j] ^ feedback ^ previous;
-            const quint32 nextCarry = k * MulKey;
-            chain = carry + (chain + j) * MulChain + nextCarry;
-            carry = nextCarry;
-            previous = k * MulChain + 1;
-            w ^= previous ^ chain;
+        const std::array<quint16, 8> &offset = rounds.offset[x];
+        // chain_j = M^(j+1) * chain + M^j * carry + offset_j = M^j * u + offset_j
+        const quint16 u = quint16(quint32(chain) * MulChain + carry);
+        quint16 w = rounds.subKeys[x];
+        quint16 last = 0;
+        for (std::size_t j = 0; j < 8; ++j) {
+            const quint16 power = j == 0 ? quint16(1) : MulChainPowers[j - 1];
+            last = quint16(quint32(power) * u + offset[j]);
+            w ^= last;
         }
+        chain = last;
+        carry = rounds.lastCarry[x];
         const auto b = static_cast<quint8>(cipher ^ (w >> 8) ^ w);
         // The plain text is read up to its first zero byte, so nothing after
         // a plain zero byte is observable: stop there.
         if (b == 0)
             break;
         out[n] = static_cast<char>(b);
-        feedback ^= quint32(b) * 0x0101u;
+        x ^= b;
     }
     plain.truncate(n);
     return plain;

@@ -192,7 +192,9 @@ void drawOverlayChart(
 
     const std::vector<RaterGroup> groups = chartedGroups(person);
     const QPoint centre = chart::chartCentre(width, height);
-    const chart::SpokePoints ring7 = chart::drawChartRings(canvas, centre);
+    // The means are on the 13-position scale, as in the tables.
+    const chart::SpokePoints ring7
+        = chart::drawChartRings(canvas, centre, chart::RingNumbers::ScalePositions);
     drawHeaderAndLegend(canvas, person, groups, earlier);
     canvas.setBrushColor(Qt::white);
     chart::drawChartSpokes(canvas, centre, ring7);

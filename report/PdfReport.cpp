@@ -2,6 +2,7 @@
 
 #include "chart/RadarChart.h"
 #include "model/AtomicFile.h"
+#include "model/Scale.h"
 #include "model/UnitResorce.h"
 #include "report/PainterCanvas.h"
 #include "report/PdfFile.h"
@@ -18,6 +19,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -60,7 +62,6 @@ const CompetencyFigures &figures(const PersonSummary &person, RaterGroup group, 
 {
     return person.group(group).competencies[static_cast<std::size_t>(c)];
 }
-
 
 // Lays out and draws text top to bottom on A4 pages, starting a new page
 // when a block does not fit.
@@ -310,16 +311,23 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
 
     const QFont headFont = bodyFont(8);
     const QFont subFont = bodyFont(8);
-    const QFont cellFont = bodyFont(9.5);
+    // Five groups and more share the width in a smaller face, so that mean,
+    // count and agreement stay apart and the names whole.
+    const bool manyGroups = groups.size() >= 5;
+    const QFont cellFont = bodyFont(manyGroups ? 8.5 : 9.5);
     const QFontMetricsF cellMetrics(cellFont, &writer);
 
     double widestName = 0;
     for (const QStringView name : model::competencyNames)
         widestName = std::max(widestName, cellMetrics.horizontalAdvance(name.toString()));
-    const double nameWidth = std::min(mm(80), widestName + 3 * pad);
+    const double nameWidth = std::min(
+        { mm(80), widestName + 3 * pad, flow.width() - mm(20) * static_cast<double>(groups.size()) });
     const double groupWidth
         = std::min(mm(24), (flow.width() - nameWidth) / static_cast<double>(groups.size()));
-    const double meanWidth = groupWidth * 0.6;
+    // Mean, count and agreement side by side.
+    const double meanWidth = groupWidth * (manyGroups ? 0.38 : 0.42);
+    const double countWidth = groupWidth * (manyGroups ? 0.22 : 0.18);
+    const double agreementLeft = meanWidth + countWidth;
 
     // The footnote goes with the table.
     flow.heading(u"Средние по группам"_s, headHeight + rowHeight * model::CompetencyCount + mm(6));
@@ -341,8 +349,11 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
         painter.setFont(subFont);
         painter.drawText(
             QRectF(left, top, meanWidth, headHeight - pad), Qt::AlignRight | Qt::AlignBottom, u"ср."_s);
-        painter.drawText(QRectF(left + meanWidth, top, groupWidth - meanWidth - pad, headHeight - pad),
+        painter.drawText(QRectF(left + meanWidth, top, countWidth, headHeight - pad),
             Qt::AlignRight | Qt::AlignBottom, u"n"_s);
+        painter.drawText(
+            QRectF(left + agreementLeft, top, groupWidth - agreementLeft - pad, headHeight - pad),
+            Qt::AlignRight | Qt::AlignBottom, u"rwg"_s);
     }
     painter.setPen(QPen(RuleColor, mm(0.2)));
     painter.drawLine(QPointF(0, top + headHeight), QPointF(tableWidth, top + headHeight));
@@ -369,8 +380,12 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
             painter.drawText(
                 QRectF(left, y, meanWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, formatMean(f));
             painter.setPen(FooterColor);
-            painter.drawText(QRectF(left + meanWidth, y, groupWidth - meanWidth - pad, rowHeight),
+            painter.drawText(QRectF(left + meanWidth, y, countWidth, rowHeight),
                 Qt::AlignRight | Qt::AlignVCenter, QString::number(f.count));
+            // In the row's font, so that the row keeps one baseline.
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(left + agreementLeft, y, groupWidth - agreementLeft - pad, rowHeight),
+                Qt::AlignRight | Qt::AlignVCenter, f.hasSpread() ? formatAgreement(f) : u"—"_s);
         }
     }
     const double bottom = top + headHeight + rowHeight * model::CompetencyCount;
@@ -378,13 +393,169 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
     painter.drawLine(QPointF(0, bottom), QPointF(tableWidth, bottom));
     painter.restore();
     flow.advance(bottom - top + mm(1));
-    QString note = u"Ср. — среднее оценок от 1 до 13 с одним знаком после запятой; n — число оценок. "
+    QString note = u"Ср. — среднее оценок от 1 до 13 с одним знаком после запятой; n — число оценок; "
+                   u"rwg — согласие группы: от 0,71 — высокое, от 0,51 — умеренное, ниже — низкое. "
                    u"Неоцененная компетенция не входит ни в среднее, ни в n."_s;
     if (std::any_of(groups.begin(), groups.end(),
             [&](RaterGroup g) { return person.group(g).hasHiddenCompetency(); }))
         note += u" Скрыто — меньше "_s + QString::number(options.minimumRaters)
             + u" оценок в группе: они не показываются и не входят ни в одну цифру отчета."_s;
     flow.paragraph(note, bodyFont(8), mm(1));
+}
+
+// Each competency's ratings by all the raters as a row of the 13 positions:
+// the count in each, on a grey as dark as the count is large, so that it
+// reads in grey print too.
+void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
+    const PersonSummary &person, const summary::SummaryOptions &options)
+{
+    if (person.selfOnly())
+        return;
+    const double rowHeight = mm(4.8);
+    const double headHeight = mm(5);
+    const double pad = mm(1);
+    const QFont cellFont = bodyFont(8.5);
+    const QFont countFont = bodyFont(7.5);
+    const QFontMetricsF cellMetrics(cellFont, &writer);
+    const double levelWidth = mm(16);
+    const double deviationWidth = mm(10);
+    const double cellWidth = mm(6.2);
+    const double nameWidth
+        = flow.width() - levelWidth - deviationWidth - cellWidth * model::ScalePositionCount;
+
+    quint32 most = 1;
+    for (int c = 0; c < model::CompetencyCount; ++c) {
+        for (const quint32 n : figures(person, RaterGroup::AllRaters, c).ratings)
+            most = std::max(most, n);
+    }
+
+    flow.heading(
+        u"Распределение оценок всех оценивающих"_s, headHeight + rowHeight * model::CompetencyCount + mm(6));
+    const double top = flow.y();
+    painter.save();
+    painter.setFont(bodyFont(8));
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, top, nameWidth - pad, headHeight), Qt::AlignLeft | Qt::AlignBottom,
+        u"Компетенция / позиция шкалы"_s);
+    for (int p = 0; p < model::ScalePositionCount; ++p)
+        painter.drawText(QRectF(nameWidth + cellWidth * p, top, cellWidth, headHeight),
+            Qt::AlignHCenter | Qt::AlignBottom, QString::number(p + 1));
+    const double deviationLeft = nameWidth + cellWidth * model::ScalePositionCount;
+    painter.drawText(QRectF(deviationLeft, top, deviationWidth - pad, headHeight),
+        Qt::AlignRight | Qt::AlignBottom, u"s"_s);
+    painter.drawText(QRectF(deviationLeft + deviationWidth, top, levelWidth - pad, headHeight),
+        Qt::AlignRight | Qt::AlignBottom, u"согласие"_s);
+
+    for (int c = 0; c < model::CompetencyCount; ++c) {
+        const double y = top + headHeight + rowHeight * c;
+        const CompetencyFigures &f = figures(person, RaterGroup::AllRaters, c);
+        painter.setFont(cellFont);
+        painter.setPen(Qt::black);
+        const QString name = model::competencyNames[static_cast<std::size_t>(c)].toString();
+        painter.drawText(QRectF(pad, y, nameWidth - 2 * pad, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            cellMetrics.elidedText(name, Qt::ElideRight, nameWidth - 2 * pad));
+        if (f.count == 0) {
+            painter.setPen(FooterColor);
+            painter.drawText(QRectF(nameWidth, y, cellWidth * model::ScalePositionCount, rowHeight),
+                Qt::AlignHCenter | Qt::AlignVCenter, othersHidden(person, c) ? u"скрыто"_s : u"нет оценок"_s);
+            continue;
+        }
+        painter.setFont(countFont);
+        for (int p = 0; p < model::ScalePositionCount; ++p) {
+            const quint32 n = f.ratings[static_cast<std::size_t>(p)];
+            const QRectF cell(nameWidth + cellWidth * p, y + mm(0.3), cellWidth, rowHeight - mm(0.6));
+            // White for none, down to a dark grey for the largest count of the page.
+            const int grey = n == 0 ? 255 : 225 - static_cast<int>(std::lround(145.0 * n / most));
+            if (n > 0)
+                painter.fillRect(cell, QColor(grey, grey, grey));
+            painter.setPen(QPen(RuleColor, mm(0.1)));
+            painter.drawRect(cell);
+            painter.setPen(n == 0 ? RuleColor : (grey < 140 ? Qt::white : Qt::black));
+            painter.drawText(cell, Qt::AlignCenter, n == 0 ? u"·"_s : QString::number(n));
+        }
+        painter.setFont(cellFont);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(deviationLeft, y, deviationWidth - pad, rowHeight),
+            Qt::AlignRight | Qt::AlignVCenter, formatDeviation(f));
+        painter.drawText(QRectF(deviationLeft + deviationWidth, y, levelWidth - pad, rowHeight),
+            Qt::AlignRight | Qt::AlignVCenter,
+            f.hasSpread() ? summary::agreementLevelText(f.agreementLevel()) : u"—"_s);
+    }
+    painter.restore();
+    flow.advance(headHeight + rowHeight * model::CompetencyCount + mm(1));
+    QString note
+        = u"В клетке — число оценок на этой позиции шкалы (· — ни одной); чем больше оценок, тем темнее "
+          u"клетка. s — стандартное отклонение; rwg = 1 − s² / 14, где 14 — разброс равномерно случайных "
+          u"ответов "
+          u"по 13 позициям; согласие — при двух оценках и больше."_s;
+    if (std::any_of(person.groups.begin(), person.groups.end(),
+            [](const summary::GroupFigures &g) { return g.shown() && g.hasHiddenCompetency(); }))
+        note += u" Скрытые оценки (меньше "_s + QString::number(options.minimumRaters)
+            + u" в группе) сюда не входят."_s;
+    flow.paragraph(note, bodyFont(8), mm(1));
+}
+
+// Self against others as a 2 × 2 picture with the competency numbers in
+// their fields, then the four fields in words.
+void drawWindow(PageFlow &flow, QPainter &painter, const PersonSummary &person)
+{
+    using summary::WindowField;
+    const double labelWidth = mm(38);
+    const double fieldWidth = (flow.width() - labelWidth) / 2;
+    const double headHeight = mm(9);
+    const double fieldHeight = mm(17);
+    flow.heading(u"Окно самооценки и оценки окружающих"_s, headHeight + 2 * fieldHeight + mm(10));
+    const QString absence = windowAbsenceText(person);
+    if (!absence.isEmpty()) {
+        flow.paragraph(absence, bodyFont(10));
+        return;
+    }
+    const summary::SelfOthersWindow window = summary::selfOthersWindow(person);
+    const double top = flow.y();
+    painter.save();
+    painter.setPen(Qt::black);
+    painter.setFont(bodyFont(8));
+    painter.drawText(QRectF(labelWidth, top, fieldWidth, headHeight), Qt::AlignCenter | Qt::TextWordWrap,
+        u"Самооценка ниже своей средней"_s);
+    painter.drawText(QRectF(labelWidth + fieldWidth, top, fieldWidth, headHeight),
+        Qt::AlignCenter | Qt::TextWordWrap, u"Самооценка на уровне своей средней или выше"_s);
+    painter.drawText(QRectF(0, top + headHeight, labelWidth - mm(2), fieldHeight),
+        Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap,
+        u"Все оценивающие: на уровне своей средней или выше"_s);
+    painter.drawText(QRectF(0, top + headHeight + fieldHeight, labelWidth - mm(2), fieldHeight),
+        Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, u"Все оценивающие: ниже своей средней"_s);
+    // Upper right the strengths both see, lower left what both see to develop.
+    const struct
+    {
+        WindowField field;
+        int column;
+        int row;
+    } places[] = { { WindowField::Underrated, 0, 0 }, { WindowField::KnownStrength, 1, 0 },
+        { WindowField::KnownWeakness, 0, 1 }, { WindowField::Overrated, 1, 1 } };
+    for (const auto &place : places) {
+        const QRectF box(labelWidth + fieldWidth * place.column, top + headHeight + fieldHeight * place.row,
+            fieldWidth, fieldHeight);
+        if ((place.column + place.row) % 2 == 0)
+            painter.fillRect(box, StripeColor);
+        painter.setPen(QPen(RuleColor, mm(0.25)));
+        painter.drawRect(box);
+        painter.setPen(HeadingColor);
+        painter.setFont(bodyFont(8.5));
+        painter.drawText(box.adjusted(mm(1.5), mm(1), -mm(1.5), 0), Qt::AlignLeft | Qt::AlignTop,
+            summary::windowFieldName(place.field));
+        painter.setPen(Qt::black);
+        painter.setFont(bodyFont(12));
+        painter.drawText(box.adjusted(mm(1.5), mm(5), -mm(1.5), -mm(1)), Qt::AlignCenter | Qt::TextWordWrap,
+            windowNumbersText(window.field(place.field)));
+    }
+    painter.restore();
+    flow.advance(headHeight + 2 * fieldHeight + mm(2));
+    flow.paragraph(windowBasisText(person), bodyFont(8), mm(1.5));
+    for (const WindowField field : { WindowField::KnownStrength, WindowField::Overrated,
+             WindowField::Underrated, WindowField::KnownWeakness })
+        flow.paragraph(
+            summary::windowFieldName(field) + u": "_s + windowNamesText(window.field(field)) + u'.',
+            bodyFont(10), mm(1), mm(4));
 }
 
 void drawGaps(PageFlow &flow, const PersonSummary &person, const summary::SummaryOptions &options)
@@ -697,9 +868,11 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
             drawChanges(flow, painter, writer, change, *changes.changes);
         if (!chartedGroups(person).empty()) { // nothing shown, nothing more to say
             drawTable(flow, painter, writer, person, options);
+            drawDistribution(flow, painter, writer, person, options);
             if (changes.changes)
                 drawChanges(flow, painter, writer, change, *changes.changes);
             drawGaps(flow, person, options);
+            drawWindow(flow, painter, person);
             drawRanking(flow, person);
             if (!person.selfOnly() || hasSelf(person))
                 drawStatements(flow, person, options);

@@ -34,7 +34,8 @@ SeriesStyle earlierSeriesStyle();
 // The groups drawn for a person: each shown group, then AllRaters.
 std::vector<summary::RaterGroup> chartedGroups(const summary::PersonSummary &person);
 
-// The single chart's geometry (rings, spokes, names), one polygon of means
+// The single chart's geometry (rings, spokes, names; the rings numbered with
+// the scale positions they stand for, 1, 3, ..., 13), one polygon of means
 // per charted group, and a legend. A mean lies where the chart puts a score,
 // at 15 * (mean + 1), rounded as the chart rounds; a competency without a
 // mean in a group breaks that group's line (a point standing alone becomes a

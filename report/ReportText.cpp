@@ -4,6 +4,8 @@
 #include "chart/RadarChart.h"
 #include "model/Scale.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -52,6 +54,105 @@ QString formatTeamMean(const std::optional<double> &mean)
     if (!mean || !std::isfinite(*mean))
         return u"—"_s;
     return tenthsText(static_cast<long long>(std::nearbyint(*mean * 10)));
+}
+
+QString formatAgreement(const summary::CompetencyFigures &figures)
+{
+    if (!figures.hasSpread())
+        return {};
+    const int h = figures.agreementHundredths();
+    return QString::number(h / 100) + u',' + QString::number(h % 100).rightJustified(2, u'0');
+}
+
+QString formatDeviation(const summary::CompetencyFigures &figures)
+{
+    if (!figures.hasSpread())
+        return {};
+    return QString::number(figures.standardDeviation(), 'f', 2).replace(u'.', u',');
+}
+
+QString agreementSentence(const summary::CompetencyFigures &figures)
+{
+    if (figures.count == 1)
+        return u"одна оценка: согласие не определено"_s;
+    if (!figures.hasSpread())
+        return {};
+    return u"r_wg "_s + formatAgreement(figures) + u", "_s
+        + summary::agreementLevelText(figures.agreementLevel()) + u" согласие; s = "_s
+        + formatDeviation(figures);
+}
+
+QString windowAbsenceText(const summary::PersonSummary &person)
+{
+    if (summary::selfOthersWindow(person).available)
+        return {};
+    const QString lead = u"Окна самооценки и оценки окружающих нет: "_s;
+    if (!person.group(summary::RaterGroup::Self).shown())
+        return lead + u"нет самооценки."_s;
+    if (person.selfOnly())
+        return lead + u"нет ни одной показанной оценки других оценивающих."_s;
+    return lead + u"ни одну компетенцию не оценили и в самооценке, и другие оценивающие."_s;
+}
+
+QString windowNumbersText(const std::vector<int> &competencies)
+{
+    if (competencies.empty())
+        return u"—"_s;
+    QStringList numbers;
+    for (const int c : competencies)
+        numbers.append(QString::number(c + 1));
+    return numbers.join(u", "_s);
+}
+
+QString windowNamesText(const std::vector<int> &competencies)
+{
+    if (competencies.empty())
+        return u"нет"_s;
+    QStringList names;
+    for (const int c : competencies)
+        names.append(model::competencyTitle(c));
+    return names.join(u"; "_s);
+}
+
+namespace {
+
+// The mean of a group's competency means over those it rated, for the eye
+// only: the window itself decides on whole numbers.
+QString meanOfMeansText(const summary::GroupFigures &group, int *rated)
+{
+    double total = 0;
+    *rated = 0;
+    for (const summary::CompetencyFigures &f : group.competencies) {
+        if (f.count > 0) {
+            total += f.mean;
+            ++*rated;
+        }
+    }
+    if (*rated == 0)
+        return u"—"_s;
+    return QString::number(total / *rated, 'f', 1).replace(u'.', u',');
+}
+
+QString competenciesText(int n)
+{
+    const int lastTwo = n % 100;
+    const int last = n % 10;
+    if (lastTwo / 10 != 1 && last == 1)
+        return QString::number(n) + u" компетенции"_s;
+    return QString::number(n) + u" компетенциям"_s;
+}
+
+} // namespace
+
+QString windowBasisText(const summary::PersonSummary &person)
+{
+    int selfRated = 0;
+    int othersRated = 0;
+    const QString self = meanOfMeansText(person.group(summary::RaterGroup::Self), &selfRated);
+    const QString others = meanOfMeansText(person.group(summary::RaterGroup::AllRaters), &othersRated);
+    return u"Самооценка компетенции сравнивается со средней самооценкой по "_s + competenciesText(selfRated)
+        + u" ("_s + self + u"), средняя всех оценивающих — с их средней по "_s + competenciesText(othersRated)
+        + u" ("_s + others + u"); равная средней считается не ниже ее."_s;
 }
 
 QString formatGap(const summary::CompetencyFigures &self, const summary::CompetencyFigures &others)

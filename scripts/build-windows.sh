@@ -40,7 +40,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   cmake ninja-build zip unzip dpkg-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  libgif-dev wine wine64 xvfb xauth
+  libgif-dev libxlsxwriter-dev zlib1g-dev wine wine64 xvfb xauth
 )
 check_packages() {
   local p
@@ -71,6 +71,9 @@ qt_version=${qt_deb_version%%+*}
 qt_version=${qt_version%%-*}
 # giflib's source of the version the Linux build links.
 gif_deb_version=$(source_version libgif-dev)
+# libxlsxwriter's too, and the zlib it is built with.
+xlsx_deb_version=$(source_version libxlsxwriter-dev)
+zlib_deb_version=$(source_version zlib1g-dev)
 
 # apt-get source needs a deb-src entry; give the archive this machine already
 # uses one (deb822 .sources files and one-line .list files alike).
@@ -189,6 +192,45 @@ fill_cache() {
     rm -rf "$work"
   fi
 
+  # --- libxlsxwriter and its zlib --------------------------------------------
+  # Its own minizip and temporary files, zlib from Debian's source as well;
+  # both static, like giflib.
+  xlsx_version=${xlsx_deb_version%%-*}
+  xlsx_prefix=$cache/libxlsxwriter-$xlsx_version-mingw-x64
+  if [[ ! -f $xlsx_prefix/.korvel-complete ]]; then
+    echo "Building libxlsxwriter $xlsx_version and zlib for Windows into $xlsx_prefix (once)"
+    work=$cache/work-xlsxwriter
+    rm -rf "$work" "$xlsx_prefix"
+    mkdir -p "$work/objects" "$xlsx_prefix/include" "$xlsx_prefix/lib" "$xlsx_prefix/licenses/zlib"
+    (cd "$work" && fetch_source "zlib=$zlib_deb_version" && fetch_source "libxlsxwriter=$xlsx_deb_version")
+    zsrc=$(find "$work" -maxdepth 1 -type d -name 'zlib-*' | head -n1)
+    src=$(find "$work" -maxdepth 1 -type d -name 'libxlsxwriter-*' | head -n1)
+    [[ -n $zsrc && -n $src ]] || fail "the zlib or libxlsxwriter source did not unpack"
+    objects=()
+    for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+      "$triplet-gcc-posix" -O2 -c "$zsrc/$c.c" -I"$zsrc" -o "$work/objects/z-$c.o" || fail "zlib: $c.c did not compile"
+      objects+=("$work/objects/z-$c.o")
+    done
+    "$triplet-gcc-ar-posix" rcs "$xlsx_prefix/lib/libz.a" "${objects[@]}"
+    cp "$zsrc/zlib.h" "$zsrc/zconf.h" "$xlsx_prefix/include/"
+    objects=()
+    for c in "$src"/src/*.c "$src"/third_party/minizip/ioapi.c "$src"/third_party/minizip/zip.c \
+      "$src"/third_party/tmpfileplus/tmpfileplus.c "$src"/third_party/md5/md5.c; do
+      o=$work/objects/$(basename "$c" .c).o
+      "$triplet-gcc-posix" -O2 -std=gnu99 -DUSE_FILE32API -DNOCRYPT -DNOUNCRYPT -c "$c" \
+        -I"$src/include" -I"$xlsx_prefix/include" -o "$o" || fail "libxlsxwriter: $c did not compile"
+      objects+=("$o")
+    done
+    "$triplet-gcc-ar-posix" rcs "$xlsx_prefix/lib/libxlsxwriter.a" "${objects[@]}"
+    cp -r "$src/include/xlsxwriter.h" "$src/include/xlsxwriter" "$xlsx_prefix/include/"
+    cp "$src/License.txt" "$xlsx_prefix/licenses/License.txt"
+    cp "$zsrc/debian/copyright" "$xlsx_prefix/licenses/zlib/debian-copyright"
+    echo "$xlsx_deb_version" >"$xlsx_prefix/licenses/debian-version"
+    echo "$zlib_deb_version" >"$xlsx_prefix/licenses/zlib/debian-version"
+    touch "$xlsx_prefix/.korvel-complete"
+    rm -rf "$work"
+  fi
+
   # --- fonts ----------------------------------------------------------------
   # The report's two faces with Times New Roman's and Courier New's metrics,
   # for a Windows that lacks those: Liberation 2 (SIL Open Font License 1.1),
@@ -226,11 +268,12 @@ with_cache_lock "$cache" fill_cache
 mkdir -p "$build_dir"
 cmake -G Ninja -S "$root" -B "$build_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DKORVEL_WINDOWS_PREFIXES="$qt_prefix;$gif_prefix" \
+  -DKORVEL_WINDOWS_PREFIXES="$qt_prefix;$gif_prefix;$xlsx_prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s \
   -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCH=OFF \
   -DKORVEL_QT_LICENSES="$qt_prefix/licenses" -DKORVEL_GIF_LICENSES="$gif_prefix/licenses" \
+  -DKORVEL_XLSXWRITER_LICENSES="$xlsx_prefix/licenses" \
   -DKORVEL_FONTS="$fonts_prefix" \
   >"$build_dir/configure.log" 2>&1 ||
   { tail -n 40 "$build_dir/configure.log" >&2; fail "configure of the Windows build failed"; }

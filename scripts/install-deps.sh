@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
-  libgif-dev
+  libgif-dev libxlsxwriter-dev python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev time
   fonts-liberation fontconfig
-  poppler-utils bsdutils
+  poppler-utils bsdutils unzip
   xvfb xauth x11-utils libxcb1-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64

@@ -20,6 +20,7 @@ targets=(
   summary_fuzz:corpus-summary
   csv_fuzz:corpus-csv
   plan_fuzz:corpus-plan
+  sitedata_fuzz:corpus-sitedata
 )
 
 fail() {

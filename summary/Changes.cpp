@@ -225,4 +225,34 @@ bool writeChangesCsv(const QString &path, const RoundComparison &comparison,
     return writeCsvBytes(path, changesCsv(comparison, current), error);
 }
 
+namespace {
+
+class ChangesTable final : public JobOutput
+{
+public:
+    ChangesTable(const QString &path, const RoundComparison *comparison,
+        const std::vector<PersonSummary> *comparedWith)
+        : JobOutput(QStringLiteral("changes-csv"), path)
+        , m_comparison(comparison)
+        , m_comparedWith(comparedWith)
+    { }
+    bool commit(const JobContext &context, QString *error) override
+    {
+        return writeChangesCsv(
+            path(), *m_comparison, m_comparedWith ? *m_comparedWith : context.folder.people, error);
+    }
+
+private:
+    const RoundComparison *m_comparison;
+    const std::vector<PersonSummary> *m_comparedWith;
+};
+
+} // namespace
+
+std::unique_ptr<JobOutput> changesTableOutput(
+    const QString &path, const RoundComparison *comparison, const std::vector<PersonSummary> *comparedWith)
+{
+    return std::make_unique<ChangesTable>(path, comparison, comparedWith);
+}
+
 } // namespace korvel::summary

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,5 +92,13 @@ RoundComparison compareRounds(std::vector<PersonSummary> earlier, const Assessor
 QByteArray changesCsv(const RoundComparison &comparison, const std::vector<PersonSummary> &current);
 bool writeChangesCsv(const QString &path, const RoundComparison &comparison,
     const std::vector<PersonSummary> &current, QString *error);
+
+// The changes table of the job's people as an output of a job
+// ("changes-csv"). The comparison must stand until the job is done and be
+// made before the outputs are committed (JobCallbacks::read may make it).
+// comparedWith: the people the comparison was made with, when they are not
+// the job's (a screen that reads the folder again); it must stand as long.
+std::unique_ptr<JobOutput> changesTableOutput(const QString &path, const RoundComparison *comparison,
+    const std::vector<PersonSummary> *comparedWith = nullptr);
 
 } // namespace korvel::summary

@@ -167,8 +167,10 @@ QByteArray summaryCsvHeader()
     QByteArray out = ByteOrderMark.toByteArray();
     out.append(csvField(u"Оцениваемый"));
     for (QStringView title : { u"Должность", u"Группа", u"Номер компетенции", u"Компетенция", u"Число оценок",
-             u"Среднее", u"Минимум", u"Максимум" })
+             u"Среднее", u"Минимум", u"Максимум", u"Стандартное отклонение", u"Согласие rwg" })
         appendField(out, title);
+    for (int score = 1; score <= model::ScalePositionCount; ++score)
+        appendField(out, QStringLiteral("Оценок %1").arg(score));
     out.append(LineEnd);
     return out;
 }
@@ -204,9 +206,9 @@ void appendSummaryRows(QByteArray &out, const PersonSummary &person)
 {
     const QByteArray start = csvField(person.subjectName) + ',' + csvField(person.subjectJob) + ',';
     const std::array<QByteArray, model::CompetencyCount> &competencies = competencyFields();
-    // Four numbers, three commas and CR LF: a count, the shortest text of a
-    // double, and two scores.
-    constexpr qsizetype FiguresRoom = 64;
+    // The numbers, their commas and CR LF: a count, the shortest texts of
+    // three doubles, two scores and the 13 counts of the positions.
+    constexpr qsizetype FiguresRoom = 128 + model::ScalePositionCount * 12;
     qsizetype competencyBytes = 0;
     for (const QByteArray &field : competencies)
         competencyBytes += field.size();
@@ -245,6 +247,21 @@ void appendSummaryRows(QByteArray &out, const PersonSummary &person)
                 at = std::to_chars(at, end, f.maximum).ptr;
             } else {
                 at = std::copy_n(",,,", 3, at);
+            }
+            if (f.hasSpread()) {
+                *at++ = ',';
+                at = std::to_chars(at, end, f.standardDeviation()).ptr;
+                *at++ = ',';
+                at = std::to_chars(at, end, f.agreement()).ptr;
+            } else {
+                at = std::copy_n(",,", 2, at);
+            }
+            for (const quint32 n : f.ratings) {
+                *at++ = ',';
+                if (n < 10) // as a rule: a count of one group's raters
+                    *at++ = char('0' + n);
+                else
+                    at = std::to_chars(at, end, n).ptr;
             }
             at = std::copy_n("\r\n", 2, at);
         }
@@ -359,7 +376,7 @@ bool writeSummaryCsv(const QString &path, const std::vector<PersonSummary> &peop
     // Made in blocks of people on all cores, a wave of blocks at a time, and
     // written in their order: one wave is written while the next is made,
     // and the table of tens of thousands of people is never held whole.
-    constexpr std::size_t PeoplePerBlock = 32;
+    constexpr std::size_t PeoplePerBlock = 8;
     const int threads = std::max(1, QThread::idealThreadCount());
     const std::size_t blocksPerWave = std::size_t(threads);
     const std::size_t peoplePerWave = blocksPerWave * PeoplePerBlock;

@@ -44,7 +44,8 @@ QByteArray recordsCsvHeader();
 QByteArray recordsCsvRow(const RecordRow &row);
 
 // Summary: person, job, group, competency number and name, n, mean, min,
-// max; hidden groups, hidden competencies and groups without records absent,
+// max, standard deviation and r_wg (empty below two ratings), the counts of
+// the positions 1..13; hidden groups, hidden competencies and groups without records absent,
 // every other competency of a shown group present (n = 0 with empty mean, min
 // and max). The whole file, byte order mark and header line first. The mean
 // is written in full (the shortest text that reads back as the same number).

@@ -49,22 +49,25 @@ quint64 bytesHashOf(const QString &path)
 }
 
 // The path of every record read, in path order, to name the repeats by once
-// all are read: one run of text rather than a string for each record.
+// all are read: one run of text rather than a string for each record. The
+// files come in order, each the next; only the few that are no record read
+// are kept apart, to tell a record's place among the records by.
 class RecordPaths
 {
 public:
-    void add(qsizetype order, int folder, const NativeString &relativePath)
+    void add(int folder, const NativeString &relativePath)
     {
         if (m_folders.empty() || m_folders.back().second != folder)
-            m_folders.emplace_back(qsizetype(m_orders.size()), folder);
-        m_orders.push_back(order);
+            m_folders.emplace_back(qsizetype(m_ends.size()), folder);
         m_text.append(relativePath);
         m_ends.push_back(qsizetype(m_text.size()));
+        ++m_files;
     }
+    void skip() { m_skipped.push_back(m_files++); }
     // The place among the records read of the record of the order.
     qsizetype indexOf(qsizetype order) const
     {
-        return std::lower_bound(m_orders.begin(), m_orders.end(), order) - m_orders.begin();
+        return order - (std::lower_bound(m_skipped.begin(), m_skipped.end(), order) - m_skipped.begin());
     }
     QString path(const FolderBases &bases, qsizetype index) const
     {
@@ -77,7 +80,8 @@ public:
     }
 
 private:
-    std::vector<qsizetype> m_orders;
+    qsizetype m_files = 0; // the order of the next
+    std::vector<qsizetype> m_skipped; // the orders of the files that are no record read
     std::vector<qsizetype> m_ends; // in m_text
     NativeString m_text; // the system's names as the walk found them
     std::vector<std::pair<qsizetype, int>> m_folders; // the first record's place in each
@@ -314,13 +318,13 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
                 break;
             }
             if (result.readable) {
-                paths.add(
-                    qsizetype(taken * ParallelReader::BlockSize + i), files[i].folder, files[i].relativePath);
+                paths.add(files[i].folder, files[i].relativePath);
                 if (callbacks.record)
                     callbacks.record(RecordRow {
                         std::move(result.relativePath), std::move(*result.record), summary.recordsRead });
                 ++summary.recordsRead;
             } else {
+                paths.skip();
                 summary.unreadable.push_back(
                     { std::move(result.path), std::move(result.error), !result.file });
                 if (!result.file)
@@ -376,12 +380,19 @@ FolderSummary summarizeFolders(const QStringList &folders, QByteArrayView key, c
     std::vector<std::pair<qsizetype, qsizetype>> repeats;
     summary.people
         = takePeopleOfShards(reader.finish(), options, threads, summary.cancelled ? nullptr : &repeats);
-    summary.repeats.reserve(repeats.size());
-    for (const auto &[repeat, counted] : repeats) {
-        const qsizetype index = paths.indexOf(repeat);
-        summary.repeats.push_back(
-            { index, paths.path(bases, index), paths.path(bases, paths.indexOf(counted)) });
-    }
+    // Named on all cores: there may be tens of thousands of repeats.
+    summary.repeats.resize(repeats.size());
+    constexpr std::size_t RepeatsPerTask = 256;
+    parallelFor((repeats.size() + RepeatsPerTask - 1) / RepeatsPerTask,
+        [&](std::size_t task) {
+            const std::size_t end = std::min(repeats.size(), (task + 1) * RepeatsPerTask);
+            for (std::size_t i = task * RepeatsPerTask; i < end; ++i) {
+                const qsizetype index = paths.indexOf(repeats[i].first);
+                summary.repeats[i] = { index, paths.path(bases, index),
+                    paths.path(bases, paths.indexOf(repeats[i].second)) };
+            }
+        },
+        threads);
     return summary;
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -90,6 +91,46 @@ Listing listFolder(const std::filesystem::path &folder, const NativeString &rela
             entry.name.insert(0, relative);
     }
     return listing;
+}
+
+std::vector<std::filesystem::path> recordFilesOtherNamesMayReach(
+    const std::filesystem::path &folder, bool everyFile, int threads)
+{
+    struct Found
+    {
+        std::vector<std::filesystem::path> folders;
+        std::vector<std::filesystem::path> files;
+    };
+    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> level { folder };
+    while (!level.empty()) {
+        std::vector<Found> found(level.size());
+        parallelFor(
+            level.size(),
+            [&](std::size_t i) {
+                std::error_code error;
+                for (std::filesystem::directory_iterator
+                         it(level[i], std::filesystem::directory_options::skip_permission_denied, error),
+                     end;
+                     !error && it != end; it.increment(error)) {
+                    std::error_code kindError;
+                    const bool link = it->is_symlink(kindError);
+                    if (!link && it->is_directory(kindError))
+                        found[i].folders.push_back(it->path());
+                    else if ((everyFile || link) && hasRecordExtension(it->path().filename().native())
+                        && it->is_regular_file(kindError))
+                        found[i].files.push_back(it->path());
+                }
+            },
+            threads);
+        level.clear();
+        for (Found &f : found) {
+            std::move(f.folders.begin(), f.folders.end(), std::back_inserter(level));
+            std::move(f.files.begin(), f.files.end(), std::back_inserter(files));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 RecordFileFinder::RecordFileFinder(const FolderBases &bases, int folderCount, int threads, Found found)

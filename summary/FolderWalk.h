@@ -111,6 +111,15 @@ struct Listing
 // Touches nothing shared, so folders are listed side by side.
 Listing listFolder(const std::filesystem::path &folder, const NativeString &relative, bool identify = false);
 
+// The ".cry" entries under the folder that may be another name of a file
+// elsewhere: every link among them that leads to a regular file and, with
+// everyFile, every regular file too; by path. Linked folders are not
+// entered; a folder that cannot be listed is passed over. The folders are
+// listed side by side on the given number of threads (0: all cores): on one
+// thread the walk of a large folder takes a good part of what reading it does.
+std::vector<std::filesystem::path> recordFilesOtherNamesMayReach(
+    const std::filesystem::path &folder, bool everyFile, int threads = 0);
+
 // Every ".cry" file under the folders, handed on one by one in path order:
 // each folder's files by relative path, the folders in the order given; a
 // file reached through two folders, by a link too, counts once. The

@@ -468,4 +468,35 @@ bool writeProgressCsv(const QString &path, const std::vector<ProgressRow> &rows,
     return writeCsvBytes(path, progressCsv(rows), error);
 }
 
+namespace {
+
+class ProgressTable final : public JobOutput
+{
+public:
+    ProgressTable(const QString &path, Plan plan)
+        : JobOutput(QStringLiteral("progress-csv"), path)
+        , m_plan(std::move(plan))
+    { }
+    bool wantsRecords() const override { return true; }
+    void add(const RecordRow &row) override { m_assessors.add(row.record); }
+    bool commit(const JobContext &context, QString *error) override
+    {
+        std::vector<ProgressRow> rows = planProgress(m_plan, m_assessors, context.options.minimumRaters);
+        std::erase_if(
+            rows, [&context](const ProgressRow &row) { return !context.filter.matches(row.subjectName); });
+        return writeProgressCsv(path(), rows, error);
+    }
+
+private:
+    Plan m_plan;
+    AssessorTally m_assessors;
+};
+
+} // namespace
+
+std::unique_ptr<JobOutput> progressTableOutput(const QString &path, Plan plan)
+{
+    return std::make_unique<ProgressTable>(path, std::move(plan));
+}
+
 } // namespace korvel::summary

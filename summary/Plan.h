@@ -5,6 +5,7 @@
 
 #include "records/AssessmentRecord.h"
 #include "summary/Summary.h"
+#include "summary/SummaryJob.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace korvel::summary {
@@ -104,5 +106,8 @@ std::vector<ProgressRow> planProgress(const Plan &plan, const AssessorTally &tal
 // "Лишние", "Будет скрыта", as the other tables; the whole file.
 QByteArray progressCsv(const std::vector<ProgressRow> &rows);
 bool writeProgressCsv(const QString &path, const std::vector<ProgressRow> &rows, QString *error);
+// The progress table of the plan as an output of a summary job
+// ("progress-csv"): it gathers the assessors of the records as they are read.
+std::unique_ptr<JobOutput> progressTableOutput(const QString &path, Plan plan);
 
 } // namespace korvel::summary

@@ -17,47 +17,53 @@ namespace {
 
 constexpr int FormGroupCount = session::FormKindCount;
 
-// Ratings 1..13 of one competency in one group.
-// Twelve bytes: a person keeps 80 of them (5 forms by 16 competencies), and
-// there may be tens of thousands of people. The sum of a person's ratings of
-// one competency stays far below 2^32.
+// The count and the sum of a tally, worked out once for the comparisons.
+struct Totals
+{
+    qint64 count = 0;
+    qint64 sum = 0;
+};
+
+// Ratings 1..13 of one competency in one group, as the number at each scale
+// position, from which count, sum, spread and extremes all follow exactly.
+// 52 bytes: a person keeps 80 of them (5 forms by 16 competencies), 4,160
+// bytes, and there may be tens of thousands of people. A count stays far
+// below 2^32: it would take that many records of one person.
 struct Tally
 {
-    qint32 count = 0;
-    quint32 sum = 0;
-    quint8 minimum = 0;
-    quint8 maximum = 0;
+    std::array<quint32, model::ScalePositionCount> counts {};
 
     void add(quint8 score)
     {
-        if (count == 0 || score < minimum)
-            minimum = score;
-        if (count == 0 || score > maximum)
-            maximum = score;
-        ++count;
-        sum += score;
+        if (model::isScalePosition(score))
+            ++counts[score - 1u];
     }
     void add(const Tally &other)
     {
-        if (other.count == 0)
-            return;
-        if (count == 0 || other.minimum < minimum)
-            minimum = other.minimum;
-        if (count == 0 || other.maximum > maximum)
-            maximum = other.maximum;
-        count += other.count;
-        sum += other.sum;
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            counts[i] += other.counts[i];
     }
-    CompetencyFigures figures() const
+    // The figures, written in place (a person's summary is large enough
+    // that a copy of it shows in the time a folder takes), and the totals.
+    Totals figures(CompetencyFigures &f) const
     {
-        CompetencyFigures f;
-        f.count = count;
-        if (count > 0) {
-            f.mean = double(sum) / double(count);
-            f.minimum = minimum;
-            f.maximum = maximum;
+        f.ratings = counts;
+        qint64 count = 0;
+        qint64 sum = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (counts[i] == 0)
+                continue;
+            const int score = int(i) + 1;
+            if (count == 0)
+                f.minimum = score;
+            f.maximum = score;
+            count += counts[i];
+            sum += qint64(score) * counts[i];
         }
-        return f;
+        f.count = int(count);
+        if (count > 0)
+            f.mean = double(sum) / double(count);
+        return { count, sum };
     }
 };
 
@@ -65,10 +71,10 @@ using Tallies = std::array<Tally, model::CompetencyCount>;
 
 // a.sum / a.count compared with b.sum / b.count, exactly: the figures are
 // fractions, and a rounded mean must not decide a tie or a threshold.
-int compareMeans(const Tally &a, const Tally &b)
+int compareMeans(const Totals &a, const Totals &b)
 {
-    const qint64 left = qint64(a.sum) * b.count;
-    const qint64 right = qint64(b.sum) * a.count;
+    const qint64 left = a.sum * b.count;
+    const qint64 right = b.sum * a.count;
     return left < right ? -1 : (left > right ? 1 : 0);
 }
 
@@ -78,21 +84,21 @@ int compareMeans(const Tally &a, const Tally &b)
 class Spellings
 {
 public:
-    void add(const QString &spelling, qsizetype order)
+    void add(const QString &spelling, qsizetype order, int times = 1)
     {
         if (m_last < m_spellings.size() && m_spellings[m_last].text == spelling) {
-            m_spellings[m_last].add(order);
+            m_spellings[m_last].add(order, times);
             return;
         }
         for (std::size_t i = 0; i < m_spellings.size(); ++i) {
             if (m_spellings[i].text == spelling) {
-                m_spellings[i].add(order);
+                m_spellings[i].add(order, times);
                 m_last = i;
                 return;
             }
         }
         m_last = m_spellings.size();
-        m_spellings.push_back({ spelling, 1, order });
+        m_spellings.push_back({ spelling, times, order });
     }
     QString mostFrequent() const
     {
@@ -111,9 +117,9 @@ private:
         int count = 0;
         qsizetype first = 0;
 
-        void add(qsizetype order)
+        void add(qsizetype order, int times)
         {
-            ++count;
+            count += times;
             first = std::min(first, order);
         }
     };
@@ -123,6 +129,7 @@ private:
 
 // One record of a person as far as the choice of the records that count
 // needs it: a few dozen bytes, where the record itself takes hundreds.
+// Forty bytes: the order is kept in five, so that nothing is padded.
 struct RecordEntry
 {
     // Whose record among the person's of the form: a hash of the assessor's
@@ -130,11 +137,20 @@ struct RecordEntry
     // the file's bytes (0: none, the record always counts).
     quint64 assessor = 0;
     qint64 moment = 0; // later is larger
-    qsizetype order = 0;
     std::array<session::Score, model::CompetencyCount> scores {};
+    quint32 orderLow = 0;
     quint16 depth = 0;
+    quint8 orderHigh = 0;
     qint8 form = session::NoForm;
+
+    qsizetype order() const { return qsizetype(orderHigh) << 32 | qsizetype(orderLow); }
+    void setOrder(qsizetype order)
+    {
+        orderLow = quint32(order);
+        orderHigh = quint8(order >> 32);
+    }
 };
+static_assert(sizeof(RecordEntry) == 40);
 
 struct PersonData
 {
@@ -147,11 +163,18 @@ struct PersonData
     // count once all are known (countRecords).
     std::vector<RecordEntry> entries;
     std::array<int, FormGroupCount> records {};
-    // On the heap, so that a person's figures can be let go one by one when
-    // the summaries are made.
-    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies
-        = std::make_unique<std::array<Tallies, FormGroupCount>>();
+    // Made only when the records are counted, and let go once the person is
+    // summed: never all people's at once.
+    std::unique_ptr<std::array<Tallies, FormGroupCount>> tallies;
     int noFormRecords = 0;
+    // Figures summed elsewhere, added to those of the entries.
+    struct Added
+    {
+        std::array<int, FormGroupCount> records {};
+        int noFormRecords = 0;
+        std::array<Tallies, FormGroupCount> tallies {};
+    };
+    std::unique_ptr<Added> added;
 };
 
 using RepeatOrders = std::vector<std::pair<qsizetype, qsizetype>>;
@@ -164,18 +187,18 @@ void countRecords(PersonData &person, RepeatOrders *repeats)
 {
     std::vector<RecordEntry> &entries = person.entries;
     std::sort(entries.begin(), entries.end(), [](const RecordEntry &a, const RecordEntry &b) {
-        return std::tie(a.form, a.assessor, b.moment, a.depth, a.order)
-            < std::tie(b.form, b.assessor, a.moment, b.depth, b.order);
+        return std::make_tuple(a.form, a.assessor, b.moment, a.depth, a.order())
+            < std::make_tuple(b.form, b.assessor, a.moment, b.depth, b.order());
     });
     person.records = {};
-    *person.tallies = {};
+    person.tallies = std::make_unique<std::array<Tallies, FormGroupCount>>();
     person.noFormRecords = 0;
     const RecordEntry *counted = nullptr;
     for (const RecordEntry &entry : entries) {
         const bool alwaysCounts = entry.form == session::NoForm && entry.assessor == 0;
         if (counted && !alwaysCounts && counted->form == entry.form && counted->assessor == entry.assessor) {
             if (repeats)
-                repeats->emplace_back(entry.order, counted->order);
+                repeats->emplace_back(entry.order(), counted->order());
             continue;
         }
         counted = &entry;
@@ -189,6 +212,14 @@ void countRecords(PersonData &person, RepeatOrders *repeats)
         for (std::size_t c = 0; c < entry.scores.size(); ++c) {
             if (entry.scores[c] != 0)
                 tallies[c].add(entry.scores[c]);
+        }
+    }
+    if (const PersonData::Added *added = person.added.get()) {
+        person.noFormRecords += added->noFormRecords;
+        for (std::size_t form = 0; form < added->records.size(); ++form) {
+            person.records[form] += added->records[form];
+            for (std::size_t c = 0; c < added->tallies[form].size(); ++c)
+                (*person.tallies)[form][c].add(added->tallies[form][c]);
         }
     }
 }
@@ -429,7 +460,7 @@ void SummaryBuilder::add(
     person.jobs.add(spelling.job, source.order);
 
     RecordEntry entry;
-    entry.order = source.order;
+    entry.setOrder(source.order);
     entry.depth = quint16(std::clamp(source.depth, 0, 0xFFFF));
     entry.scores = record.scores;
     // A date counts from the start of its day, a file's time to the
@@ -453,6 +484,34 @@ void SummaryBuilder::add(
     person.entries.push_back(entry);
 }
 
+static_assert(std::tuple_size_v<decltype(PersonFigures::records)> == FormGroupCount);
+static_assert(
+    std::tuple_size_v<decltype(PersonFigures::ratings)::value_type::value_type> == model::ScalePositionCount);
+
+void SummaryBuilder::addFigures(const PersonFigures &figures)
+{
+    PersonData &person = d->person(figures.key);
+    for (const auto *spellings : { &figures.names, &figures.jobs }) {
+        std::vector<std::pair<QString, int>> sorted = *spellings;
+        std::sort(sorted.begin(), sorted.end());
+        Spellings &into = spellings == &figures.names ? person.names : person.jobs;
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            into.add(sorted[i].first, d->added + qsizetype(i), sorted[i].second);
+    }
+    d->added += qsizetype(std::max(figures.names.size(), figures.jobs.size()));
+    if (!person.added)
+        person.added = std::make_unique<PersonData::Added>();
+    PersonData::Added &added = *person.added;
+    added.noFormRecords += figures.noFormRecords;
+    for (std::size_t form = 0; form < added.records.size(); ++form) {
+        added.records[form] += figures.records[form];
+        for (std::size_t c = 0; c < added.tallies[form].size(); ++c) {
+            for (std::size_t r = 0; r < figures.ratings[form][c].size(); ++r)
+                added.tallies[form][c].counts[r] += quint32(figures.ratings[form][c][r]);
+        }
+    }
+}
+
 namespace {
 
 bool mayBeHidden(int form)
@@ -460,14 +519,15 @@ bool mayBeHidden(int form)
     return form == session::BySubordinate || form == session::ByColleague || form == session::ByClient;
 }
 
-PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
+// Into a person default-constructed, in place.
+void summarize(const PersonData &data, const SummaryOptions &options, PersonSummary &person)
 {
-    PersonSummary person;
     person.subjectName = data.names.mostFrequent();
     person.subjectJob = data.jobs.mostFrequent();
     person.noFormRecordCount = data.noFormRecords;
 
     Tallies others {};
+    std::array<Totals, model::CompetencyCount> selfTotals {};
     int otherRecords = 0;
     for (int form = 0; form < FormGroupCount; ++form) {
         GroupFigures &group = person.groups[std::size_t(form)];
@@ -478,40 +538,49 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
             person.hiddenRecordCount += group.recordCount;
             continue; // its ratings enter nothing, the other raters included
         }
+        if (group.recordCount == 0)
+            continue; // nothing to count, the figures stay all zero
         const Tallies &tallies = (*data.tallies)[std::size_t(form)];
-        const bool other = form != session::SelfAssessment && group.recordCount > 0;
+        const bool other = form != session::SelfAssessment;
         if (other)
             otherRecords += group.recordCount;
         for (std::size_t c = 0; c < tallies.size(); ++c) {
+            CompetencyFigures &figures = group.competencies[c];
+            const Totals totals = tallies[c].figures(figures);
+            if (!other)
+                selfTotals[c] = totals;
             // A group large enough may still have a competency that only one
             // or two of its raters rated: that rating would be theirs alone.
-            if (mayBeHidden(form) && tallies[c].count > 0 && tallies[c].count < options.minimumRaters) {
-                group.competencies[c].hidden = true;
+            if (mayBeHidden(form) && figures.count > 0 && figures.count < options.minimumRaters) {
+                figures = CompetencyFigures();
+                figures.hidden = true;
                 continue;
             }
-            group.competencies[c] = tallies[c].figures();
             if (other)
                 others[c].add(tallies[c]);
         }
     }
     GroupFigures &all = person.groups[std::size_t(RaterGroup::AllRaters)];
     all.recordCount = otherRecords;
-    for (std::size_t c = 0; c < others.size(); ++c)
-        all.competencies[c] = others[c].figures();
-
-    const Tallies &self = (*data.tallies)[std::size_t(session::SelfAssessment)];
+    std::array<Totals, model::CompetencyCount> othersTotals;
     for (std::size_t c = 0; c < others.size(); ++c) {
-        if (self[c].count == 0 || others[c].count == 0)
+        othersTotals[c] = others[c].figures(all.competencies[c]);
+    }
+
+    const auto &selfFigures = person.groups[std::size_t(RaterGroup::Self)].competencies;
+    for (std::size_t c = 0; c < others.size(); ++c) {
+        const Totals &self = selfTotals[c];
+        const Totals &other = othersTotals[c];
+        if (self.count == 0 || other.count == 0)
             continue;
         CompetencyGap gap;
         gap.competency = int(c);
-        gap.self = self[c].figures().mean;
-        gap.others = others[c].figures().mean;
+        gap.self = selfFigures[c].mean;
+        gap.others = all.competencies[c].mean;
         gap.gap = gap.self - gap.others;
         // |self - others| >= threshold, on whole numbers.
-        const qint64 difference
-            = qint64(self[c].sum) * others[c].count - qint64(others[c].sum) * self[c].count;
-        const qint64 limit = qint64(options.gapThreshold) * self[c].count * others[c].count;
+        const qint64 difference = self.sum * other.count - other.sum * self.count;
+        const qint64 limit = qint64(options.gapThreshold) * self.count * other.count;
         if (difference >= limit)
             gap.mark = GapMark::BlindSpot;
         else if (-difference >= limit)
@@ -521,18 +590,19 @@ PersonSummary summarize(const PersonData &data, const SummaryOptions &options)
 
     std::vector<int> rated;
     for (int c = 0; c < model::CompetencyCount; ++c) {
-        if (others[std::size_t(c)].count > 0)
+        if (othersTotals[std::size_t(c)].count > 0)
             rated.push_back(c);
     }
     std::vector<int> order = rated;
-    std::stable_sort(order.begin(), order.end(),
-        [&](int a, int b) { return compareMeans(others[std::size_t(a)], others[std::size_t(b)]) > 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) > 0;
+    });
     person.top.assign(order.begin(), order.begin() + std::min<std::size_t>(3, order.size()));
     order = rated;
-    std::stable_sort(order.begin(), order.end(),
-        [&](int a, int b) { return compareMeans(others[std::size_t(a)], others[std::size_t(b)]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compareMeans(othersTotals[std::size_t(a)], othersTotals[std::size_t(b)]) < 0;
+    });
     person.bottom.assign(order.begin(), order.begin() + std::min<std::size_t>(3, order.size()));
-    return person;
 }
 
 } // namespace
@@ -595,7 +665,25 @@ std::vector<PersonSummary> takePeopleOfParts(const std::vector<std::vector<Perso
             fronts.pop_back();
     }
 
-    std::vector<PersonSummary> result(order.size());
+    // Tens of megabytes, fresh from the system: a page fault every page,
+    // paid on all cores before the summaries are made in them, not one by
+    // one on this thread.
+    std::vector<PersonSummary> result;
+    result.reserve(order.size());
+    {
+        constexpr std::size_t Page = 4096;
+        char *const storage = reinterpret_cast<char *>(result.data());
+        const std::size_t bytes = order.size() * sizeof(PersonSummary);
+        constexpr std::size_t BytesPerTask = 256 * Page;
+        parallelFor((bytes + BytesPerTask - 1) / BytesPerTask,
+            [&](std::size_t task) {
+                const std::size_t end = std::min(bytes, (task + 1) * BytesPerTask);
+                for (std::size_t at = task * BytesPerTask; at < end; at += Page)
+                    storage[at] = 0;
+            },
+            threads);
+    }
+    result.resize(order.size());
     constexpr std::size_t PeoplePerTask = 64;
     const std::size_t tasks = (order.size() + PeoplePerTask - 1) / PeoplePerTask;
     std::vector<RepeatOrders> repeatsOfTasks(repeats ? tasks : 0);
@@ -605,7 +693,7 @@ std::vector<PersonSummary> takePeopleOfParts(const std::vector<std::vector<Perso
             const std::size_t end = std::min(order.size(), (task + 1) * PeoplePerTask);
             for (std::size_t i = task * PeoplePerTask; i < end; ++i) {
                 countRecords(*order[i], repeats ? &repeatsOfTasks[task] : nullptr);
-                result[i] = summarize(*order[i], options);
+                summarize(*order[i], options, result[i]);
                 *order[i] = PersonData();
                 order[i]->tallies.reset();
             }
@@ -631,7 +719,7 @@ std::vector<PersonSummary> SummaryBuilder::people() const
     result.reserve(d->people.size());
     for (PersonData *p : inOrderOfPeople(d->people)) {
         countRecords(*p, nullptr);
-        result.push_back(summarize(*p, d->options));
+        summarize(*p, d->options, result.emplace_back());
     }
     return result;
 }

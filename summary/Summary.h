@@ -3,6 +3,7 @@
 // The circle of raters: every record of a set of folders, grouped by the
 // person assessed, with the figures of each group of raters.
 
+#include "model/Scale.h"
 #include "model/UnitResorce.h"
 #include "records/AssessmentRecord.h"
 #include "records/ProgramSettings.h"
@@ -48,6 +49,11 @@ struct SummaryOptions
 // The options the settings give ([summary] minimumRaters, gapThreshold and changeThreshold).
 SummaryOptions summaryOptions(const records::ProgramSettings &settings);
 
+// How far the raters of a group agree on a competency, by r_wg: "высокое"
+// from 0,71, "умеренное" from 0,51, "низкое" below (the usual cut-offs).
+enum class AgreementLevel { High, Moderate, Low };
+QString agreementLevelText(AgreementLevel level);
+
 // The ratings 1..13 of one competency within one group; 0 (not rated) is
 // never counted.
 struct CompetencyFigures
@@ -60,6 +66,24 @@ struct CompetencyFigures
     // colleagues or clients, rated but fewer than minimumRaters times. Its
     // figures stay all zero and none of its ratings enters any other figure.
     bool hidden = false;
+    // How many of the ratings are at each scale position: ratings[0] at 1,
+    // ratings[12] at 13. They add up to count.
+    std::array<quint32, model::ScalePositionCount> ratings {};
+
+    // The spread and the agreement need two ratings at least.
+    bool hasSpread() const { return count >= 2; }
+    // The sample standard deviation (n − 1 in the denominator).
+    double standardDeviation() const;
+    // r_wg = 1 − s² / 14, limited to 0..1: 14 is the variance of answers
+    // spread evenly over the 13 positions, (13² − 1) / 12.
+    double agreement() const;
+    // r_wg in hundredths, cut down rather than rounded and worked out on
+    // whole numbers, so that the figure shown never contradicts the level:
+    // 70 ("0,70") is never "высокое", and 100 is only perfect agreement.
+    int agreementHundredths() const;
+    AgreementLevel agreementLevel() const; // decided on whole numbers
+    // The ratings' sum, exactly.
+    qint64 sum() const;
 };
 
 struct GroupFigures
@@ -127,6 +151,33 @@ struct PersonSummary
         return true;
     }
 };
+
+// The window of self and others: each competency rated in the
+// self-assessment and by the shown others, placed by its self-rating against
+// the person's mean self-rating and by the others' mean against their mean.
+enum class WindowField {
+    KnownStrength, // both at or above their mean
+    Overrated, // self at or above, others below
+    Underrated, // self below, others at or above
+    KnownWeakness, // both below
+};
+inline constexpr int WindowFieldCount = 4;
+// "Признанные сильные стороны", "Переоценённые", "Недооценённые",
+// "Признанные зоны развития".
+QString windowFieldName(WindowField field);
+
+struct SelfOthersWindow
+{
+    // False without a self-assessment or without any shown rating of the
+    // others; the fields are empty then.
+    bool available = false;
+    // CompetencyIndex in catalogue order, by field.
+    std::array<std::vector<int>, WindowFieldCount> fields;
+
+    const std::vector<int> &field(WindowField f) const { return fields[static_cast<std::size_t>(f)]; }
+};
+// Worked out from the ratings of the person's figures, ties decided exactly.
+SelfOthersWindow selfOthersWindow(const PersonSummary &person);
 
 // The grouping key of a person: blanks at both ends removed, inner runs of
 // blanks made one and blanks after a full stop dropped ("И. И." is "И.И."),
@@ -217,6 +268,20 @@ struct RecordSource
     quint64 bytesHash = 0;
 };
 
+// A person's figures summed somewhere else (the data files of sites): the
+// spellings of the name and the job with how often each came, the records
+// that count per form and those without one, and per form and competency how
+// many times each rating 1..13 came.
+struct PersonFigures
+{
+    QString key; // personKey of every spelling
+    std::vector<std::pair<QString, int>> names; // blanks made one as PersonSpelling has them
+    std::vector<std::pair<QString, int>> jobs;
+    std::array<int, 5> records {}; // by form 0..4
+    int noFormRecords = 0;
+    std::array<std::array<std::array<int, 13>, model::CompetencyCount>, 5> ratings {};
+};
+
 // Builds the people from records added one by one; memory grows with the
 // number of people and a few dozen bytes for each record. Of a person's
 // records of one form by one assessor, and of the person's self-assessments,
@@ -237,6 +302,10 @@ public:
     // frequent spellings is shown, and with its date which of an assessor's
     // records counts.
     void add(const records::LoadedRecord &record, const PersonSpelling &person, const RecordSource &source);
+    // Figures summed elsewhere, once per person, summarised as the person's
+    // own records would be. Of equally frequent spellings the one that sorts
+    // first is shown: the order of their records is no longer known.
+    void addFigures(const PersonFigures &figures);
     std::vector<PersonSummary> people() const;
 
 private:

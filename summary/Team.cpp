@@ -103,4 +103,25 @@ bool writeTeamCsv(const QString &path, std::span<const PersonSummary> people, QS
     return writeCsvBytes(path, teamCsv(teamSummary(people)), error);
 }
 
+namespace {
+
+class TeamTable final : public JobOutput
+{
+public:
+    explicit TeamTable(const QString &path)
+        : JobOutput(QStringLiteral("team-csv"), path)
+    { }
+    bool commit(const JobContext &context, QString *error) override
+    {
+        return writeTeamCsv(path(), context.folder.people, error);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<JobOutput> teamTableOutput(const QString &path)
+{
+    return std::make_unique<TeamTable>(path);
+}
+
 } // namespace korvel::summary

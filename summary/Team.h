@@ -4,11 +4,13 @@
 // and the team's mean of those means.
 
 #include "summary/Summary.h"
+#include "summary/SummaryJob.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,5 +54,7 @@ std::vector<int> teamProfile(const TeamSummary &team);
 // "Все оцениваемые" and "Число оцениваемых". The whole file, byte order mark first.
 QByteArray teamCsv(const TeamSummary &team);
 bool writeTeamCsv(const QString &path, std::span<const PersonSummary> people, QString *error);
+// The team table as an output of a summary job ("team-csv").
+std::unique_ptr<JobOutput> teamTableOutput(const QString &path);
 
 } // namespace korvel::summary

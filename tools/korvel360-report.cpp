@@ -4,20 +4,20 @@
 #include "model/AtomicFile.h"
 #include "model/VisibleText.h"
 #include "records/ProgramSettings.h"
-#include "report/Report.h"
 #include "report/ReportFonts.h"
+#include "report/ReportJob.h"
 #include "summary/Changes.h"
-#include "summary/Csv.h"
+#include "summary/FolderWalk.h"
 #include "summary/Plan.h"
-#include "summary/Summary.h"
+#include "summary/SiteData.h"
 #include "summary/Team.h"
+#include "summary/Workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -123,8 +123,9 @@ void setUpPlatform()
 
 struct Options
 {
-    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv;
-    QString changesCsv;
+    QString pdf, pdfFolder, png, recordsCsv, summaryCsv, subject, teamCsv, plan, progressCsv, xlsx;
+    QString summaryData, changesCsv;
+    bool merge = false; // folders are then the sites' data files
     QStringList folders;
     QStringList previous; // the earlier round's folders
 };
@@ -202,12 +203,18 @@ const ValueOption valueOptions[] = {
     { QLatin1StringView("team-csv"), &Options::teamCsv, u"ФАЙЛ",
         u"Таблица CSV: одна строка на оцениваемого со средними всех оценивающих по компетенциям и строка "
         u"среднего по коллективу." },
+    { QLatin1StringView("xlsx"), &Options::xlsx, u"ФАЙЛ",
+        u"Книга Excel для аналитика: листы сводки, записей и коллектива; с --subject - и диаграмма "
+        u"оцениваемого." },
     { QLatin1StringView("plan"), &Options::plan, u"ФАЙЛ",
         u"План оценки в CSV (UTF-8, запятая или точка с запятой): столбцы Оцениваемый, Должность, Форма, "
         u"Оценивающий." },
     { QLatin1StringView("progress-csv"), &Options::progressCsv, u"ФАЙЛ",
         u"Таблица CSV: ход оценки по плану (--plan) - по оцениваемым и группам, от кого записи ещё не "
         u"получены." },
+    { QLatin1StringView("summary-data"), &Options::summaryData, u"ФАЙЛ",
+        u"Данные сводки площадки: суммы и числа оценок по оцениваемым, группам и компетенциям, без "
+        u"отдельных записей и имён оценивающих; файлы нескольких площадок складывает --merge." },
     { QLatin1StringView("previous"), nullptr, u"ПАПКА",
         u"Папка с записями прошлой оценки (можно указать несколько раз): отчёт и таблицы сравниваются с "
         u"ней.",
@@ -241,7 +248,8 @@ QString helpText()
 {
     constexpr qsizetype Indent = 24;
     constexpr qsizetype Width = 79;
-    QString text = QStringLiteral("Использование: korvel360-report [параметры] ПАПКА...\n\n");
+    QString text = QStringLiteral("Использование: korvel360-report [параметры] ПАПКА...\n"
+                                  "       korvel360-report --merge [параметры] ФАЙЛ...\n\n");
     for (const QString &paragraph :
         { QStringLiteral("Сводка оценок 360 градусов: читает все записи .cry в папках и их подпапках и пишет "
                          "отчёт PDF, рисунок диаграммы PNG и таблицы CSV. Без файлов отчёта перечисляет "
@@ -263,10 +271,16 @@ QString helpText()
         entry(QStringLiteral("--%1 %2").arg(option.name, QString::fromUtf16(option.valueName)),
             QString::fromUtf16(option.description));
     }
+    entry(QStringLiteral("--merge"),
+        QStringLiteral("Вместо папок - файлы данных сводки (--summary-data) нескольких площадок: их числа "
+                       "складываются, и по сумме пишутся сводка, таблицы и отчёты, как по всем записям "
+                       "вместе. Таблица записей и план с --merge недоступны, книга XLSX пишется без листа "
+                       "«Записи»."));
     entry(QStringLiteral("-h, --help"), QStringLiteral("Эта справка."));
     entry(QStringLiteral("-v, --version"), QStringLiteral("Версия программы."));
     text += QStringLiteral("\nАргументы:\n");
     entry(QStringLiteral("ПАПКА"), QStringLiteral("Папки с записями; после -- любое имя считается папкой."));
+    entry(QStringLiteral("ФАЙЛ"), QStringLiteral("С --merge: файлы данных сводки площадок."));
     return text;
 }
 
@@ -298,6 +312,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
             c.help = true;
         } else if (a == QLatin1StringView("-v") || a == QLatin1StringView("--version")) {
             c.version = true;
+        } else if (a == QLatin1StringView("--merge")) {
+            c.options.merge = true;
         } else {
             const qsizetype equals = a.indexOf(QLatin1Char('='));
             const QString name = a.mid(2, equals < 0 ? -1 : equals - 2);
@@ -369,71 +385,6 @@ void dropToolkitMessages(QtMsgType type, const QMessageLogContext &, const QStri
         writeText(stderr, message + QLatin1Char('\n'));
 }
 
-// Only the subject's records and people when --subject is given.
-class SubjectFilter
-{
-public:
-    explicit SubjectFilter(const QString &name)
-        : m_key(name.isEmpty() ? QString() : summary::personKey(name, {}))
-    { }
-    bool active() const { return !m_key.isEmpty(); }
-    bool matches(const QString &subjectName) const
-    {
-        return !active() || summary::personKey(subjectName, {}) == m_key;
-    }
-
-private:
-    QString m_key;
-};
-
-qsizetype editDistance(QStringView a, QStringView b)
-{
-    std::vector<qsizetype> row(std::size_t(b.size()) + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        row[std::size_t(j)] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        qsizetype diagonal = row[0];
-        row[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype above = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min(
-                { above + 1, row[std::size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
-            diagonal = above;
-        }
-    }
-    return row[std::size_t(b.size())];
-}
-
-// The names nearest to one that matches nobody, a few at most: by edit
-// distance over the folded names, the whole name or as many of its first
-// words as the one given has ("Иванв" finds "Иванов И.И."); none that
-// differ in more than a third of the letters.
-QStringList nearestNames(const QString &wanted, const std::vector<summary::PersonSummary> &people)
-{
-    constexpr std::size_t Shown = 3;
-    const QString folded = summary::foldedName(wanted);
-    const qsizetype words = folded.count(QLatin1Char(' ')) + 1;
-    const qsizetype allowed = std::max<qsizetype>(2, folded.size() / 3);
-    std::vector<std::pair<qsizetype, QString>> candidates;
-    QSet<QString> seen;
-    for (const summary::PersonSummary &person : people) {
-        const QString name = summary::foldedName(person.subjectName);
-        if (seen.contains(name))
-            continue;
-        seen.insert(name);
-        const QString firstWords = name.section(QLatin1Char(' '), 0, int(words - 1));
-        const qsizetype distance = std::min(editDistance(folded, name), editDistance(folded, firstWords));
-        if (distance <= allowed)
-            candidates.emplace_back(distance, person.subjectName);
-    }
-    std::stable_sort(
-        candidates.begin(), candidates.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList names;
-    for (std::size_t i = 0; i < std::min(Shown, candidates.size()); ++i)
-        names << model::visibleControls(candidates[i].second);
-    return names;
-}
-
 std::filesystem::path fileSystemPath(const QString &path)
 {
 #ifdef Q_OS_WIN
@@ -472,20 +423,6 @@ bool sameExistingFile(const QString &a, const QString &b)
 {
     std::error_code error;
     return std::filesystem::equivalent(fileSystemPath(a), fileSystemPath(b), error) && !error;
-}
-
-// ".cry" in any case, as the walk of the records takes them.
-bool hasRecordExtension(const std::filesystem::path &file)
-{
-    const auto &name = file.native();
-    constexpr std::string_view extension = ".cry";
-    if (name.size() < extension.size())
-        return false;
-    return std::equal(extension.begin(), extension.end(), name.end() - std::ptrdiff_t(extension.size()),
-        [](char wanted, auto c) {
-            using Char = decltype(c);
-            return c == Char(wanted) || (wanted >= 'a' && c == Char(wanted - 'a' + 'A'));
-        });
 }
 
 struct Output
@@ -558,18 +495,12 @@ bool outputsUsable(const std::vector<Output> &outputs, const QStringList &folder
     for (const QString &folder : folders) {
         if (regular.empty())
             break;
-        std::error_code error;
-        std::filesystem::recursive_directory_iterator it(
-            fileSystemPath(folder), std::filesystem::directory_options::skip_permission_denied, error);
-        for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            std::error_code kindError;
-            if ((!hardLinked && !it->is_symlink(kindError)) || !hasRecordExtension(it->path())
-                || !it->is_regular_file(kindError))
-                continue;
+        for (const std::filesystem::path &record :
+            summary::recordFilesOtherNamesMayReach(fileSystemPath(folder), hardLinked)) {
             for (const std::size_t i : regular) {
                 std::error_code sameError;
                 if (!refused[i]
-                    && std::filesystem::equivalent(it->path(), fileSystemPath(outputs[i].path), sameError)) {
+                    && std::filesystem::equivalent(record, fileSystemPath(outputs[i].path), sameError)) {
                     refused[i] = true;
                     readByTheRun(outputs[i]);
                     usable = false;
@@ -607,7 +538,8 @@ int main(int argc, char *argv[])
     char *appArgv[] = { argv[0], nullptr };
     std::unique_ptr<QCoreApplication> app;
     QStringList missingFonts;
-    if (!commandLine.help && !commandLine.version && (!options.pdf.isEmpty() || !options.pdfFolder.isEmpty() || !options.png.isEmpty())) {
+    if (!commandLine.help && !commandLine.version
+        && (!options.pdf.isEmpty() || !options.pdfFolder.isEmpty() || !options.png.isEmpty())) {
 #ifndef Q_OS_WIN
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -632,6 +564,20 @@ int main(int argc, char *argv[])
         return AllRead;
     }
 
+    if (options.merge) {
+        for (const auto &[given, name] : { std::pair(&options.recordsCsv, "records-csv"),
+                 std::pair(&options.plan, "plan"), std::pair(&options.progressCsv, "progress-csv") }) {
+            if (!given->isEmpty())
+                return usageError(
+                    QStringLiteral("--%1 нельзя с --merge: в файлах данных сводки нет самих записей")
+                        .arg(QLatin1StringView(name)));
+        }
+        if (!options.previous.isEmpty())
+            return usageError(
+                QStringLiteral("--previous нельзя с --merge: в файлах данных сводки нет самих записей"));
+        if (options.folders.isEmpty())
+            return usageError(QStringLiteral("не указан файл данных сводки"));
+    }
     if (options.folders.isEmpty())
         return usageError(QStringLiteral("не указана папка с записями"));
     if (!options.png.isEmpty() && options.subject.isEmpty())
@@ -643,6 +589,8 @@ int main(int argc, char *argv[])
         return usageError(
             QStringLiteral("для --changes-csv нужен --previous: изменения считаются от прошлой оценки"));
     for (const QString &folder : options.folders + options.previous) {
+        if (options.merge)
+            break;
         if (!QFileInfo(folder).isDir())
             return usageError(QStringLiteral("%1 не является папкой")
                                   .arg(model::visibleControls(QDir::toNativeSeparators(folder))));
@@ -663,15 +611,36 @@ int main(int argc, char *argv[])
         }
     }
     // The folder of reports is made when missing; one that is there must take files.
-    if (const QFileInfo folder(options.pdfFolder); !options.pdfFolder.isEmpty() && folder.exists()
-        && (!folder.isDir() || !folder.isWritable())) {
+    if (const QFileInfo folder(options.pdfFolder);
+        !options.pdfFolder.isEmpty() && folder.exists() && (!folder.isDir() || !folder.isWritable())) {
         const QString shown = model::visibleControls(QDir::toNativeSeparators(options.pdfFolder));
-        say(folder.isDir() ? QStringLiteral("Отчёты не записаны: в папку %1 (--pdf-folder) нельзя записать.").arg(shown)
-                           : QStringLiteral("Не удалось создать папку для отчётов %1: на её месте есть файл.").arg(shown));
+        say(folder.isDir()
+                ? QStringLiteral("Отчёты не записаны: в папку %1 (--pdf-folder) нельзя записать.").arg(shown)
+                : QStringLiteral("Не удалось создать папку для отчётов %1: на её месте есть файл.")
+                      .arg(shown));
         return UsageOrWriteError;
     }
-    if (!outputsUsable(outputs, options.folders + options.previous))
+    if (!outputsUsable(outputs, options.merge ? QStringList() : options.folders + options.previous))
         return UsageOrWriteError;
+    // A site's figures are read, never written over, and count once.
+    for (qsizetype i = 0; options.merge && i < options.folders.size(); ++i) {
+        const QString &file = options.folders[i];
+        for (qsizetype j = 0; j < i; ++j) {
+            if (QFileInfo::exists(file) && sameExistingFile(file, options.folders[j]))
+                return usageError(QStringLiteral("файл данных %1 указан дважды")
+                                      .arg(model::visibleControls(QDir::toNativeSeparators(file))));
+        }
+    }
+    for (const QString &file : options.merge ? options.folders : QStringList()) {
+        for (const Output &output : outputs) {
+            if (QFileInfo::exists(output.path) && sameExistingFile(file, output.path)) {
+                say(QStringLiteral(
+                    "Файлы не записаны: %1 (--%2) - это файл данных, который читает этот же запуск.")
+                        .arg(model::visibleControls(QDir::toNativeSeparators(output.path)), output.option));
+                return UsageOrWriteError;
+            }
+        }
+    }
 
     QString settingsProblem;
     const records::ProgramSettings settings
@@ -680,8 +649,6 @@ int main(int argc, char *argv[])
         for (const QString &line : settingsProblem.split(QLatin1Char('\n')))
             say(model::visibleControls(line));
     }
-    const summary::SummaryOptions summaryOptions = summary::summaryOptions(settings);
-    const SubjectFilter filter(options.subject);
     for (const QString &family : missingFonts)
         say(QStringLiteral("Нет шрифта «%1» и шрифта, который бы его заменил: текст отчёта может "
                            "показаться пустыми квадратами.")
@@ -689,7 +656,6 @@ int main(int argc, char *argv[])
 
     bool planFaulty = false;
     std::optional<summary::Plan> plan;
-    std::optional<summary::AssessorTally> assessors;
     if (!options.plan.isEmpty()) {
         QString planError;
         if (!summary::readPlanFile(options.plan, &plan.emplace(), &planError)) {
@@ -697,114 +663,115 @@ int main(int argc, char *argv[])
             return UsageOrWriteError;
         }
         for (const summary::PlanProblem &problem : plan->problems)
-            say(model::visibleControls(
-                QDir::toNativeSeparators(options.plan) + QStringLiteral(", ") + summary::planProblemText(problem)));
+            say(model::visibleControls(QDir::toNativeSeparators(options.plan) + QStringLiteral(", ")
+                + summary::planProblemText(problem)));
         planFaulty = !plan->problems.empty();
-        assessors.emplace();
     }
-    // The comparison needs the assessors of both rounds.
-    if (!options.previous.isEmpty() && !assessors)
-        assessors.emplace();
-
-    bool writeFailed = false;
-    std::optional<summary::RecordsCsvWriter> recordsCsv;
-    if (!options.recordsCsv.isEmpty()) {
-        recordsCsv.emplace(options.recordsCsv);
-        if (!recordsCsv->open()) {
-            say(recordsCsv->errorString());
-            recordsCsv.reset();
-            writeFailed = true;
+    // Every file is read before anything is written: one that is not sound
+    // leaves everything as it was.
+    std::optional<summary::SiteFigures> sites;
+    if (options.merge) {
+        sites.emplace();
+        for (const QString &file : options.folders) {
+            QString error;
+            if (!summary::readSiteDataFile(file, &*sites, &error)) {
+                say(model::visibleControls(error) + QStringLiteral("; файлы не записаны."));
+                return UsageOrWriteError;
+            }
         }
     }
 
-    ProgressLine progress(stderrIsTerminal());
-    summary::ReadCallbacks callbacks;
-    callbacks.cancel = &interrupted;
-    callbacks.progress = [&progress](qsizetype done, qsizetype total, bool allFound) {
-        progress.update(done, total, allFound);
-    };
-    if (recordsCsv || assessors) {
-        callbacks.record = [&recordsCsv, &assessors, &filter](const summary::RecordRow &row) {
-            if (!filter.matches(row.record.subjectName))
-                return;
-            if (recordsCsv)
-                recordsCsv->add(row); // the first failure is kept and reported at the commit
-            if (assessors)
-                assessors->add(row.record);
+    summary::SummaryJob job;
+    job.folders = options.folders;
+    if (sites) {
+        job.folders.clear();
+        job.alreadyRead.emplace().people = summary::siteDataPeople(*sites, summary::summaryOptions(settings));
+    }
+    job.key = settings.recordKey;
+    job.options = summary::summaryOptions(settings);
+    job.person = options.subject;
+    job.files.summaryTable = options.summaryCsv;
+    job.files.recordsTable = options.recordsCsv;
+    if (!options.teamCsv.isEmpty())
+        job.moreOutputs.push_back(summary::teamTableOutput(options.teamCsv));
+    if (!options.progressCsv.isEmpty())
+        job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*plan)));
+    if (!options.xlsx.isEmpty())
+        job.moreOutputs.push_back(summary::workbookOutput(options.xlsx, options.subject, !options.merge));
+    if (!options.summaryData.isEmpty())
+        job.moreOutputs.push_back(summary::siteDataOutput(options.summaryData, std::move(sites)));
+    // The comparison is made once the current round is read, before any
+    // output is committed; it needs the assessors of both rounds.
+    const summary::PersonFilter filter(options.subject);
+    std::optional<summary::RoundComparison> changes;
+    summary::AssessorTally currentAssessors;
+    if (!options.previous.isEmpty()) {
+        changes.emplace();
+        job.reader = [&currentAssessors, &filter, key = job.key, readOptions = job.options](
+                         const QStringList &folders, const summary::ReadCallbacks &callbacks) {
+            summary::ReadCallbacks reading = callbacks;
+            reading.record
+                = [&currentAssessors, &filter, fed = callbacks.record](const summary::RecordRow &row) {
+                      if (filter.matches(row.record.subjectName))
+                          currentAssessors.add(row.record);
+                      if (fed)
+                          fed(row);
+                  };
+            return summary::summarizeFolders(folders, key, readOptions, reading);
         };
     }
-    summary::FolderSummary result
-        = summary::summarizeFolders(options.folders, settings.recordKey, summaryOptions, callbacks);
-    progress.finish();
+    if (!options.changesCsv.isEmpty())
+        job.moreOutputs.push_back(summary::changesTableOutput(options.changesCsv, &*changes));
+    report::ReportFiles reportFiles;
+    reportFiles.pdf = options.pdf;
+    reportFiles.pdfFolder = options.pdfFolder;
+    reportFiles.png = options.png;
+    reportFiles.comparison = changes ? &*changes : nullptr;
 
-    if (result.cancelled) {
-        say(QStringLiteral("Прервано: файлы не записаны."));
-        return UsageOrWriteError;
-    }
-
-    for (const summary::UnreadableFile &file : result.unreadable)
-        say(QStringLiteral("%1: %2").arg(
-            model::visibleControls(file.path), model::visibleControls(file.message)));
-    // Left out of the figures, but read: the exit status stays that of the reading.
-    for (const summary::RepeatedRecord &repeat : result.repeats)
-        say(QStringLiteral("повтор: %1 (учтена запись %2)")
-                .arg(model::visibleControls(repeat.path), model::visibleControls(repeat.countedPath)));
-
-    // In place: a person's figures are kilobytes, and there may be tens of
-    // thousands of people.
-    std::vector<summary::PersonSummary> people = std::move(result.people);
-    QStringList nearest;
-    if (filter.active()
-        && std::none_of(people.cbegin(), people.cend(),
-            [&filter](const summary::PersonSummary &p) { return filter.matches(p.subjectName); }))
-        nearest = nearestNames(options.subject, people);
-    if (filter.active()) {
-        people.erase(
-            std::remove_if(people.begin(), people.end(),
-                [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); }),
-            people.end());
-    }
-    if (result.filesFound == 0)
-        say(QStringLiteral("В указанных папках нет файлов записей .cry."));
-
-    if (filter.active() && people.empty()) {
-        say(QStringLiteral("Оцениваемый «%1» не найден; файлы не записаны.")
-                .arg(model::visibleControls(options.subject)));
-        if (!nearest.isEmpty())
-            say(QStringLiteral("похожие: %1").arg(nearest.join(QStringLiteral(", "))));
-        return UsageOrWriteError;
-    }
-    if (!options.png.isEmpty() && people.size() > 1) {
-        say(QStringLiteral("Оцениваемых с именем «%1» несколько (разные должности); рисунок не записан:")
-                .arg(model::visibleControls(options.subject)));
-        for (const summary::PersonSummary &person : people) {
-            say(QStringLiteral("  %1, %2")
-                    .arg(model::visibleControls(person.subjectName),
-                        model::visibleControls(person.subjectJob)));
-        }
-        writeFailed = true;
-    }
-
+    ProgressLine progress(stderrIsTerminal());
+    summary::JobCallbacks callbacks;
+    callbacks.cancel = &interrupted;
+    callbacks.reading = [&progress](qsizetype done, qsizetype total, bool allFound) {
+        progress.update(done, total, allFound);
+    };
+    callbacks.writing = [&progress](const QString &output, qsizetype done, qsizetype total) {
+        const QString text = output == report::PdfFolderOutput ? QStringLiteral("Запись отчётов: %1 из %2")
+                                                               : QStringLiteral("Запись отчёта: %1 из %2");
+        progress.show(text.arg(done).arg(total), done == total);
+    };
+    callbacks.failed = [&progress](const summary::OutputFailure &failure) {
+        progress.finish();
+        say(failure.message);
+    };
+    callbacks.read = [&progress, &options](const summary::SummaryJobResult &read) {
+        progress.finish();
+        for (const summary::UnreadableFile &file : read.folder.unreadable)
+            say(QStringLiteral("%1: %2").arg(
+                model::visibleControls(file.path), model::visibleControls(file.message)));
+        // Left out of the figures, but read: the exit status stays that of the reading.
+        for (const summary::RepeatedRecord &repeat : read.folder.repeats)
+            say(QStringLiteral("повтор: %1 (учтена запись %2)")
+                    .arg(model::visibleControls(repeat.path), model::visibleControls(repeat.countedPath)));
+        if (read.folder.filesFound == 0 && !options.merge)
+            say(QStringLiteral("В указанных папках нет файлов записей .cry."));
+    };
     // The earlier round: read as the current one, with the same key, rules and person.
-    std::optional<summary::RoundComparison> changes;
     qsizetype previousUnreadable = 0;
-    if (!options.previous.isEmpty()) {
+    const auto readPrevious = [&](const summary::SummaryJobResult &read) {
         summary::AssessorTally previousAssessors;
         summary::ReadCallbacks previousCallbacks;
         previousCallbacks.cancel = &interrupted;
-        previousCallbacks.progress = callbacks.progress;
+        previousCallbacks.progress = callbacks.reading;
         previousCallbacks.record = [&previousAssessors, &filter](const summary::RecordRow &row) {
             if (filter.matches(row.record.subjectName))
                 previousAssessors.add(row.record);
         };
+        const summary::SummaryOptions summaryOptions = summary::summaryOptions(settings);
         summary::FolderSummary previous = summary::summarizeFolders(
             options.previous, settings.recordKey, summaryOptions, previousCallbacks);
         progress.finish();
-        if (previous.cancelled) {
-            recordsCsv.reset();
-            say(QStringLiteral("Прервано: файлы не записаны."));
-            return UsageOrWriteError;
-        }
+        if (previous.cancelled)
+            return; // the job sees the interrupt and commits nothing
         for (const summary::UnreadableFile &file : previous.unreadable)
             say(QStringLiteral("прошлая оценка: %1: %2")
                     .arg(model::visibleControls(file.path), model::visibleControls(file.message)));
@@ -819,150 +786,45 @@ int main(int argc, char *argv[])
                 .arg(previous.recordsRead)
                 .arg(previousUnreadable)
                 .arg(qsizetype(previous.people.size())));
-        changes = summary::compareRounds(std::move(previous.people), previousAssessors, people, *assessors,
-            summaryOptions.changeThreshold);
+        *changes = summary::compareRounds(std::move(previous.people), previousAssessors, read.folder.people,
+            currentAssessors, summaryOptions.changeThreshold);
         for (const summary::PersonName &person : changes->onlyCurrent)
             say(QStringLiteral("нет в прошлой оценке: %1, %2")
                     .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
         for (const summary::PersonName &person : changes->onlyEarlier)
             say(QStringLiteral("нет в этой оценке: %1, %2")
                     .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
+    };
+    if (changes) {
+        callbacks.read = [said = callbacks.read, readPrevious](const summary::SummaryJobResult &read) {
+            said(read);
+            if (!read.personNotFound)
+                readPrevious(read);
+        };
     }
+    const summary::SummaryJobResult result = report::runReportJob(std::move(job), reportFiles, callbacks);
+    progress.finish();
 
-    // Nothing is committed once an interrupt came; what was is named.
-    QStringList committed;
-    const auto stopped = [&committed, &recordsCsv] {
-        recordsCsv.reset(); // leaves the old table as it was
-        if (committed.isEmpty())
-            say(QStringLiteral("Прервано: файлы не записаны."));
-        else
-            say(QStringLiteral("Прервано: записаны только %1.").arg(committed.join(QStringLiteral(", "))));
+    if (result.readingCancelled) {
+        say(QStringLiteral("Прервано: файлы не записаны."));
         return UsageOrWriteError;
-    };
-    const auto written = [&committed](const QString &path) {
-        committed << model::visibleControls(QDir::toNativeSeparators(path));
-    };
-
-    QString error;
-    if (!options.summaryCsv.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        if (summary::writeSummaryCsv(options.summaryCsv, people, &error, &interrupted)) {
-            written(options.summaryCsv);
-        } else if (interrupted) {
-            return stopped();
-        } else {
-            say(error);
-            writeFailed = true;
-        }
     }
-    if (recordsCsv) {
-        if (interrupted)
-            return stopped();
-        if (recordsCsv->commit(result.repeats)) {
-            written(options.recordsCsv);
-        } else {
-            say(recordsCsv->errorString());
-            writeFailed = true;
+    const std::vector<summary::PersonSummary> &people = result.folder.people;
+    if (result.personNotFound) {
+        say(QStringLiteral("Оцениваемый «%1» не найден; файлы не записаны.")
+                .arg(model::visibleControls(options.subject)));
+        if (!result.nearestNames.isEmpty()) {
+            QStringList nearest;
+            for (const QString &name : result.nearestNames)
+                nearest << model::visibleControls(name);
+            say(QStringLiteral("похожие: %1").arg(nearest.join(QStringLiteral(", "))));
         }
+        return UsageOrWriteError;
     }
-    if (!options.teamCsv.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        if (summary::writeTeamCsv(options.teamCsv, people, &error)) {
-            written(options.teamCsv);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (!options.progressCsv.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        std::vector<summary::ProgressRow> rows
-            = summary::planProgress(*plan, *assessors, summaryOptions.minimumRaters);
-        std::erase_if(
-            rows, [&filter](const summary::ProgressRow &row) { return !filter.matches(row.subjectName); });
-        if (summary::writeProgressCsv(options.progressCsv, rows, &error)) {
-            written(options.progressCsv);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (!options.changesCsv.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        if (summary::writeChangesCsv(options.changesCsv, *changes, people, &error)) {
-            written(options.changesCsv);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    const summary::RoundComparison *comparison = changes ? &*changes : nullptr;
-    if (!options.pdf.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        report::ReportProgress reporting;
-        reporting.cancel = &interrupted;
-        reporting.progress = [&progress](qsizetype done, qsizetype total) {
-            progress.show(QStringLiteral("Запись отчёта: %1 из %2").arg(done).arg(total), done == total);
-        };
-        const bool pdfWritten
-            = report::writePdfReport(options.pdf, people, summaryOptions, &error, reporting, comparison);
-        progress.finish();
-        if (!pdfWritten && interrupted)
-            return stopped();
-        if (pdfWritten) {
-            written(options.pdf);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (!options.pdfFolder.isEmpty()) {
-        if (interrupted)
-            return stopped();
-        report::ReportProgress reporting;
-        reporting.cancel = &interrupted;
-        reporting.progress = [&progress](qsizetype done, qsizetype total) {
-            progress.show(QStringLiteral("Запись отчётов: %1 из %2").arg(done).arg(total), done == total);
-        };
-        const bool folderWritten = report::writePdfFolder(
-            options.pdfFolder, people, summaryOptions, &error, reporting, comparison);
-        progress.finish();
-        if (!folderWritten && interrupted) {
-            // Each report is a whole file of its own: those written stay.
-            say(QStringLiteral("Прервано: записаны не все отчёты в папку %1.")
-                    .arg(model::visibleControls(QDir::toNativeSeparators(options.pdfFolder))));
-            return UsageOrWriteError;
-        }
-        if (folderWritten) {
-            written(options.pdfFolder);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-    if (!options.png.isEmpty() && people.size() == 1) {
-        if (interrupted)
-            return stopped();
-        const summary::PersonSummary &person = people.front();
-        const summary::PersonSummary *earlier = comparison
-            ? comparison->earlierOf(summary::personKey(person.subjectName, person.subjectJob))
-            : nullptr;
-        if (report::writeOverlayPng(options.png, person, &error, earlier)) {
-            written(options.png);
-        } else {
-            say(error);
-            writeFailed = true;
-        }
-    }
-
     if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
         && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty() && options.teamCsv.isEmpty()
-        && options.progressCsv.isEmpty() && options.changesCsv.isEmpty()) {
+        && options.progressCsv.isEmpty() && options.xlsx.isEmpty() && options.summaryData.isEmpty()
+        && options.changesCsv.isEmpty()) {
         // No file asked for: the people found, one line each.
         for (const summary::PersonSummary &person : people) {
             QStringList counts;
@@ -973,23 +835,44 @@ int main(int argc, char *argv[])
                            model::visibleControls(person.subjectJob), counts.join(u'\t')));
         }
     }
-    if (interrupted)
-        return stopped();
+    // Nothing is committed once an interrupt came; what was is named.
+    if (result.interrupted) {
+        QStringList committed;
+        for (const summary::CommittedOutput &output : result.committed)
+            committed << model::visibleControls(QDir::toNativeSeparators(output.path));
+        if (result.interruptedOutput == report::PdfFolderOutput) {
+            // Each report is a whole file of its own: those written stay.
+            say(QStringLiteral("Прервано: записаны не все отчёты в папку %1.")
+                    .arg(model::visibleControls(QDir::toNativeSeparators(options.pdfFolder))));
+        } else if (committed.isEmpty()) {
+            say(QStringLiteral("Прервано: файлы не записаны."));
+        } else {
+            say(QStringLiteral("Прервано: записаны только %1.").arg(committed.join(QStringLiteral(", "))));
+        }
+        return UsageOrWriteError;
+    }
+    const summary::FolderSummary &facts = result.folder;
+    if (options.merge) {
+        say(QStringLiteral("Файлов данных сводки: %1, оцениваемых: %2.")
+                .arg(options.folders.size())
+                .arg(qsizetype(people.size())));
+        return result.failures.empty() ? AllRead : UsageOrWriteError;
+    }
     // The folders that could not be read apart: they are no unread files.
-    const QString unreadFolders = result.unreadableFolders > 0
-        ? QStringLiteral(", папок не прочитано: %1").arg(result.unreadableFolders)
+    const QString unreadFolders = facts.unreadableFolders > 0
+        ? QStringLiteral(", папок не прочитано: %1").arg(facts.unreadableFolders)
         : QString();
-    const QString repeats = result.repeats.empty()
+    const QString repeats = facts.repeats.empty()
         ? QString()
-        : QStringLiteral(", повторов: %1").arg(qsizetype(result.repeats.size()));
+        : QStringLiteral(", повторов: %1").arg(qsizetype(facts.repeats.size()));
     say(QStringLiteral("Файлов: %1, прочитано записей: %2, не прочитано: %3%4%5, оцениваемых: %6.")
-            .arg(result.filesFound)
-            .arg(result.recordsRead)
-            .arg(qsizetype(result.unreadable.size()) - result.unreadableFolders)
+            .arg(facts.filesFound)
+            .arg(facts.recordsRead)
+            .arg(qsizetype(facts.unreadable.size()) - facts.unreadableFolders)
             .arg(unreadFolders, repeats)
             .arg(qsizetype(people.size())));
 
-    if (writeFailed)
+    if (!result.failures.empty())
         return UsageOrWriteError;
-    return result.unreadable.empty() && previousUnreadable == 0 && !planFaulty ? AllRead : SomeUnreadable;
+    return facts.unreadable.empty() && previousUnreadable == 0 && !planFaulty ? AllRead : SomeUnreadable;
 }

@@ -4,6 +4,7 @@
 #include "report/ReportText.h"
 
 #include <QBrush>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -120,7 +121,19 @@ QString CompetencyFiguresModel::figureText(const summary::CompetencyFigures &fig
         return u"скрыто"_s;
     if (figures.count == 0)
         return u"—"_s;
-    return u"%1 (%2)"_s.arg(meanText(figures)).arg(figures.count);
+    const QString mean = u"%1 (%2)"_s.arg(meanText(figures)).arg(figures.count);
+    if (!figures.hasSpread())
+        return mean;
+    return u"%1 · %2 %3"_s.arg(
+        mean, report::formatAgreement(figures), summary::agreementLevelText(figures.agreementLevel()));
+}
+
+QString CompetencyFiguresModel::distributionText(const summary::CompetencyFigures &figures)
+{
+    QStringList counts;
+    for (const quint32 n : figures.ratings)
+        counts.append(QString::number(n));
+    return u"оценок на позициях 1–13: "_s + counts.join(u' ');
 }
 
 QString CompetencyFiguresModel::gapText(const summary::PersonSummary &person, int competency)
@@ -142,6 +155,19 @@ QColor CompetencyFiguresModel::markColour(summary::GapMark mark)
         break;
     }
     return {};
+}
+
+const summary::CompetencyFigures *CompetencyFiguresModel::distributionOf(
+    const QModelIndex &index, QString *title) const
+{
+    if (!m_person || !index.isValid() || index.row() >= model::CompetencyCount || m_groups.empty())
+        return nullptr;
+    summary::RaterGroup group = m_groups.back(); // all the raters, when shown, come last
+    if (index.column() >= 1 && index.column() <= static_cast<int>(m_groups.size()))
+        group = m_groups[static_cast<std::size_t>(index.column() - 1)];
+    const auto c = static_cast<std::size_t>(index.row());
+    *title = u"%1 — %2"_s.arg(model::competencyNames[c].trimmed().toString(), summary::raterGroupName(group));
+    return &m_person->group(group).competencies[c];
 }
 
 std::optional<summary::CompetencyGap> CompetencyFiguresModel::gapOf(int competency) const
@@ -181,11 +207,16 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
                     .arg(m_minimumRaters);
             if (figures.count == 0)
                 return u"%1: не оценено"_s.arg(summary::raterGroupName(group));
-            return u"%1: среднее %2, оценок %3, от %4 до %5"_s.arg(summary::raterGroupName(group))
-                .arg(meanText(figures))
-                .arg(figures.count)
-                .arg(figures.minimum)
-                .arg(figures.maximum);
+            {
+                QString tip = u"%1: среднее %2, оценок %3, от %4 до %5"_s.arg(summary::raterGroupName(group))
+                                  .arg(meanText(figures))
+                                  .arg(figures.count)
+                                  .arg(figures.minimum)
+                                  .arg(figures.maximum);
+                if (const QString agreement = report::agreementSentence(figures); !agreement.isEmpty())
+                    tip += u"; "_s + agreement;
+                return tip + u"; "_s + distributionText(figures);
+            }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         default:
@@ -236,7 +267,7 @@ QVariant CompetencyFiguresModel::headerData(int section, Qt::Orientation orienta
         const QString name = summary::raterGroupName(m_groups[static_cast<std::size_t>(section - 1)]);
         if (role == Qt::DisplayRole)
             return QString(name).replace(u' ', u'\n');
-        return u"%1: среднее и число оценок"_s.arg(name);
+        return u"%1: среднее, число оценок и согласие (rwg)"_s.arg(name);
     }
     if (section == changeColumn()) {
         if (role == Qt::DisplayRole)

@@ -39,14 +39,23 @@ public:
     bool hasGapColumn() const { return m_hasGaps; }
     int gapColumn() const { return m_hasGaps ? 1 + static_cast<int>(m_groups.size()) : -1; }
 
+    // The figures behind a cell, for the picture of their distribution: a
+    // group's cell its own, any other cell of the row those of all the raters
+    // (of the self-assessment when there are none); *title names competency
+    // and group. Null without a person.
+    const summary::CompetencyFigures *distributionOf(const QModelIndex &index, QString *title) const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "7,3 (4)", "—" when nobody rated it, "скрыто" when the anonymity rule
-    // hides it: the report's figures.
+    // "7,3 (4)", with r_wg and its level from two ratings on ("7,3 (4) ·
+    // 0,85 высокое"), "—" when nobody rated it, "скрыто" when the anonymity
+    // rule hides it: the report's figures.
     static QString figureText(const summary::CompetencyFigures &figures);
+    // "оценок на позициях 1–13: 0 0 1 …", for the cell's tool tip.
+    static QString distributionText(const summary::CompetencyFigures &figures);
     // "+4,5" / "−1,0" / "0,0", as the report prints it.
     static QString gapText(const summary::PersonSummary &person, int competency);
     // The tint of a marked gap; the mark's words stand beside it.

@@ -3,6 +3,7 @@
 #include "summary/Changes.h"
 #include "summary/Plan.h"
 #include "summary/Summary.h"
+#include "summary/SummaryJob.h"
 #include "ui/UserDialogs.h"
 
 #include <QByteArray>
@@ -18,23 +19,18 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSplitter;
-class QTabWidget;
 class QTableView;
-class QTreeWidget;
-class QGridLayout;
 
 namespace korvel::ui {
 
 class BackgroundTask;
-class CompetencyFiguresModel;
-class OverlayChartView;
 class PeopleModel;
 class PlanView;
 class TeamView;
+class PersonView;
 
 // The circle of raters on screen: the people of the folder read on the left,
 // the figures of the selected person on the right, and the commands that save
@@ -57,8 +53,7 @@ public:
 
     // Reads folders the way summary::summarizeFolders does; called off the
     // interface thread. Tests put their own in front of the real one.
-    using FolderReader = std::function<summary::FolderSummary(
-        const QStringList &folders, const summary::ReadCallbacks &callbacks)>;
+    using FolderReader = summary::FolderReader;
 
     SummaryPanel(UserDialogs &dialogs, QWidget *parent);
     ~SummaryPanel() override;
@@ -89,9 +84,9 @@ public:
 
     void saveReport();
     void exportCsv();
+    // The workbook of the folder as it is now; the selected person gives the chart.
+    void exportExcel();
     void showUnreadableFiles();
-    // The chart at its own size, for a screen where the panel shows it smaller.
-    void showFullChart();
     QDialog *unreadableFilesDialog() const { return m_unreadableDialog; }
     // Asks for a plan of the round and shows its progress beside the people.
     void choosePlan();
@@ -107,31 +102,20 @@ public:
     QPushButton *btnUnreadable = nullptr;
     QPushButton *btnSaveReport = nullptr;
     QPushButton *btnExportCsv = nullptr;
+    QPushButton *btnExportExcel = nullptr;
     QPushButton *btnPlan = nullptr;
     QPushButton *btnCompare = nullptr;
     QLabel *laCompared = nullptr;
     QLineEdit *edFilter = nullptr;
     QTableView *tvPeople = nullptr;
     QLabel *laPeopleNote = nullptr;
-    QLabel *laPersonName = nullptr;
-    QLabel *laPersonJob = nullptr;
-    QLabel *laPersonGroups = nullptr;
-    QLabel *laPersonHidden = nullptr;
-    QTabWidget *tabsPerson = nullptr;
-    OverlayChartView *chartView = nullptr;
-    QWidget *legend = nullptr;
-    QPushButton *btnFullChart = nullptr;
-    QTableView *tvFigures = nullptr;
-    QLabel *laFiguresNote = nullptr;
-    QListWidget *lwGaps = nullptr;
-    QListWidget *lwTop = nullptr;
-    QListWidget *lwBottom = nullptr;
     TeamView *teamView = nullptr;
     PlanView *planView = nullptr;
 
     PeopleModel *peopleModel() const { return m_peopleModel; }
     QSortFilterProxyModel *peopleView() const { return m_peopleProxy; }
-    CompetencyFiguresModel *figuresModel() const { return m_figuresModel; }
+    // The selected person's side.
+    PersonView *personView() const { return m_personView; }
 
 Q_SIGNALS:
     // A folder was read and its summary is now on the panel.
@@ -147,21 +131,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The earlier round read for a comparison, with its assessors.
     struct ReadOutcome
     {
         summary::FolderSummary summary;
-        summary::AssessorTally assessors; // for a plan, loaded now or later
+        summary::AssessorTally assessors;
     };
     FolderReader defaultFolderReader(const summary::SummaryOptions &options) const;
     void buildPanel();
     void arrangeSides();
     QWidget *buildPeopleSide();
-    QWidget *buildPersonSide();
-    void readingDone(ReadOutcome outcome);
-    void takeSummary(const QString &folder, ReadOutcome outcome, const summary::SummaryOptions &options);
+    void readingDone(summary::FolderSummary outcome);
+    void takeSummary(
+        const QString &folder, summary::FolderSummary outcome, const summary::SummaryOptions &options);
     void showPerson(const summary::PersonSummary *person);
-    void fillLegend(const summary::PersonSummary &person);
-    void fillLists(const summary::PersonSummary &person);
     void currentPersonChanged();
     void openPerson(int person);
     void showPlanProgress();
@@ -191,12 +174,12 @@ private:
 
     PeopleModel *m_peopleModel = nullptr;
     QSortFilterProxyModel *m_peopleProxy = nullptr;
-    CompetencyFiguresModel *m_figuresModel = nullptr;
-    QGridLayout *m_legendLayout = nullptr;
+    PersonView *m_personView = nullptr;
     QSplitter *m_splitter = nullptr;
     bool m_arranged = false;
     QPointer<QDialog> m_unreadableDialog;
     summary::AssessorTally m_assessors;
+    summary::AssessorTally m_assessorsBeingRead; // handed over with the summary it came with
     std::optional<summary::Plan> m_plan;
     QString m_planPath;
     // The earlier round, compared with the summary shown; shared with the

@@ -106,7 +106,7 @@ TEST(OverlayChartTest, ChartedGroupsAreTheShownOnesThenAllRaters)
 TEST(OverlayChartTest, FrameIsTheSingleChartsRingsAndSpokes)
 {
     RecordingCanvas rings;
-    const chart::SpokePoints ring7 = chart::drawChartRings(rings, Centre);
+    const chart::SpokePoints ring7 = chart::drawChartRings(rings, Centre, chart::RingNumbers::ScalePositions);
     RecordingCanvas spokes;
     chart::drawChartSpokes(spokes, Centre, ring7);
 
@@ -125,6 +125,49 @@ TEST(OverlayChartTest, FrameIsTheSingleChartsRingsAndSpokes)
     EXPECT_EQ(
         std::distance(spokesAt + static_cast<std::ptrdiff_t>(spokes.calls().size()), calls.end()), 3 * 17)
         << "after the spokes only the three polygons";
+}
+
+// A mean read in the table is found on the chart: ring n lies where a mean
+// of 2n - 1 does, and says so; the chart of a record keeps its levels 1..7.
+TEST(OverlayChartTest, RingsAreNumberedWithTheScalePositionsTheyStandFor)
+{
+    const auto ringNumbers = [](chart::RingNumbers numbers) {
+        RecordingCanvas canvas;
+        chart::drawChartRings(canvas, Centre, numbers);
+        std::vector<DrawCall> texts;
+        for (const DrawCall &call : canvas.calls()) {
+            if (call.kind == DrawCall::TextOut)
+                texts.push_back(call);
+        }
+        return texts;
+    };
+    const std::vector<DrawCall> levels = ringNumbers(chart::RingNumbers::Levels);
+    const std::vector<DrawCall> positions = ringNumbers(chart::RingNumbers::ScalePositions);
+    ASSERT_EQ(levels.size(), 4u * 7);
+    ASSERT_EQ(positions.size(), levels.size());
+    for (int n = 1; n <= 7; ++n) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const DrawCall &level = levels[std::size_t(n - 1) * 4 + k];
+            const DrawCall &position = positions[std::size_t(n - 1) * 4 + k];
+            EXPECT_EQ(level.text, QString::number(n));
+            EXPECT_EQ(position.text, QString::number(2 * n - 1));
+            // Two digits at the right end begin a digit further left.
+            const int shift = k == 1 && n >= 6 ? 8 : 0;
+            EXPECT_EQ(position.point(), level.point() - QPoint(shift, 0)) << n << ' ' << k;
+        }
+        // The ring of position 2n - 1 is where a mean of 2n - 1 lies.
+        EXPECT_EQ(chart::spokePoint(Centre, 0, 15.0 * (2 * n - 1 + 1)),
+            chart::spokePoint(Centre, 0, chart::RingSpacing * n));
+    }
+
+    const std::vector<DrawCall> calls = record(selfAndManager());
+    std::vector<QString> drawn;
+    for (const DrawCall &call : calls) {
+        if (call.kind == DrawCall::TextOut)
+            drawn.push_back(call.text);
+    }
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), QStringLiteral("7")) - drawn.begin(), 12)
+        << "\"7\" is the fourth ring's, the number of position 7";
 }
 
 TEST(OverlayChartTest, PolygonsLieAtTheMeansOnTheChartsScale)

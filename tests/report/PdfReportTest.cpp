@@ -272,6 +272,75 @@ TEST_F(PdfText, FiguresOfARealSummary)
         << text.toStdString();
 }
 
+// Self 12 (13 on the first), manager 7 (6), subordinates 8 (7), 8 (8),
+// 9 (8), and one colleague, hidden, whose ratings are given.
+std::vector<summary::PersonSummary> circleWithHiddenColleague(int colleague)
+{
+    summary::SummaryBuilder builder;
+    builder.add(loaded(session::SelfAssessment, 12, 13));
+    builder.add(loaded(session::ByManager, 7, 6));
+    builder.add(loaded(session::BySubordinate, 8, 7));
+    builder.add(loaded(session::BySubordinate, 8, 8));
+    builder.add(loaded(session::BySubordinate, 9, 8));
+    builder.add(loaded(session::ByColleague, colleague, colleague));
+    return builder.people();
+}
+
+TEST_F(PdfText, AgreementStandsBesideEachMeanAndAllRatersShowTheirDistribution)
+{
+    const QString text = pages(pdfReport(circleWithHiddenColleague(1), {})).join(u' ');
+    // Competency 1. Subordinates 7, 8, 8: s² = (3·177 − 23²) / 6 = 1/3,
+    // r_wg = 1 − 1/42 = 0,976. All 6, 7, 8, 8: s² = (4·213 − 29²) / 12 =
+    // 11/12, r_wg = 0,934, s = 0,957. One rating has no agreement.
+    EXPECT_TRUE(text.contains(u"1. Широта зрения 13,0 1 — 6,0 1 — 7,7 3 0,97 7,2 4 0,93"_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"1. Широта зрения · · · · · 1 1 2 · · · · · 0,96 высокое"_s))
+        << text.toStdString();
+    // Competency 2, all 7, 8, 8, 9: s² = (4·258 − 32²) / 12 = 2/3, s = 0,816.
+    EXPECT_TRUE(text.contains(u"2. Рассудительность · · · · · · 1 2 1 · · · · 0,82 высокое"_s));
+    EXPECT_TRUE(text.contains(u"от 0,71 — высокое, от 0,51 — умеренное, ниже — низкое"_s));
+}
+
+TEST_F(PdfText, WindowOfSelfAndOthersPlacesEachCompetency)
+{
+    const QString text = pages(pdfReport(circleWithHiddenColleague(1), {})).join(u' ');
+    // Self: 13 above the mean of 12,06, the 12s below it. All raters: 7,25
+    // below their mean of 7,95, the 8s above it.
+    EXPECT_TRUE(text.contains(u"Окно самооценки и оценки окружающих"_s));
+    EXPECT_TRUE(text.contains(u"Переоценённые: 1. Широта зрения."_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Недооценённые: 2. Рассудительность; 3. Воздействие;"_s));
+    EXPECT_TRUE(text.contains(u"15. Управление проектами; 16. Управление изменениями."_s));
+    EXPECT_TRUE(text.contains(u"Признанные сильные стороны: нет."_s));
+    EXPECT_TRUE(text.contains(u"Признанные зоны развития: нет."_s));
+    // The picture's fields with their numbers.
+    EXPECT_TRUE(text.contains(u"2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"_s));
+    EXPECT_TRUE(text.contains(u"по 16 компетенциям (12,1)"_s)) << text.toStdString();
+}
+
+TEST_F(PdfText, WithoutSelfOrOthersTheWindowSaysWhyThereIsNone)
+{
+    summary::PersonSummary noSelf = test::samplePerson();
+    at(noSelf, RaterGroup::Self) = {};
+    noSelf.gaps.clear();
+    const QString withoutSelf = pages(pdfReport({ noSelf }, {})).join(u' ');
+    EXPECT_TRUE(withoutSelf.contains(u"Окна самооценки и оценки окружающих нет: нет самооценки."_s))
+        << withoutSelf.toStdString();
+    const QString selfAlone = pages(pdfReport({ selfOnlyPerson() }, {})).join(u' ');
+    EXPECT_TRUE(selfAlone.contains(
+        u"Окна самооценки и оценки окружающих нет: нет ни одной показанной оценки других оценивающих."_s))
+        << selfAlone.toStdString();
+    EXPECT_FALSE(selfAlone.contains(u"Распределение оценок всех оценивающих"_s));
+}
+
+// The hidden colleague's ratings enter no figure on any page, the agreement
+// and the distribution included.
+TEST_F(PdfText, RatingsOfAHiddenGroupChangeNoPage)
+{
+    const QStringList read = pages(pdfReport(circleWithHiddenColleague(1), {}));
+    for (const int colleague : { 7, 13 })
+        EXPECT_EQ(pages(pdfReport(circleWithHiddenColleague(colleague), {})), read) << colleague;
+}
+
 summary::PersonSummary summarized(const std::vector<records::LoadedRecord> &records)
 {
     summary::SummaryBuilder builder;
@@ -293,7 +362,7 @@ TEST_F(PdfText, CompetencyTooFewRatedIsNamedAndItsRatingsChangeNothing)
     const QString read = text(10);
     EXPECT_TRUE(read.contains(u"Скрыто, меньше 3 оценок: Коллеги — компетенция 1."_s)) << read.toStdString();
     // The table: self 8,0 of 1, the colleagues' cell hidden, nobody else.
-    EXPECT_TRUE(read.contains(u"1. Широта зрения 8,0 1 скрыто — 0"_s)) << read.toStdString();
+    EXPECT_TRUE(read.contains(u"1. Широта зрения 8,0 1 — скрыто — 0 —"_s)) << read.toStdString();
     EXPECT_TRUE(read.contains(u"1. Широта зрения Оценки скрыты: меньше 3 оценок в группе."_s));
     EXPECT_FALSE(read.contains(u"10,0"_s));
     EXPECT_FALSE(read.contains(u"только самооценку"_s));

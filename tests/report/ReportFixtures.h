@@ -10,7 +10,8 @@
 namespace korvel::report::test {
 
 // Figures of one group as a summary would give them: ratings per
-// competency, 0 meaning none; mean, count, minimum and maximum follow.
+// competency, 0 meaning none; mean, count, minimum, maximum and the
+// distribution follow.
 inline summary::GroupFigures groupOf(
     int recordCount, const std::array<std::initializer_list<int>, 16> &ratings)
 {
@@ -28,6 +29,7 @@ inline summary::GroupFigures groupOf(
                 f.maximum = r;
             sum += r;
             ++f.count;
+            ++f.ratings[static_cast<std::size_t>(r - 1)];
         }
         f.mean = f.count > 0 ? static_cast<double>(sum) / f.count : 0.0;
     }
@@ -39,8 +41,10 @@ inline summary::GroupFigures uniformGroup(int recordCount, int rating)
 {
     summary::GroupFigures g;
     g.recordCount = recordCount;
-    for (auto &f : g.competencies)
+    for (auto &f : g.competencies) {
         f = { recordCount, static_cast<double>(rating), rating, rating };
+        f.ratings[static_cast<std::size_t>(rating - 1)] = static_cast<quint32>(recordCount);
+    }
     return g;
 }
 

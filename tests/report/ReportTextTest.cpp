@@ -84,5 +84,44 @@ TEST(HiddenCompetenciesTextTest, NamesEachGroupsHiddenCompetenciesAndTheReason)
         u"Скрыто, меньше 4 оценок: Подчиненные — компетенции 2, 16; Клиенты — компетенция 1."_s);
 }
 
+// Figures of the ratings given, 0 for none.
+summary::CompetencyFigures ratingsOf(std::initializer_list<int> ratings)
+{
+    summary::CompetencyFigures f;
+    int sum = 0;
+    for (const int r : ratings) {
+        ++f.count;
+        sum += r;
+        ++f.ratings[static_cast<std::size_t>(r - 1)];
+    }
+    f.mean = f.count > 0 ? static_cast<double>(sum) / f.count : 0.0;
+    return f;
+}
+
+TEST(AgreementTextTest, HundredthsCutDownAsTheLevelIsDecided)
+{
+    // 6 and 8: r_wg = 6/7 = 0,857; s = √2.
+    EXPECT_EQ(formatAgreement(ratingsOf({ 6, 8 })), u"0,85"_s);
+    EXPECT_EQ(formatDeviation(ratingsOf({ 6, 8 })), u"1,41"_s);
+    EXPECT_EQ(agreementSentence(ratingsOf({ 6, 8 })), u"r_wg 0,85, высокое согласие; s = 1,41"_s);
+    EXPECT_EQ(formatAgreement(ratingsOf({ 7, 7, 7 })), u"1,00"_s);
+    EXPECT_EQ(formatAgreement(ratingsOf({ 1, 13 })), u"0,00"_s);
+    // 5 and 8: 19/28 = 0,678.
+    EXPECT_EQ(agreementSentence(ratingsOf({ 5, 8 })), u"r_wg 0,67, умеренное согласие; s = 2,12"_s);
+    EXPECT_EQ(agreementSentence(ratingsOf({ 4, 8 })), u"r_wg 0,42, низкое согласие; s = 2,83"_s);
+    EXPECT_EQ(formatAgreement(ratingsOf({ 9 })), QString());
+    EXPECT_EQ(formatDeviation(ratingsOf({ 9 })), QString());
+    EXPECT_EQ(agreementSentence(ratingsOf({ 9 })), u"одна оценка: согласие не определено"_s);
+    EXPECT_EQ(agreementSentence(ratingsOf({})), QString());
+}
+
+TEST(WindowTextTest, NumbersAndNamesOfAField)
+{
+    EXPECT_EQ(windowNumbersText({ 0, 4, 15 }), u"1, 5, 16"_s);
+    EXPECT_EQ(windowNumbersText({}), u"—"_s);
+    EXPECT_EQ(windowNamesText({ 0, 4 }), u"1. Широта зрения; 5. Развитие людей"_s);
+    EXPECT_EQ(windowNamesText({}), u"нет"_s);
+}
+
 } // namespace
 } // namespace korvel::report

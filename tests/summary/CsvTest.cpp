@@ -81,23 +81,39 @@ TEST(SummaryCsv, ReadsBackWithEveryShownFigure)
         QStringList({ QStringLiteral("Оцениваемый"), QStringLiteral("Должность"), QStringLiteral("Группа"),
             QStringLiteral("Номер компетенции"), QStringLiteral("Компетенция"),
             QStringLiteral("Число оценок"), QStringLiteral("Среднее"), QStringLiteral("Минимум"),
-            QStringLiteral("Максимум") }));
+            QStringLiteral("Максимум"), QStringLiteral("Стандартное отклонение"),
+            QStringLiteral("Согласие rwg"), QStringLiteral("Оценок 1"), QStringLiteral("Оценок 2"),
+            QStringLiteral("Оценок 3"), QStringLiteral("Оценок 4"), QStringLiteral("Оценок 5"),
+            QStringLiteral("Оценок 6"), QStringLiteral("Оценок 7"), QStringLiteral("Оценок 8"),
+            QStringLiteral("Оценок 9"), QStringLiteral("Оценок 10"), QStringLiteral("Оценок 11"),
+            QStringLiteral("Оценок 12"), QStringLiteral("Оценок 13") }));
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 9) << i;
+        ASSERT_EQ(rows[i].size(), 24) << i;
         EXPECT_EQ(rows[i][0], QStringLiteral("'=Иванов, \"Ваня\""));
         EXPECT_NE(rows[i][2], QStringLiteral("Коллеги"));
     }
-    // Руководитель, competency 2: 6 and 5.
+    // Руководитель, competency 2: 6 and 5, s = √0,5, r_wg = 1 − 0,5 / 14.
     EXPECT_EQ(rows[16 + 2],
         QStringList({ QStringLiteral("'=Иванов, \"Ваня\""), QStringLiteral("Мастер"),
             QStringLiteral("Руководитель"), QStringLiteral("2"), QStringLiteral("2. Рассудительность"),
-            QStringLiteral("2"), QStringLiteral("5.5"), QStringLiteral("5"), QStringLiteral("6") }));
-    // Руководитель, competency 3: one rating, the other record left it unrated.
-    EXPECT_EQ(rows[16 + 3].mid(5),
+            QStringLiteral("2"), QStringLiteral("5.5"), QStringLiteral("5"), QStringLiteral("6"),
+            QStringLiteral("0.7071067811865476"), QStringLiteral("0.9642857142857143"), QStringLiteral("0"),
+            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
+            QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0") }));
+    const QStringList thirteenZeros(13, QStringLiteral("0"));
+    // Руководитель, competency 3: one rating, the other record left it
+    // unrated; one rating has no spread.
+    EXPECT_EQ(rows[16 + 3].mid(5, 4),
         QStringList({ QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("6") }));
-    // Самооценка, competency 3: nobody rated it.
+    QStringList oneAtSix = thirteenZeros;
+    oneAtSix[5] = QStringLiteral("1");
+    EXPECT_EQ(rows[16 + 3].mid(9), QStringList({ QString(), QString() }) + oneAtSix);
+    // Самооценка, competency 3: nobody rated it; the counts are still written.
     EXPECT_EQ(rows[3][2], QStringLiteral("Самооценка"));
-    EXPECT_EQ(rows[3].mid(5), QStringList({ QStringLiteral("0"), QString(), QString(), QString() }));
+    EXPECT_EQ(rows[3].mid(5),
+        QStringList({ QStringLiteral("0"), QString(), QString(), QString(), QString(), QString() })
+            + thirteenZeros);
     EXPECT_EQ(rows[32 + 1][2], QStringLiteral("Все оценивающие"));
     EXPECT_EQ(rows[32 + 10][4], QStringLiteral("10. Осведомленность в коммерческих вопросах"));
 }
@@ -121,12 +137,14 @@ TEST(SummaryCsv, CompetencyRatedByTooFewIsAbsentAndItsRatingsChangeNothing)
     ASSERT_EQ(rows.size(), 1u + 15 + 16);
     EXPECT_EQ(rows[1][2], QStringLiteral("Коллеги"));
     EXPECT_EQ(rows[1][3], QStringLiteral("2"));
-    EXPECT_EQ(rows[1].mid(5),
+    EXPECT_EQ(rows[1].mid(5, 4),
         QStringList({ QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("6"), QStringLiteral("8") }));
     for (std::size_t i = 1; i < rows.size(); ++i) {
         if (rows[i][3] == QStringLiteral("1")) {
             EXPECT_EQ(rows[i][2], QStringLiteral("Все оценивающие"));
-            EXPECT_EQ(rows[i].mid(5), QStringList({ QStringLiteral("0"), QString(), QString(), QString() }));
+            EXPECT_EQ(rows[i].mid(5, 6),
+                QStringList({ QStringLiteral("0"), QString(), QString(), QString(), QString(), QString() }));
+            EXPECT_EQ(rows[i].mid(11), QStringList(13, QStringLiteral("0")));
         }
     }
     for (const int lone : { 1, 2, 13 })

@@ -4,6 +4,7 @@
 #include "SummaryFixtures.h"
 #include "model/Windows1251.h"
 #include "summary/Csv.h"
+#include "summary/FolderWalk.h"
 #include "summary/Summary.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,37 @@ TEST_F(FolderTest, AFileReachedThroughALinkCountsOnce)
     EXPECT_EQ(s.people[0].group(RaterGroup::Self).recordCount, 1);
     EXPECT_EQ(s.people[0].group(RaterGroup::Manager).recordCount, 1);
     EXPECT_EQ(s.people[1].hiddenRecordCount, 2);
+}
+
+// What the tool compares with its outputs before reading: links to files
+// deep in the tree, and with everyFile the files as well; never what a
+// linked folder holds, nor a link to nothing or to a folder.
+TEST_F(FolderTest, FilesOtherNamesMayReachAreFoundInEverySubfolder)
+{
+    makeMixedFolder();
+    ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("deep/er/est"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("notes.txt")), at(QStringLiteral("deep/er/est/to-notes.CRY"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("a/x.cry")), at(QStringLiteral("deep/to-x.cry"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("gone")), at(QStringLiteral("deep/er/to-nothing.cry"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("a")), at(QStringLiteral("deep/er/to-a.cry"))));
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("a")), at(QStringLiteral("deep/er/linked-a"))));
+
+    const auto found = [&](bool everyFile, int threads) {
+        QStringList names;
+        for (const std::filesystem::path &p : recordFilesOtherNamesMayReach(
+                 std::filesystem::path(QFile::encodeName(dir.path()).toStdString()), everyFile, threads))
+            names << QDir(dir.path()).relativeFilePath(QFile::decodeName(p.c_str()));
+        return names;
+    };
+    const QStringList links { QStringLiteral("deep/er/est/to-notes.CRY"), QStringLiteral("deep/to-x.cry") };
+    const QStringList all { QStringLiteral(".hidden.cry"), QStringLiteral("a/b/y.CRY"),
+        QStringLiteral("a/x.cry"), QStringLiteral("c/empty.cry"), QStringLiteral("c/foreign.cry"),
+        QStringLiteral("c/garbage.cry"), QStringLiteral("deep/er/est/to-notes.CRY"),
+        QStringLiteral("deep/to-x.cry"), QStringLiteral("dir.cry/z.cry") };
+    for (const int threads : { 1, 4 }) {
+        EXPECT_EQ(found(false, threads), links) << threads;
+        EXPECT_EQ(found(true, threads), all) << threads;
+    }
 }
 
 // Entries named .cry that are no regular file are listed with the reason,
@@ -404,6 +436,36 @@ TEST_F(FolderTest, CopiesInASubfolderCountOnceAndAreListedAsRepeats)
     EXPECT_EQ(
         QDir::fromNativeSeparators(two.repeats[0].countedPath), data + QStringLiteral("/m/manager.cry"));
     EXPECT_EQ(two.repeats[0].index, 2); // after backup/c1.cry and backup/c2.cry
+}
+
+// Files that are no record among the records, a missing folder before them:
+// a repeat still names its own row and path and the record counted instead.
+TEST_F(FolderTest, RepeatsAmongUnreadableFilesNameTheirOwnRows)
+{
+    using namespace session;
+    const QString data = at(QStringLiteral("Данные"));
+    ASSERT_TRUE(writeRecord(data + QStringLiteral("/b.cry"), { ByClient, "Иванов", "Мастер", scores(3) }));
+    ASSERT_TRUE(writeRecord(data + QStringLiteral("/d.cry"), { ByManager, "Иванов", "Мастер", scores(9) }));
+    copyRecords(data, data + QStringLiteral("/z"));
+    for (const char *bad : { "/a.cry", "/c.cry", "/z/a.cry", "/z/c.cry", "/z/e.cry" })
+        ASSERT_TRUE(writeBytes(data + QString::fromUtf8(bad), "not a record"));
+
+    QStringList rows;
+    ReadCallbacks callbacks;
+    callbacks.record = [&](const RecordRow &row) { rows << row.relativePath; };
+    const FolderSummary s
+        = summarizeFolders({ at(QStringLiteral("missing")), data }, DefaultKey, {}, callbacks);
+    EXPECT_EQ(s.unreadable.size(), 6u);
+    ASSERT_EQ(rows,
+        QStringList({ QStringLiteral("b.cry"), QStringLiteral("d.cry"), QStringLiteral("z/b.cry"),
+            QStringLiteral("z/d.cry") }));
+    ASSERT_EQ(s.repeats.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const RepeatedRecord &r = s.repeats[i];
+        EXPECT_EQ(r.index, qsizetype(2 + i));
+        EXPECT_EQ(QDir::fromNativeSeparators(r.path), data + u'/' + rows[r.index]);
+        EXPECT_EQ(QDir::fromNativeSeparators(r.countedPath), data + u'/' + rows[qsizetype(i)]);
+    }
 }
 
 TEST_F(FolderTest, TheLatestRecordOfAnAssessorCountsByDateOrElseByFileTime)

@@ -563,9 +563,15 @@ TEST_F(ReportTool, TablesHoldTheFiguresOfTheFolder)
             QStringLiteral("Петров П.П./Самооценка") }));
     // Все оценивающие: the manager's 5 and three subordinates' 7; the
     // colleagues' 13 stay out.
-    EXPECT_EQ(table[1 + 3 * 16].mid(5),
+    EXPECT_EQ(table[1 + 3 * 16].mid(5, 4),
         QStringList(
             { QStringLiteral("4"), QStringLiteral("6.5"), QStringLiteral("5"), QStringLiteral("7") }));
+    // One 5 and three 7: s = 1, r_wg = 13 / 14.
+    QStringList counts(13, QStringLiteral("0"));
+    counts[4] = QStringLiteral("1");
+    counts[6] = QStringLiteral("3");
+    EXPECT_EQ(table[1 + 3 * 16].mid(9),
+        QStringList({ QStringLiteral("1"), QStringLiteral("0.9285714285714286") }) + counts);
 }
 
 TEST_F(ReportTool, CopiesInASubfolderAreRepeatsThatChangeNoFigureNorTheStatus)
@@ -1059,3 +1065,96 @@ TEST_F(ReportToolRounds, ReportAndPictureShowTheEarlierRound)
 }
 
 } // namespace
+
+namespace {
+
+// The workbook read back by openpyxl against the tables of the same run.
+ToolRun checkWorkbook(const QString &folder, const QStringList &arguments)
+{
+    QProcess python;
+    python.setWorkingDirectory(folder);
+    python.start(QStringLiteral(KORVEL_PYTHON3),
+        QStringList { QStringLiteral(KORVEL_WORKBOOK_CHECK), QStringLiteral("check") } + arguments);
+    ToolRun r;
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = python.exitCode();
+    r.out = QString::fromUtf8(python.readAllStandardOutput());
+    r.err = QString::fromUtf8(python.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+// Every sheet as its table, everyone's or one person's with the chart, the
+// copies of a subfolder marked as repeats.
+TEST_F(ReportTool, WorkbookHoldsTheTablesOfTheRun)
+{
+    const QDir good(at(QStringLiteral("good")));
+    ASSERT_TRUE(QDir().mkpath(good.filePath(QStringLiteral("backup"))));
+    ASSERT_TRUE(QFile::copy(
+        good.filePath(QStringLiteral("ivanov/0.cry")), good.filePath(QStringLiteral("backup/0.cry"))));
+    const QStringList tables { QStringLiteral("--summary-csv"), QStringLiteral("s.csv"),
+        QStringLiteral("--records-csv"), QStringLiteral("r.csv"), QStringLiteral("--team-csv"),
+        QStringLiteral("t.csv"), QStringLiteral("--xlsx"), QStringLiteral("book.xlsx") };
+    struct Case
+    {
+        const char *name;
+        QStringList subject;
+        QString chartPerson;
+    };
+    const Case cases[] = {
+        { "everyone", {}, {} },
+        { "one person", { QStringLiteral("--subject"), QStringLiteral("иванов  и.и.") },
+            QStringLiteral("Иванов И.И.") },
+        { "one without forms of others", { QStringLiteral("--subject"), QStringLiteral("Петров П.П.") },
+            QStringLiteral("Петров П.П.") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = run(c.subject + tables + QStringList { good.path() });
+        ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+        QStringList check { QStringLiteral("book.xlsx"), QStringLiteral("s.csv"), QStringLiteral("r.csv"),
+            QStringLiteral("t.csv") };
+        if (!c.chartPerson.isEmpty())
+            check << c.chartPerson;
+        const ToolRun checked = checkWorkbook(dir.path(), check);
+        EXPECT_EQ(checked.exitCode, 0) << utf8(checked.out) << utf8(checked.err);
+    }
+    const std::vector<QStringList> records
+        = parseCsv(readAll(at(QStringLiteral("r.csv"))).mid(Bom.size()), nullptr);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].size(), 24);
+}
+
+// The checker itself: a workbook that differs from its tables is found out.
+TEST_F(ReportTool, WorkbookCheckFindsACellThatDiffers)
+{
+    const ToolRun r
+        = run({ QStringLiteral("--summary-csv"), QStringLiteral("s.csv"), QStringLiteral("--records-csv"),
+            QStringLiteral("r.csv"), QStringLiteral("--team-csv"), QStringLiteral("t.csv"),
+            QStringLiteral("--xlsx"), QStringLiteral("book.xlsx"), at(QStringLiteral("good")) });
+    ASSERT_EQ(r.exitCode, 0) << utf8(r.err);
+    QByteArray summary = readAll(at(QStringLiteral("s.csv")));
+    summary.replace("6.5", "6.25");
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("s.csv")), summary));
+    const ToolRun checked = checkWorkbook(dir.path(),
+        { QStringLiteral("book.xlsx"), QStringLiteral("s.csv"), QStringLiteral("r.csv"),
+            QStringLiteral("t.csv") });
+    EXPECT_EQ(checked.exitCode, 1) << utf8(checked.out) << utf8(checked.err);
+    EXPECT_TRUE(checked.out.contains(QStringLiteral("the table has 6.25"))) << utf8(checked.out);
+}
+
+TEST_F(ReportTool, WorkbookWriteFailureLeavesTheOldFile)
+{
+    ASSERT_TRUE(writeBytes(at(QStringLiteral("book.xlsx")), "old"));
+    // 8 blocks of 512 bytes: less than the workbook.
+    const ToolRun r
+        = run({ QStringLiteral("--xlsx"), QStringLiteral("book.xlsx"), at(QStringLiteral("good")) },
+            QStringLiteral("ulimit -f 8"));
+    EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Не удалось записать файл book.xlsx: "))) << utf8(r.err);
+    EXPECT_EQ(readAll(at(QStringLiteral("book.xlsx"))), QByteArray("old"));
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({ QStringLiteral("book.xlsx*") }, QDir::Files | QDir::Hidden).size(), 1);
+}

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -131,6 +132,7 @@ struct Figure
     int count = 0;
     double mean = 0;
     long long sum = 0;
+    long long squares = 0; // the sum of the squared ratings
 };
 
 // The mean and number of the non-zero ratings of competency c among the
@@ -149,6 +151,7 @@ inline Figure figure(
         ++f.count;
         sum += score;
         f.sum += score;
+        f.squares += static_cast<long long>(score) * score;
     }
     if (f.count)
         f.mean = sum / f.count;
@@ -191,9 +194,23 @@ inline QString tenthsText(long long numerator, long long denominator, bool signe
     return (numerator > 0 ? u"+"_s : u"−"_s) + text;
 }
 
+// r_wg = 1 − s² / 14 in hundredths, cut down, and its level, from two
+// ratings on: " · 0,85 высокое".
+inline QString agreementText(const Figure &f)
+{
+    if (f.count < 2)
+        return {};
+    // 100 · r_wg = 100 − 100 · (nΣx² − (Σx)²) / (14 · n(n − 1)).
+    const long long spread = f.count * f.squares - f.sum * f.sum;
+    const long long below = 14LL * f.count * (f.count - 1);
+    const long long hundredths = std::max(0LL, 100 - (100 * spread + below - 1) / below);
+    const QString level = hundredths >= 71 ? u"высокое"_s : hundredths >= 51 ? u"умеренное"_s : u"низкое"_s;
+    return u" · %1,%2 %3"_s.arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0')).arg(level);
+}
+
 inline QString cellText(const Figure &f)
 {
-    return f.count ? u"%1 (%2)"_s.arg(tenthsText(f.sum, f.count)).arg(f.count) : u"—"_s;
+    return f.count ? u"%1 (%2)"_s.arg(tenthsText(f.sum, f.count)).arg(f.count) + agreementText(f) : u"—"_s;
 }
 
 } // namespace summarydata

@@ -7,15 +7,22 @@
 #include "model/Windows1251.h"
 #include "report/Report.h"
 #include "ui/CompetencyFiguresModel.h"
+#include "ui/DistributionView.h"
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
+#include "ui/PersonView.h"
+#include "ui/SelfOthersWindowView.h"
 
 #include <QAccessible>
 #include <QDialog>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -150,6 +157,8 @@ private Q_SLOTS:
     void viewerReadsAFolderAndSavesTheReport();
     void personWithHiddenGroups();
     void competencyTooFewRatedShowsNothing();
+    void agreementDistributionAndWindow();
+    void hiddenGroupChangesNothingShown();
     void peopleWithoutOneSide_data();
     void peopleWithoutOneSide();
     void peopleTableSortsAndFilters();
@@ -166,6 +175,7 @@ private Q_SLOTS:
     void reportAndTablesMakeThePictureFolder_data();
     void reportAndTablesMakeThePictureFolder();
     void exportReadsTheFolderAsItIsNow();
+    void excelExportWritesTheWorkbookOfTheSelectedPerson();
     void reportOfEveryoneCountsAndCanBeCancelled();
     void reportForEachPersonGoesIntoAFolder();
 };
@@ -201,15 +211,15 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QCOMPARE(ivanovRow, (QStringList { Ivanov, IvanovJob, u"1"_s, u"1"_s, u"3"_s, u"3"_s, u"3"_s, u"11"_s }));
 
     // The first person is shown at once.
-    QCOMPARE(panel.laPersonName->text(), Ivanov);
-    QCOMPARE(panel.laPersonJob->text(), IvanovJob);
-    QVERIFY(panel.laPersonHidden->isHidden());
-    QCOMPARE(panel.laPersonGroups->text(),
+    QCOMPARE(panel.personView()->laPersonName->text(), Ivanov);
+    QCOMPARE(panel.personView()->laPersonJob->text(), IvanovJob);
+    QVERIFY(panel.personView()->laPersonHidden->isHidden());
+    QCOMPARE(panel.personView()->laPersonGroups->text(),
         u"Записей: Самооценка 1, Руководитель 1, Подчиненные 3, Коллеги 3, Клиенты 3, Все оценивающие 10"_s);
 
     // The table: every group's mean and n, worked out from the scores written;
     // a competency only two subordinates rated is hidden.
-    const QAbstractItemModel *figures = panel.tvFigures->model();
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     QCOMPARE(figures->columnCount(), 1 + 6 + 1);
     const std::vector<std::vector<int>> kinds { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 1, 2, 3, 4 } };
     for (int g = 0; g < 6; ++g) {
@@ -230,7 +240,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     }
     QCOMPARE(figures->index(4, 3).data().toString(), u"скрыто"_s);
     QVERIFY(figures->index(4, 3).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
-    QVERIFY(panel.laFiguresNote->text().contains(u"меньше 3 оценок"_s));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"меньше 3 оценок"_s));
 
     // Gaps: the self-assessment against the others' mean, marked in words
     // and in colour where it reaches 4 positions either way.
@@ -266,7 +276,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
         }
     }
     QVERIFY(blind > 0 && strength > 0 && blind + strength < 16);
-    const QStringList gapItems = listTexts(panel.lwGaps);
+    const QStringList gapItems = listTexts(panel.personView()->lwGaps);
     QCOMPARE(gapItems.size(), expectedGaps.size());
     for (int i = 0; i < gapItems.size(); ++i)
         QVERIFY2(
@@ -277,28 +287,29 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     for (int i = 0; i < 3; ++i) {
         const int c = others[static_cast<std::size_t>(i)].second;
         const Figure &f = allFigures[static_cast<std::size_t>(c)];
-        QCOMPARE(
-            panel.lwTop->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
+        QCOMPARE(panel.personView()->lwTop->item(i)->text(),
+            u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
     }
     std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first < b.first; });
     for (int i = 0; i < 3; ++i) {
         const int c = others[static_cast<std::size_t>(i)].second;
         const Figure &f = allFigures[static_cast<std::size_t>(c)];
-        QCOMPARE(
-            panel.lwBottom->item(i)->text(), u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
+        QCOMPARE(panel.personView()->lwBottom->item(i)->text(),
+            u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
     }
 
     // The chart is the report's overlay chart of the person; the legend
     // names each polygon beside its line sample.
     const korvel::summary::PersonSummary *ivanov = panel.selectedPerson();
     QVERIFY(ivanov && ivanov->subjectName == Ivanov);
-    QVERIFY(road::sameImage(panel.chartView->image(), korvel::report::renderOverlayChart(*ivanov)));
+    QVERIFY(
+        road::sameImage(panel.personView()->chartView->image(), korvel::report::renderOverlayChart(*ivanov)));
     const std::vector<korvel::summary::RaterGroup> charted = korvel::report::chartedGroups(*ivanov);
     QCOMPARE(charted.size(), std::size_t(6));
     for (const korvel::summary::RaterGroup group : charted) {
         const int g = static_cast<int>(group);
-        auto *text = panel.legend->findChild<QLabel *>(u"legendText%1"_s.arg(g));
-        auto *sample = panel.legend->findChild<QLabel *>(u"legendSample%1"_s.arg(g));
+        auto *text = panel.personView()->legend->findChild<QLabel *>(u"legendText%1"_s.arg(g));
+        auto *sample = panel.personView()->legend->findChild<QLabel *>(u"legendSample%1"_s.arg(g));
         QVERIFY(text && sample);
         QVERIFY(text->text().startsWith(korvel::summary::raterGroupName(group)));
         QVERIFY(!sample->pixmap().isNull());
@@ -306,19 +317,19 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     }
 
     // On a screen smaller than the chart it is shown at its own size on request.
-    panel.showFullChart();
+    panel.personView()->showFullChart();
     auto *full = w.findChild<QDialog *>(u"dlgChart"_s);
     QVERIFY(full && full->isVisible());
     auto *picture = full->findChild<QLabel *>(u"laFullChart"_s);
-    QVERIFY(picture && road::sameImage(picture->pixmap().toImage(), panel.chartView->image()));
+    QVERIFY(picture && road::sameImage(picture->pixmap().toImage(), panel.personView()->chartView->image()));
     full->reject();
 
     // A click on Петров shows his figures.
     clickRow(panel, rowOf(panel, Petrov));
-    QCOMPARE(panel.laPersonName->text(), Petrov);
+    QCOMPARE(panel.personView()->laPersonName->text(), Petrov);
     QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
     QVERIFY(road::sameImage(
-        panel.chartView->image(), korvel::report::renderOverlayChart(*panel.selectedPerson())));
+        panel.personView()->chartView->image(), korvel::report::renderOverlayChart(*panel.selectedPerson())));
 
     // The report of the selected person, then of everyone.
     const QString pictures = korvel::chart::pictureFolder(w.programFolder());
@@ -379,7 +390,7 @@ void SummaryTest::personWithHiddenGroups()
     SummaryPanel &panel = p.panel();
     panel.selectRow(rowOf(panel, Petrov));
 
-    QCOMPARE(panel.laPersonName->text(), Petrov);
+    QCOMPARE(panel.personView()->laPersonName->text(), Petrov);
     const int row = rowOf(panel, Petrov);
     const QAbstractItemModel *people = panel.tvPeople->model();
     QCOMPARE(people->index(row, korvel::ui::PeopleModel::FirstGroupColumn + 3).data().toString(), u"(2)"_s);
@@ -387,15 +398,15 @@ void SummaryTest::personWithHiddenGroups()
     QVERIFY(panel.laPeopleNote->text().contains(u"меньше 3 оценивающих"_s));
 
     // The hidden groups are named with the reason, and left out of every figure.
-    QVERIFY(!panel.laPersonHidden->isHidden());
-    const QString hidden = panel.laPersonHidden->text();
+    QVERIFY(!panel.personView()->laPersonHidden->isHidden());
+    const QString hidden = panel.personView()->laPersonHidden->text();
     QVERIFY2(hidden.contains(u"Коллеги: скрыта — 2 записи, меньше 3 оценивающих"_s), qPrintable(hidden));
     QVERIFY2(hidden.contains(u"Клиенты: скрыта — 1 запись, меньше 3 оценивающих"_s), qPrintable(hidden));
     QVERIFY(hidden.contains(u"меньше 3 оценивающих"_s));
     QVERIFY(hidden.contains(u"Всего не учтено записей: 3."_s));
-    QVERIFY(panel.laPersonGroups->text().contains(u"Коллеги 2 (скрыта)"_s));
+    QVERIFY(panel.personView()->laPersonGroups->text().contains(u"Коллеги 2 (скрыта)"_s));
 
-    const QAbstractItemModel *figures = panel.tvFigures->model();
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     QStringList headers;
     for (int c = 1; c < figures->columnCount(); ++c)
         headers.append(
@@ -407,8 +418,9 @@ void SummaryTest::personWithHiddenGroups()
         QCOMPARE(figures->index(c, 3).data().toString(), cellText(figure(records, Petrov, { 1 }, c)));
         QCOMPARE(figures->index(c, 2).data().toString(), figures->index(c, 3).data().toString());
     }
-    QCOMPARE(panel.legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(), 3);
-    QVERIFY(!panel.legend->findChild<QLabel *>(u"legendText3"_s));
+    QCOMPARE(
+        panel.personView()->legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(), 3);
+    QVERIFY(!panel.personView()->legend->findChild<QLabel *>(u"legendText3"_s));
 }
 
 // Three colleagues, each of whom rated other competencies than the rest:
@@ -428,16 +440,27 @@ std::vector<Record> colleaguesApart(const QString &name)
 // Everything the screen shows of the selected person.
 QStringList shownTexts(const SummaryPanel &panel)
 {
-    QStringList texts { panel.laPersonGroups->text(), panel.laPersonHidden->text(),
-        panel.laFiguresNote->text() };
-    const QAbstractItemModel *figures = panel.tvFigures->model();
+    QStringList texts { panel.personView()->laPersonGroups->text(),
+        panel.personView()->laPersonHidden->text(), panel.personView()->laFiguresNote->text() };
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     for (int row = 0; row < figures->rowCount(); ++row) {
         for (int c = 0; c < figures->columnCount(); ++c) {
             for (const int role : { int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole) })
                 texts.append(figures->index(row, c).data(role).toString());
         }
     }
-    texts += listTexts(panel.lwGaps) + listTexts(panel.lwTop) + listTexts(panel.lwBottom);
+    texts += listTexts(panel.personView()->lwGaps) + listTexts(panel.personView()->lwTop)
+        + listTexts(panel.personView()->lwBottom);
+    // The distribution of each cell as the bar chart shows it, and the window.
+    for (int row = 0; row < figures->rowCount(); ++row) {
+        for (int c = 0; c < figures->columnCount(); ++c) {
+            panel.personView()->tvFigures->setCurrentIndex(figures->index(row, c));
+            texts.append(panel.personView()->distributionView->description());
+        }
+    }
+    for (QLabel *label : panel.personView()->windowView->findChildren<QLabel *>())
+        texts.append(
+            label->objectName() + u'=' + label->text() + (label->isHidden() ? u" hidden"_s : QString()));
     return texts;
 }
 
@@ -456,14 +479,14 @@ void SummaryTest::competencyTooFewRatedShowsNothing()
         p.aboutOk(u"vexa"_s);
         QVERIFY(p.readSummary(p.records.path()));
         SummaryPanel &panel = p.panel();
-        const QAbstractItemModel *figures = panel.tvFigures->model();
+        const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
         QCOMPARE(figures->index(0, 2).data().toString(), u"скрыто"_s);
         QVERIFY(figures->index(0, 2).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
         QCOMPARE(figures->index(0, 3).data().toString(), u"—"_s);
         QCOMPARE(figures->index(1, 2).data().toString(), cellText(figure(records, Ivanov, { 3 }, 1)));
-        QVERIFY(panel.laFiguresNote->text().contains(u"«скрыто» — меньше 3 оценок"_s));
+        QVERIFY(panel.personView()->laFiguresNote->text().contains(u"«скрыто» — меньше 3 оценок"_s));
         *texts = shownTexts(panel);
-        *chart = panel.chartView->image();
+        *chart = panel.personView()->chartView->image();
     };
     QStringList texts, other;
     QImage chart, otherChart;
@@ -471,6 +494,102 @@ void SummaryTest::competencyTooFewRatedShowsNothing()
     read(2, &other, &otherChart);
     QCOMPARE(other, texts);
     QVERIFY(road::sameImage(otherChart, chart));
+}
+
+void SummaryTest::agreementDistributionAndWindow()
+{
+    // Сидоров rates himself 12, 12, 4, 4 and 8 on the rest (mean 8); four
+    // subordinates give 10, 5, 10, 5 and 7 or 8 on the rest (mean of means
+    // 7,5). Кузнецов has a manager and no self-assessment.
+    const QString sidorov = u"Сидоров С.С."_s;
+    const QString kuznetsov = u"Кузнецов К.К."_s;
+    Scores self = flat(8);
+    self[0] = self[1] = 12;
+    self[2] = self[3] = 4;
+    std::vector<Record> records { { u"s.cry"_s, 0, sidorov, IvanovJob, self },
+        { u"k.cry"_s, 1, kuznetsov, IvanovJob, flat(9) } };
+    for (int k = 0; k < 4; ++k) {
+        Scores s = flat(k % 2 == 0 ? 7 : 8);
+        s[0] = s[2] = 10;
+        s[1] = s[3] = 5;
+        records.push_back({ u"sub%1.cry"_s.arg(k), 2, sidorov, IvanovJob, s });
+    }
+    SummaryProgram p;
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    panel.selectRow(rowOf(panel, sidorov));
+    QCOMPARE(panel.personView()->laPersonName->text(), sidorov);
+
+    // Subordinates on competency 5: 7, 8, 7, 8, s² = 1/3, r_wg = 1 − 1/42.
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
+    QCOMPARE(figures->index(4, 2).data().toString(), u"7,5 (4) · 0,97 высокое"_s);
+    QVERIFY(figures->index(4, 2).data(Qt::ToolTipRole).toString().contains(u"s = 0,58"_s));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"согласие rwg"_s));
+
+    // The bar chart follows the selected cell; first all the raters of competency 1.
+    QCOMPARE(panel.personView()->distributionView->title(), u"1. Широта зрения — Все оценивающие"_s);
+    std::array<quint32, 13> tens {};
+    tens[9] = 4;
+    QCOMPARE(panel.personView()->distributionView->counts(), tens);
+    panel.personView()->tvFigures->setCurrentIndex(figures->index(4, 1));
+    QCOMPARE(panel.personView()->distributionView->title(), u"5. Развитие людей — Самооценка"_s);
+    panel.personView()->tvFigures->setCurrentIndex(figures->index(4, 2));
+    std::array<quint32, 13> sevensAndEights {};
+    sevensAndEights[6] = sevensAndEights[7] = 2;
+    QCOMPARE(panel.personView()->distributionView->counts(), sevensAndEights);
+    QVERIFY(panel.personView()->distributionView->description().contains(u"0 0 0 0 0 0 2 2 0 0 0 0 0"_s));
+    QVERIFY(panel.personView()->distributionView->description().contains(u"r_wg 0,97, высокое согласие"_s));
+
+    // The window: the 8s and the 7,5s tie with their means and count as at or above.
+    using korvel::summary::WindowField;
+    const korvel::ui::SelfOthersWindowView &window = *panel.personView()->windowView;
+    QVERIFY(window.absenceLabel()->isHidden());
+    QCOMPARE(window.numbersLabel(WindowField::KnownStrength)->text(),
+        u"1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"_s);
+    QCOMPARE(window.numbersLabel(WindowField::Overrated)->text(), u"2"_s);
+    QCOMPARE(window.numbersLabel(WindowField::Underrated)->text(), u"3"_s);
+    QCOMPARE(window.numbersLabel(WindowField::KnownWeakness)->text(), u"4"_s);
+    QCOMPARE(window.namesLabel(WindowField::Overrated)->text(), u"Переоценённые: 2. Рассудительность."_s);
+    QCOMPARE(window.namesLabel(WindowField::KnownWeakness)->text(),
+        u"Признанные зоны развития: 4. Открытая коммуникация."_s);
+    QVERIFY(window.basisLabel()->text().contains(u"(8,0)"_s));
+    QVERIFY(window.basisLabel()->text().contains(u"(7,5)"_s));
+
+    panel.selectRow(rowOf(panel, kuznetsov));
+    QCOMPARE(window.absenceLabel()->text(), u"Окна самооценки и оценки окружающих нет: нет самооценки."_s);
+    QVERIFY(!window.absenceLabel()->isHidden());
+    QVERIFY(window.numbersLabel(WindowField::KnownStrength)->text().isEmpty());
+    QVERIFY(window.namesLabel(WindowField::KnownStrength)->isHidden());
+}
+
+// Two colleagues are too few: whatever they gave, nothing on the screen changes.
+void SummaryTest::hiddenGroupChangesNothingShown()
+{
+    const auto read = [](int colleague, QStringList *texts, QImage *chart) {
+        SummaryProgram p;
+        std::vector<Record> records { { u"s.cry"_s, 0, Ivanov, IvanovJob, scores(3) },
+            { u"m.cry"_s, 1, Ivanov, IvanovJob, scores(5) },
+            { u"c1.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) },
+            { u"c2.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) } };
+        for (int k = 0; k < 3; ++k)
+            records.push_back({ u"sub%1.cry"_s.arg(k), 2, Ivanov, IvanovJob, scores(7 + k) });
+        QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+        p.aboutOk(u"vexa"_s);
+        QVERIFY(p.readSummary(p.records.path()));
+        *texts = shownTexts(p.panel());
+        *chart = p.panel().personView()->chartView->image();
+    };
+    QStringList texts, other;
+    QImage chart, otherChart;
+    read(1, &texts, &chart);
+    QVERIFY(texts.join(u'\n').contains(u"Признанные сильные стороны"_s));
+    for (const int colleague : { 13, 7 }) {
+        read(colleague, &other, &otherChart);
+        QCOMPARE(other, texts);
+        QVERIFY(road::sameImage(otherChart, chart));
+    }
 }
 
 void SummaryTest::peopleWithoutOneSide_data()
@@ -518,17 +637,18 @@ void SummaryTest::peopleWithoutOneSide()
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
 
-    QVERIFY2(panel.laPersonHidden->text().contains(note), qPrintable(panel.laPersonHidden->text()));
-    const QAbstractItemModel *figures = panel.tvFigures->model();
+    QVERIFY2(panel.personView()->laPersonHidden->text().contains(note),
+        qPrintable(panel.personView()->laPersonHidden->text()));
+    const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     QStringList headers;
     for (int c = 1; c < figures->columnCount(); ++c)
         headers.append(
             figures->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString().section(u':', 0, 0));
     QCOMPARE(headers, columns);
-    QCOMPARE(panel.lwGaps->count(), 1);
-    QVERIFY(panel.lwGaps->item(0)->text().startsWith(gaps));
-    QCOMPARE(panel.lwTop->count(), ranked);
-    QCOMPARE(panel.legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(),
+    QCOMPARE(panel.personView()->lwGaps->count(), 1);
+    QVERIFY(panel.personView()->lwGaps->item(0)->text().startsWith(gaps));
+    QCOMPARE(panel.personView()->lwTop->count(), ranked);
+    QCOMPARE(panel.personView()->legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(),
         int(columns.size()));
 }
 
@@ -550,12 +670,12 @@ void SummaryTest::peopleTableSortsAndFilters()
     QCOMPARE(
         column(people, name), (QStringList { markup, u"Абрамов А.А."_s, Ivanov, Petrov, u"Яковлев Я.Я."_s }));
     // Names that look like markup show as they were typed.
-    QCOMPARE(panel.laPersonName->text(), markup);
-    QCOMPARE(panel.laPersonName->textFormat(), Qt::PlainText);
-    QCOMPARE(panel.laPersonJob->text(), u"<i>Технолог</i>"_s);
+    QCOMPARE(panel.personView()->laPersonName->text(), markup);
+    QCOMPARE(panel.personView()->laPersonName->textFormat(), Qt::PlainText);
+    QCOMPARE(panel.personView()->laPersonJob->text(), u"<i>Технолог</i>"_s);
     QVERIFY(people->index(0, name).data(Qt::ToolTipRole).toString().contains(u"&lt;b&gt;"_s));
     panel.selectRow(1);
-    QCOMPARE(panel.laPersonName->text(), u"Абрамов А.А."_s);
+    QCOMPARE(panel.personView()->laPersonName->text(), u"Абрамов А.А."_s);
 
     // A click on a header sorts by it; numbers as numbers (11 above 5).
     QHeaderView *header = panel.tvPeople->horizontalHeader();
@@ -568,20 +688,21 @@ void SummaryTest::peopleTableSortsAndFilters()
         std::reverse(order.begin(), order.end());
     QCOMPARE(order.mid(3), (QStringList { Petrov, Ivanov }));
     // The person shown stays while sorting.
-    QCOMPARE(panel.laPersonName->text(), u"Абрамов А.А."_s);
+    QCOMPARE(panel.personView()->laPersonName->text(), u"Абрамов А.А."_s);
 
     // The filter looks in names and jobs, whatever the letter case.
     Program::type(panel.edFilter, u"МАСТЕР"_s);
     QCOMPARE(column(people, name).size(), 2);
     QVERIFY(column(people, name).contains(Petrov) && column(people, name).contains(u"Яковлев Я.Я."_s));
-    QVERIFY(panel.laPersonName->text() == Petrov || panel.laPersonName->text() == u"Яковлев Я.Я."_s);
+    QVERIFY(panel.personView()->laPersonName->text() == Petrov
+        || panel.personView()->laPersonName->text() == u"Яковлев Я.Я."_s);
     panel.edFilter->setText(u"иванов"_s);
     QCOMPARE(column(people, name), QStringList { Ivanov });
-    QCOMPARE(panel.laPersonName->text(), Ivanov);
+    QCOMPARE(panel.personView()->laPersonName->text(), Ivanov);
     panel.edFilter->setText(u"никого"_s);
     QCOMPARE(people->rowCount(), 0);
     QVERIFY(!panel.selectedPerson());
-    QVERIFY(!panel.tabsPerson->isEnabled());
+    QVERIFY(!panel.personView()->tabsPerson->isEnabled());
     panel.edFilter->clear();
     QCOMPARE(people->rowCount(), 5);
     QVERIFY(panel.selectedPerson());
@@ -1232,6 +1353,65 @@ void SummaryTest::copiesAreListedAsRepeatsAndCountOnce()
         const bool copy = lines[i].startsWith("backup/");
         QVERIFY2(lines[i].endsWith(copy ? ",да\r" : ",\r"), lines[i].constData());
     }
+}
+
+// The workbook's cells as openpyxl reads them.
+QJsonObject workbookCells(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral(KORVEL_PYTHON3), { QStringLiteral(KORVEL_WORKBOOK_CHECK), u"dump"_s, path });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+void SummaryTest::excelExportWritesTheWorkbookOfTheSelectedPerson()
+{
+    SummaryProgram p;
+    const std::vector<Record> records = circleOfRaters();
+    QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
+    p.aboutOk(u"vexa"_s);
+    QVERIFY(p.readSummary(p.records.path()));
+    SummaryPanel &panel = p.panel();
+    QVERIFY(panel.btnExportExcel->isEnabled());
+    const QString pictures = korvel::chart::pictureFolder(p.window->programFolder());
+
+    // The dialog cancelled writes nothing.
+    p.dialogs.filesToSave = { QString() };
+    QVERIFY(p.save(panel.btnExportExcel));
+    QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
+    const QString folderName = QFileInfo(p.records.path()).fileName();
+    QCOMPARE(p.dialogs.saveRequests[0].fileName, QDir(pictures).filePath(folderName + u" - сводка.xlsx"_s));
+    QCOMPARE(QDir(p.dialogs.saveRequests[0].initialFolder), QDir(pictures));
+    QVERIFY(p.dialogs.saveRequests[0].confirmOverwrite);
+
+    // Everyone's sheets, and the chart of the person selected.
+    clickRow(panel, rowOf(panel, Ivanov));
+    QCOMPARE(panel.selectedPerson()->subjectName, Ivanov);
+    const QString book = p.path(u"книга.xlsx"_s);
+    p.dialogs.filesToSave = { book };
+    QVERIFY(p.save(panel.btnExportExcel));
+    QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
+    QCOMPARE(p.dialogs.progresses.back().request.text, u"Запись книги Excel…"_s);
+    const QJsonObject cells = workbookCells(book);
+    QCOMPARE(cells.value(u"sheets"_s).toArray(),
+        QJsonArray({ u"Сводка"_s, u"Записи"_s, u"Коллектив"_s, u"Диаграмма"_s }));
+    QCOMPARE(cells.value(u"Записи"_s).toArray().size(), qsizetype(records.size() + 1));
+    const QJsonArray chart = cells.value(u"Диаграмма"_s).toArray();
+    QCOMPARE(chart.size(), qsizetype(1 + korvel::model::CompetencyCount));
+    QCOMPARE(chart[0].toArray()[1].toArray()[0].toString(), u"Самооценка"_s);
+    QVERIFY(!cells.value(u"Диаграмма charts"_s).toArray().isEmpty());
+    const QJsonArray team = cells.value(u"Коллектив"_s).toArray();
+    QCOMPARE(team.size(), qsizetype(1 + 2 + 2));
+
+    // A file that cannot be written is said, with its name.
+    const QString nowhere = p.path(u"нет/книга.xlsx"_s);
+    p.dialogs.filesToSave = { nowhere };
+    QVERIFY(p.save(panel.btnExportExcel));
+    QCOMPARE(p.dialogs.errors.size(), 1);
+    QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(nowhere)),
+        qPrintable(p.dialogs.errors.front()));
+    QCOMPARE(road::screenOf(*p.window), Screen::Summary);
 }
 
 QTEST_MAIN(SummaryTest)

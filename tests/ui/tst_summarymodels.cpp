@@ -2,8 +2,10 @@
 #include "ui/PeopleModel.h"
 
 #include <QBrush>
+
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using korvel::summary::GapMark;
@@ -27,6 +29,23 @@ PersonSummary person(const QString &name, const QString &job, std::array<int, 5>
     for (int g = 0; g < 5; ++g)
         p.groups[static_cast<std::size_t>(g)].recordCount = records[static_cast<std::size_t>(g)];
     return p;
+}
+
+// Figures with the ratings they come from.
+korvel::summary::CompetencyFigures rated(std::initializer_list<int> ratings)
+{
+    korvel::summary::CompetencyFigures f;
+    int sum = 0;
+    for (const int r : ratings) {
+        if (f.count == 0 || r < f.minimum)
+            f.minimum = r;
+        f.maximum = std::max(f.maximum, r);
+        ++f.count;
+        sum += r;
+        ++f.ratings[static_cast<std::size_t>(r - 1)];
+    }
+    f.mean = static_cast<double>(sum) / f.count;
+    return f;
 }
 
 QStringList names(const QAbstractItemModel &model)
@@ -105,8 +124,8 @@ private Q_SLOTS:
         PersonSummary p = person(u"Иванов И.И."_s, {}, { 0, 0, 0, 3, 0 });
         group(p, RaterGroup::AllRaters).recordCount = 3;
         group(p, RaterGroup::Colleagues).competencies[0].hidden = true;
-        group(p, RaterGroup::Colleagues).competencies[1] = { 3, 6.0, 5, 7 };
-        group(p, RaterGroup::AllRaters).competencies[1] = { 3, 6.0, 5, 7 };
+        group(p, RaterGroup::Colleagues).competencies[1] = rated({ 5, 6, 7 });
+        group(p, RaterGroup::AllRaters).competencies[1] = rated({ 5, 6, 7 });
         CompetencyFiguresModel model;
         model.setPerson(&p, { RaterGroup::Colleagues, RaterGroup::AllRaters }, 4);
         QCOMPARE(model.index(0, 1).data().toString(), u"скрыто"_s);
@@ -115,7 +134,8 @@ private Q_SLOTS:
             QVERIFY2(reason.startsWith(u"Коллеги: скрыто — меньше 4 оценок"_s), qPrintable(reason));
         }
         QCOMPARE(model.index(0, 2).data().toString(), u"—"_s);
-        QCOMPARE(model.index(1, 1).data().toString(), u"6,0 (3)"_s);
+        // s² = 1, r_wg = 13/14.
+        QCOMPARE(model.index(1, 1).data().toString(), u"6,0 (3) · 0,92 высокое"_s);
     }
 
     void figuresShowMeanAndCountAndMarkGaps()
@@ -124,12 +144,12 @@ private Q_SLOTS:
         auto &self = group(p, RaterGroup::Self).competencies;
         auto &all = group(p, RaterGroup::AllRaters).competencies;
         group(p, RaterGroup::AllRaters).recordCount = 1;
-        self[0] = { 1, 12.0, 12, 12 };
-        all[0] = { 4, 7.25, 5, 9 };
-        self[1] = { 1, 3.0, 3, 3 };
-        all[1] = { 2, 7.0, 7, 7 };
-        self[2] = { 1, 7.0, 7, 7 };
-        all[2] = { 25, 7.04, 6, 8 };
+        self[0] = rated({ 12 });
+        all[0] = rated({ 5, 7, 8, 9 });
+        self[1] = rated({ 3 });
+        all[1] = rated({ 7, 7 });
+        self[2] = rated({ 7 });
+        all[2] = rated({ 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8 }); // 7.04
         p.gaps = { { 0, 12.0, 7.25, 4.75, GapMark::BlindSpot },
             { 1, 3.0, 7.0, -4.0, GapMark::HiddenStrength }, { 2, 7.0, 7.04, -0.04, GapMark::None } };
         CompetencyFiguresModel model;
@@ -138,9 +158,22 @@ private Q_SLOTS:
         QCOMPARE(model.columnCount(), 4);
         QCOMPARE(model.rowCount(), 16);
         // The report's figures: 7.25 goes to the even tenth, with a decimal comma.
-        QCOMPARE(model.index(0, 2).data().toString(), u"7,2 (4)"_s);
+        // 5, 7, 8, 9: s² = 35/12, r_wg = 1 − 35/168 = 0,79.
+        QCOMPARE(model.index(0, 2).data().toString(), u"7,2 (4) · 0,79 высокое"_s);
         QCOMPARE(model.index(3, 1).data().toString(), u"—"_s);
-        QVERIFY(model.index(0, 2).data(Qt::ToolTipRole).toString().contains(u"от 5 до 9"_s));
+        const QString tip = model.index(0, 2).data(Qt::ToolTipRole).toString();
+        QVERIFY(tip.contains(u"от 5 до 9"_s));
+        QVERIFY2(tip.contains(u"r_wg 0,79, высокое согласие; s = 1,71"_s), qPrintable(tip));
+        QVERIFY2(tip.contains(u"оценок на позициях 1–13: 0 0 0 0 1 0 1 1 1 0 0 0 0"_s), qPrintable(tip));
+        // One rating has no agreement: the cell stays as it was.
+        QCOMPARE(model.index(0, 1).data().toString(), u"12,0 (1)"_s);
+        QVERIFY(model.index(0, 1).data(Qt::ToolTipRole).toString().contains(u"одна оценка"_s));
+        // The distribution of a group's cell is its own; of the name, all the raters'.
+        QString title;
+        QCOMPARE(model.distributionOf(model.index(0, 1), &title)->ratings, self[0].ratings);
+        QCOMPARE(title, u"1. Широта зрения — Самооценка"_s);
+        QCOMPARE(model.distributionOf(model.index(1, 0), &title)->ratings, all[1].ratings);
+        QCOMPARE(title, u"2. Рассудительность — Все оценивающие"_s);
 
         struct Row
         {

@@ -10,6 +10,7 @@
 #include "ui/CompetencyFiguresModel.h"
 #include "ui/OverlayChartView.h"
 #include "ui/PeopleModel.h"
+#include "ui/PersonView.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -118,7 +119,7 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
     QCOMPARE(people->columnCount(), int(PeopleModel::ColumnCount));
     panel.selectRow(0);
     QCOMPARE(panel.selectedPerson()->subjectName, Ivanov);
-    const qsizetype greyBefore = greyPixels(panel.chartView->image());
+    const qsizetype greyBefore = greyPixels(panel.personView()->chartView->image());
 
     const std::size_t progressesBefore = p.dialogs.progresses.size();
     QVERIFY(p.compare(before));
@@ -144,26 +145,31 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
     const korvel::summary::PersonSummary *earlier
         = panel.comparison()->earlierOf(korvel::summary::personKey(Ivanov, IvanovJob));
     QVERIFY(earlier != nullptr);
-    QVERIFY(road::sameImage(panel.chartView->image(),
+    QVERIFY(road::sameImage(panel.personView()->chartView->image(),
         korvel::report::renderOverlayChart(
-            *panel.selectedPerson(), panel.chartView->image().size(), earlier)));
-    QVERIFY(greyPixels(panel.chartView->image()) > greyBefore + 100);
-    const auto *earlierLegend = panel.legend->findChild<QLabel *>(u"legendTextEarlier"_s);
+            *panel.selectedPerson(), panel.personView()->chartView->image().size(), earlier)));
+    QVERIFY(greyPixels(panel.personView()->chartView->image()) > greyBefore + 100);
+    const auto *earlierLegend = panel.personView()->legend->findChild<QLabel *>(u"legendTextEarlier"_s);
     QVERIFY(earlierLegend != nullptr);
     QCOMPARE(earlierLegend->text(), u"Все оценивающие (ранее) — 4 записи"_s);
 
     // The person's table: the change of all raters, marked past the threshold.
-    const korvel::ui::CompetencyFiguresModel *figures = panel.figuresModel();
+    const korvel::ui::CompetencyFiguresModel *figures = panel.personView()->figuresModel();
     const int changeColumn = figures->changeColumn();
     QCOMPARE(changeColumn, figures->columnCount() - 1);
     QCOMPARE(figures->headerData(changeColumn, Qt::Horizontal).toString(), u"Изменение"_s);
     QCOMPARE(figures->index(0, changeColumn).data().toString(), u"+3,0 выросло"_s);
     QVERIFY(figures->index(0, changeColumn).data(Qt::BackgroundRole).isValid());
-    QVERIFY(panel.laFiguresNote->text().contains(u"от 2 позиций"_s));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"от 2 позиций"_s));
     panel.selectRow(1);
     QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
-    QCOMPARE(panel.figuresModel()->index(0, panel.figuresModel()->changeColumn()).data().toString(), u"—"_s);
-    QVERIFY(panel.laFiguresNote->text().contains(u"нет в прошлой оценке"_s));
+    QCOMPARE(panel.personView()
+                 ->figuresModel()
+                 ->index(0, panel.personView()->figuresModel()->changeColumn())
+                 .data()
+                 .toString(),
+        u"—"_s);
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"нет в прошлой оценке"_s));
     panel.selectRow(0);
 
     // The tables: the changes after the other two.

@@ -8,6 +8,7 @@
 
 #include "model/UnitResorce.h"
 #include "report/Report.h"
+#include "ui/PersonView.h"
 #include "ui/PlanProgressModel.h"
 #include "ui/PlanView.h"
 #include "ui/TeamModel.h"
@@ -97,8 +98,9 @@ void SummaryTeamTest::teamTabShowsTheHeatMap()
     p.aboutOk(u"vexa"_s);
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
-    panel.tabsPerson->setCurrentWidget(panel.teamView);
-    QCOMPARE(panel.tabsPerson->tabText(panel.tabsPerson->currentIndex()), u"Коллектив"_s);
+    panel.personView()->tabsPerson->setCurrentWidget(panel.teamView);
+    QCOMPARE(panel.personView()->tabsPerson->tabText(panel.personView()->tabsPerson->currentIndex()),
+        u"Коллектив"_s);
     QTableView *table = panel.teamView->tvTeam;
     const QAbstractItemModel *team = table->model();
 
@@ -161,12 +163,12 @@ void SummaryTeamTest::teamTabShowsTheHeatMap()
         table->visualRect(team->index(petrovRow, TeamModel::JobColumn)).center());
     QVERIFY(panel.selectedPerson());
     QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
-    QCOMPARE(panel.tabsPerson->currentIndex(), 0);
-    panel.tabsPerson->setCurrentWidget(panel.teamView);
+    QCOMPARE(panel.personView()->tabsPerson->currentIndex(), 0);
+    panel.personView()->tabsPerson->setCurrentWidget(panel.teamView);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
         table->visualRect(team->index(3, TeamModel::NameColumn)).center());
     QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
-    QCOMPARE(panel.tabsPerson->currentWidget(), panel.teamView);
+    QCOMPARE(panel.personView()->tabsPerson->currentWidget(), panel.teamView);
 }
 
 void SummaryTeamTest::planShowsWhatIsMissing()
@@ -199,7 +201,7 @@ void SummaryTeamTest::planShowsWhatIsMissing()
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY2(
         p.dialogs.errors[0].contains(u"строка 6: форма «Оценка соседа»"_s), qPrintable(p.dialogs.errors[0]));
-    QCOMPARE(panel.tabsPerson->currentWidget(), panel.planView);
+    QCOMPARE(panel.personView()->tabsPerson->currentWidget(), panel.planView);
     QVERIFY(panel.planView->laPlan->text().contains(u"Не понято строк: 1"_s));
 
     const PlanProgressModel *progress = panel.planView->model();
