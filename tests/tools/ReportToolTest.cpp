@@ -194,8 +194,8 @@ TEST_F(ReportTool, HelpAndVersion)
 {
     ToolRun r = run({ QStringLiteral("--help") });
     EXPECT_EQ(r.exitCode, 0);
-    for (const char *option : { "--pdf", "--pdf-folder", "--png", "--records-csv", "--summary-csv", "--subject", "ПАПКА",
-             "Использование", "Параметры" })
+    for (const char *option : { "--pdf", "--pdf-folder", "--png", "--records-csv", "--summary-csv",
+             "--subject", "ПАПКА", "Использование", "Параметры" })
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(option))) << option;
     // The tool's own Russian help, not the toolkit's.
     for (const char *word : { "Usage", "Options", "Qt", "help-all", "Displays" })
@@ -998,6 +998,23 @@ TEST_F(ReportToolRounds, ChangesTableAndThePeopleOfOneRound)
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_TRUE(usage.err.contains(u"--previous"_s)) << utf8(usage.err);
     EXPECT_FALSE(QFileInfo::exists(at(u"d.csv"_s)));
+    // The sites' figures hold no assessors to compare.
+    const ToolRun merged = run(
+        { u"--merge"_s, u"--summary-csv"_s, u"m.csv"_s, u"--previous"_s, at(u"before"_s), at(u"c.csv"_s) });
+    EXPECT_EQ(merged.exitCode, 2);
+    EXPECT_TRUE(merged.err.contains(u"--previous нельзя с --merge"_s)) << utf8(merged.err);
+    EXPECT_FALSE(QFileInfo::exists(at(u"m.csv"_s)));
+}
+
+TEST_F(ReportToolRounds, TheCurrentRecordsTableIsTheSameWithAComparison)
+{
+    const ToolRun alone = run({ u"--records-csv"_s, u"alone.csv"_s, at(u"now"_s) });
+    ASSERT_EQ(alone.exitCode, 0) << utf8(alone.err);
+    const ToolRun compared = run({ u"--records-csv"_s, u"compared.csv"_s, u"--changes-csv"_s, u"c.csv"_s,
+        u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    ASSERT_EQ(compared.exitCode, 1) << utf8(compared.err);
+    EXPECT_EQ(readAll(at(u"compared.csv"_s)), readAll(at(u"alone.csv"_s)));
+    EXPECT_TRUE(QFileInfo::exists(at(u"c.csv"_s)));
 }
 
 TEST_F(ReportToolRounds, ChangeThresholdOfTheSettings)
