@@ -713,30 +713,50 @@ void SummaryPanel::exportCsv()
     // The records are read once more and written as they come, so that the
     // window never holds the whole folder; both tables then show the folder
     // as it is now. Both or neither, as far as the disk allows.
-    auto job = std::make_shared<summary::SummaryJob>();
-    job->folders = QStringList { m_folder };
-    job->key = m_setup.recordKey;
-    job->options = m_options;
+    auto job = folderJob();
     job->files.summaryTable = summaryPath;
     job->files.recordsTable = recordsPath;
-    job->afterFailure = summary::AfterFailure::CommitNothingMore;
-    job->reader = m_reader;
     // As the screen shows it: the people the comparison was made with.
     if (changes)
         job->moreOutputs.push_back(
             summary::changesTableOutput(changesPath, changes.get(), comparedPeople.get()));
-    const QString folder = m_folder;
     BackgroundTask::Texts texts;
     texts.title = u"Сводка"_s;
     texts.start = u"Запись таблиц…"_s;
     texts.count = u"Записано записей: %1 из %2"_s;
     texts.growing = u"Поиск файлов записей… Записано записей: %1"_s;
     texts.cancelling = u"Работа прерывается…"_s;
+    ExportTexts said;
+    said.failed = u"Не удалось записать таблицы папки %1: не хватило памяти или ресурсов."_s.arg(
+        QDir::toNativeSeparators(m_folder));
+    said.changed = u"Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново."_s;
+    // The comparison and the people it was made with stay until the job ends.
+    const auto kept = std::make_shared<std::pair<decltype(changes), decltype(comparedPeople)>>(
+        changes, comparedPeople);
+    runExport(job, texts, said, kept);
+}
+
+std::shared_ptr<summary::SummaryJob> SummaryPanel::folderJob() const
+{
+    auto job = std::make_shared<summary::SummaryJob>();
+    job->folders = QStringList { m_folder };
+    job->key = m_setup.recordKey;
+    job->options = m_options;
+    job->afterFailure = summary::AfterFailure::CommitNothingMore;
+    job->reader = m_reader;
+    return job;
+}
+
+// The job on the background task; what it keeps alive lives until the job ends.
+void SummaryPanel::runExport(std::shared_ptr<summary::SummaryJob> job, const BackgroundTask::Texts &texts,
+    const ExportTexts &said, std::shared_ptr<const void> keep)
+{
+    const QString folder = m_folder;
     auto outcome = std::make_shared<summary::SummaryJobResult>();
     BackgroundTask *task = m_task;
     task->start(
         texts,
-        [task, job, outcome, changes, comparedPeople] {
+        [task, job, outcome, keep] {
             summary::JobCallbacks callbacks;
             callbacks.cancel = task->cancelFlag();
             callbacks.reading = [task](qsizetype done, qsizetype total, bool allFound) {
@@ -744,24 +764,21 @@ void SummaryPanel::exportCsv()
             };
             *outcome = summary::runSummaryJob(std::move(*job), callbacks);
         },
-        [this, task, outcome, folder] {
+        [this, task, outcome, folder, said] {
             const summary::SummaryJobResult &result = *outcome;
             QString error = result.failures.empty() ? QString() : result.failures.front().message;
             const bool cancelled = task->wasCancelled() || result.readingCancelled || result.interrupted;
             const qsizetype records = result.folder.recordsRead;
             const std::size_t peopleRead = result.folder.people.size();
             if (task->failed()) {
-                error = u"Не удалось записать таблицы папки %1: не хватило памяти или ресурсов."_s.arg(
-                    QDir::toNativeSeparators(folder));
+                error = said.failed;
             } else if (!cancelled && error.isEmpty()
                 && (records != m_recordsRead || peopleRead != people().size())) {
-                error
-                    = u"Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново."_s
-                          .arg(QDir::toNativeSeparators(folder))
-                          .arg(records)
-                          .arg(peopleRead)
-                          .arg(m_recordsRead)
-                          .arg(people().size());
+                error = said.changed.arg(QDir::toNativeSeparators(folder))
+                            .arg(records)
+                            .arg(peopleRead)
+                            .arg(m_recordsRead)
+                            .arg(people().size());
             }
             if (!error.isEmpty())
                 m_dialogs.showError(window(), error);
@@ -785,55 +802,19 @@ void SummaryPanel::exportExcel()
         return;
 
     // Read once more, as the tables are: the records sheet needs every record.
-    auto job = std::make_shared<summary::SummaryJob>();
-    job->folders = QStringList { m_folder };
-    job->key = m_setup.recordKey;
-    job->options = m_options;
+    auto job = folderJob();
     job->moreOutputs.push_back(summary::workbookOutput(path, person ? person->subjectName : QString()));
-    job->afterFailure = summary::AfterFailure::CommitNothingMore;
-    job->reader = m_reader;
-    const QString folder = m_folder;
     BackgroundTask::Texts texts;
     texts.title = u"Сводка"_s;
     texts.start = u"Запись книги Excel…"_s;
     texts.count = u"Прочитано записей: %1 из %2"_s;
     texts.growing = u"Поиск файлов записей… Прочитано записей: %1"_s;
     texts.cancelling = u"Работа прерывается…"_s;
-    auto outcome = std::make_shared<summary::SummaryJobResult>();
-    BackgroundTask *task = m_task;
-    task->start(
-        texts,
-        [task, job, outcome] {
-            summary::JobCallbacks callbacks;
-            callbacks.cancel = task->cancelFlag();
-            callbacks.reading = [task](qsizetype done, qsizetype total, bool allFound) {
-                task->report(done, total, allFound);
-            };
-            *outcome = summary::runSummaryJob(std::move(*job), callbacks);
-        },
-        [this, task, outcome, folder, path] {
-            const summary::SummaryJobResult &result = *outcome;
-            QString error = result.failures.empty() ? QString() : result.failures.front().message;
-            const bool cancelled = task->wasCancelled() || result.readingCancelled || result.interrupted;
-            const qsizetype records = result.folder.recordsRead;
-            const std::size_t peopleRead = result.folder.people.size();
-            if (task->failed()) {
-                error = u"Не удалось записать книгу Excel %1: не хватило памяти или ресурсов."_s.arg(
-                    QDir::toNativeSeparators(path));
-            } else if (!cancelled && error.isEmpty()
-                && (records != m_recordsRead || peopleRead != people().size())) {
-                error
-                    = u"Папка %1 изменилась после того, как сводка была прочитана: книга записана по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с книгой, прочитайте папку заново."_s
-                          .arg(QDir::toNativeSeparators(folder))
-                          .arg(records)
-                          .arg(peopleRead)
-                          .arg(m_recordsRead)
-                          .arg(people().size());
-            }
-            if (!error.isEmpty())
-                m_dialogs.showError(window(), error);
-            Q_EMIT savingFinished();
-        });
+    ExportTexts said;
+    said.failed = u"Не удалось записать книгу Excel %1: не хватило памяти или ресурсов."_s.arg(
+        QDir::toNativeSeparators(path));
+    said.changed = u"Папка %1 изменилась после того, как сводка была прочитана: книга записана по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с книгой, прочитайте папку заново."_s;
+    runExport(job, texts, said, nullptr);
 }
 
 // --- files that could not be read -----------------------------------------------

@@ -4,6 +4,7 @@
 #include "summary/Plan.h"
 #include "summary/Summary.h"
 #include "summary/SummaryJob.h"
+#include "ui/BackgroundTask.h"
 #include "ui/UserDialogs.h"
 
 #include <QByteArray>
@@ -26,7 +27,6 @@ class QTableView;
 
 namespace korvel::ui {
 
-class BackgroundTask;
 class PeopleModel;
 class PlanView;
 class TeamView;
@@ -138,6 +138,18 @@ private:
         summary::AssessorTally assessors;
     };
     FolderReader defaultFolderReader(const summary::SummaryOptions &options) const;
+    // What an export says when it could not be made, and when the folder
+    // read again is no longer the one on the screen (%1 folder, %2 records,
+    // %3 people read now, %4 records, %5 people on the screen).
+    struct ExportTexts
+    {
+        QString failed;
+        QString changed;
+    };
+    // A job over the folder on the screen, with its key, options and reader.
+    std::shared_ptr<summary::SummaryJob> folderJob() const;
+    void runExport(std::shared_ptr<summary::SummaryJob> job, const BackgroundTask::Texts &texts,
+        const ExportTexts &said, std::shared_ptr<const void> keep);
     void buildPanel();
     void arrangeSides();
     QWidget *buildPeopleSide();
