@@ -298,6 +298,18 @@ void drawSample(QPainter &painter, QPointF from, double length, double chartPixe
     painter.drawLine(from, from + QPointF(length, 0));
 }
 
+// A row of a competency table begins with its stripe and the competency's name.
+void drawCompetencyRowStart(
+    QPainter &painter, int c, const QRectF &row, double nameWidth, double pad, const QFontMetricsF &metrics)
+{
+    if (c % 2 == 1)
+        painter.fillRect(row, StripeColor);
+    painter.setPen(Qt::black);
+    const QString name = model::competencyNames[static_cast<std::size_t>(c)].toString();
+    painter.drawText(QRectF(pad, row.top(), nameWidth - 2 * pad, row.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(name, Qt::ElideRight, nameWidth - 2 * pad));
+}
+
 void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, const PersonSummary &person,
     const summary::SummaryOptions &options)
 {
@@ -361,12 +373,7 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
     painter.setFont(cellFont);
     for (int c = 0; c < model::CompetencyCount; ++c) {
         const double y = top + headHeight + rowHeight * c;
-        if (c % 2 == 1)
-            painter.fillRect(QRectF(0, y, tableWidth, rowHeight), StripeColor);
-        painter.setPen(Qt::black);
-        const QString name = model::competencyNames[static_cast<std::size_t>(c)].toString();
-        painter.drawText(QRectF(pad, y, nameWidth - 2 * pad, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            cellMetrics.elidedText(name, Qt::ElideRight, nameWidth - 2 * pad));
+        drawCompetencyRowStart(painter, c, QRectF(0, y, tableWidth, rowHeight), nameWidth, pad, cellMetrics);
         for (std::size_t g = 0; g < groups.size(); ++g) {
             const double left = nameWidth + groupWidth * static_cast<double>(g);
             const CompetencyFigures &f = figures(person, groups[g], c);
@@ -733,12 +740,7 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
     painter.setFont(cellFont);
     for (int c = 0; c < model::CompetencyCount; ++c) {
         const double y = top + headHeight + rowHeight * c;
-        if (c % 2 == 1)
-            painter.fillRect(QRectF(0, y, tableWidth, rowHeight), StripeColor);
-        painter.setPen(Qt::black);
-        const QString name = model::competencyNames[static_cast<std::size_t>(c)].toString();
-        painter.drawText(QRectF(pad, y, nameWidth - 2 * pad, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            cellMetrics.elidedText(name, Qt::ElideRight, nameWidth - 2 * pad));
+        drawCompetencyRowStart(painter, c, QRectF(0, y, tableWidth, rowHeight), nameWidth, pad, cellMetrics);
         for (std::size_t g = 0; g < groups.size(); ++g) {
             const double left = nameWidth + groupWidth * static_cast<double>(g);
             const summary::CompetencyChange *cell = changeOf(groups[g], c);
