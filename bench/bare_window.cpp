@@ -14,15 +14,14 @@
 #include <QMenuBar>
 #include <QScreen>
 
-using namespace Qt::StringLiterals;
-
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QMainWindow window;
-    window.menuBar()->addMenu(u"Файл"_s)->addAction(u"Выход"_s);
-    window.setCentralWidget(new QLabel(u"Оценка эффективности деятельности менеджеров"_s, &window));
-    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == u"--cover"_s)
+    window.menuBar()->addMenu(QStringLiteral("Файл"))->addAction(QStringLiteral("Выход"));
+    window.setCentralWidget(
+        new QLabel(QStringLiteral("Оценка эффективности деятельности менеджеров"), &window));
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--cover"))
         window.setGeometry(window.screen()->geometry());
     window.showFullScreen();
     return application.exec();

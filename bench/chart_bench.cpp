@@ -6,8 +6,6 @@
 
 #include <QGuiApplication>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // Text needs a GUI application's fonts; benchmark_main owns main(), so the
@@ -28,11 +26,11 @@ korvel::session::AssessmentSession benchSession()
 {
     korvel::session::AssessmentSession s;
     s.formKind = korvel::session::ByManager;
-    s.subjectName = u"Петров П.П."_s;
-    s.subjectJob = u"Начальник планово-экономического отдела"_s;
-    s.assessorName = u"Сидоров С.С."_s;
-    s.assessorJob = u"Заместитель начальника цеха"_s;
-    s.dateText = u"22.12.2025"_s;
+    s.subjectName = QStringLiteral("Петров П.П.");
+    s.subjectJob = QStringLiteral("Начальник планово-экономического отдела");
+    s.assessorName = QStringLiteral("Сидоров С.С.");
+    s.assessorJob = QStringLiteral("Заместитель начальника цеха");
+    s.dateText = QStringLiteral("22.12.2025");
     s.scores = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 7, 5 };
     return s;
 }
@@ -44,7 +42,8 @@ void BM_DrawRadarChart(benchmark::State &state)
     QImage image(korvel::chart::ChartWidth, korvel::chart::ChartHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         korvel::chart::ImageCanvas canvas(image);
-        korvel::chart::drawRadarChart(canvas, image.width(), image.height(), session, u"KORVEL.360"_s);
+        korvel::chart::drawRadarChart(
+            canvas, image.width(), image.height(), session, QStringLiteral("KORVEL.360"));
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -53,7 +52,7 @@ BENCHMARK(BM_DrawRadarChart)->Unit(benchmark::kMillisecond);
 void BM_EncodeChartGif(benchmark::State &state)
 {
     ensureGuiApplication();
-    const QImage image = korvel::chart::renderRadarChart(benchSession(), u"KORVEL.360"_s);
+    const QImage image = korvel::chart::renderRadarChart(benchSession(), QStringLiteral("KORVEL.360"));
     qsizetype bytes = 0;
     for (auto _ : state) {
         const QByteArray gif = korvel::chart::encodeGif87a(image);

@@ -7,7 +7,6 @@
 
 #include <random>
 
-using namespace Qt::StringLiterals;
 using korvel::summary::PersonSummary;
 using korvel::summary::RaterGroup;
 
@@ -20,8 +19,8 @@ PersonSummary person(int index)
     std::mt19937 random(static_cast<unsigned>(index));
     std::uniform_int_distribution<int> rating(1, 13);
     PersonSummary p;
-    p.subjectName = u"Кузнецова Анна Сергеевна "_s + QString::number(index);
-    p.subjectJob = u"Руководитель направления по работе с ключевыми клиентами"_s;
+    p.subjectName = QStringLiteral("Кузнецова Анна Сергеевна ") + QString::number(index);
+    p.subjectJob = QStringLiteral("Руководитель направления по работе с ключевыми клиентами");
     const int records[] = { 1, 1, 5, 4, 3, 13 };
     for (int g = 0; g < korvel::summary::RaterGroupCount; ++g) {
         auto &group = p.groups[static_cast<std::size_t>(g)];
@@ -82,7 +81,7 @@ void BM_PdfFile(benchmark::State &state)
     QTemporaryDir dir;
     QString error;
     for (auto _ : state) {
-        if (!korvel::report::writePdfReport(dir.filePath(u"all.pdf"_s), people, {}, &error))
+        if (!korvel::report::writePdfReport(dir.filePath(QStringLiteral("all.pdf")), people, {}, &error))
             state.SkipWithError(qPrintable(error));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -95,7 +94,7 @@ void BM_PdfFolder(benchmark::State &state)
     QTemporaryDir dir;
     QString error;
     for (auto _ : state) {
-        if (!korvel::report::writePdfFolder(dir.filePath(u"each"_s), people, {}, &error))
+        if (!korvel::report::writePdfFolder(dir.filePath(QStringLiteral("each")), people, {}, &error))
             state.SkipWithError(qPrintable(error));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

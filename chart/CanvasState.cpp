@@ -6,18 +6,16 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::chart {
 
 namespace {
 // Metric-compatible with Courier New and shipped by most Linux systems, so the
 // placement of the chart's texts keeps its proportions without Courier New.
-const QString FallbackFontFamily = u"Liberation Mono"_s;
+const QString FallbackFontFamily = QStringLiteral("Liberation Mono");
 } // namespace
 
 CanvasState::CanvasState()
-    : m_fontName(u"Courier New"_s)
+    : m_fontName(QStringLiteral("Courier New"))
 { }
 
 void CanvasState::setPenWidth(int width)

@@ -3,17 +3,15 @@
 #include "model/Scale.h"
 #include "model/UnitResorce.h"
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::chart {
 
 namespace {
 
-const QString LineBreak = u"\r\n"_s;
+const QString LineBreak = QStringLiteral("\r\n");
 
 QString numberedStatement(int c, int level)
 {
-    return QString::number(level) + u". "_s + model::statement(c, level).toString();
+    return QString::number(level) + QStringLiteral(". ") + model::statement(c, level).toString();
 }
 
 } // namespace
@@ -37,8 +35,8 @@ QString competencyDetailText(const session::AssessmentSession &session, int c)
     QString statements = statementTextForScore(c, score);
     if (statements.isEmpty())
         statements = NotRatedText.toString();
-    return u"["_s + model::competencyNames[static_cast<std::size_t>(c)].toString() + u"]"_s + LineBreak
-        + statements;
+    return QStringLiteral("[") + model::competencyNames[static_cast<std::size_t>(c)].toString()
+        + QStringLiteral("]") + LineBreak + statements;
 }
 
 } // namespace korvel::chart

@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::chart {
 
 namespace {
@@ -28,7 +26,7 @@ void setError(QString *error, const QString &text)
 QString giflibError(int code)
 {
     const char *text = GifErrorString(code);
-    return text ? QString::fromLatin1(text) : u"giflib error %1"_s.arg(code);
+    return text ? QString::fromLatin1(text) : QStringLiteral("giflib error %1").arg(code);
 }
 
 // Colour table entries and one palette index per pixel, row by row.
@@ -94,7 +92,7 @@ bool indexQuantized(const QImage &rgb, IndexedPicture &picture, QString *error)
     if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colourCount,
             red.data(), green.data(), blue.data(), picture.indices.data(), picture.colours.data())
         != GIF_OK) {
-        setError(error, u"Cannot reduce the picture to 256 colours"_s);
+        setError(error, QStringLiteral("Cannot reduce the picture to 256 colours"));
         return false;
     }
     picture.colours.resize(static_cast<std::size_t>(std::clamp(colourCount, 1, MaxColours)));
@@ -150,12 +148,14 @@ private:
 QByteArray encodeGif87a(const QImage &image, QString *error)
 {
     if (image.isNull()) {
-        setError(error, u"The picture is empty"_s);
+        setError(error, QStringLiteral("The picture is empty"));
         return {};
     }
     if (image.width() > MaxGifSide || image.height() > MaxGifSide) {
         setError(error,
-            u"The picture of %1 x %2 pixels is too large for GIF"_s.arg(image.width()).arg(image.height()));
+            QStringLiteral("The picture of %1 x %2 pixels is too large for GIF")
+                .arg(image.width())
+                .arg(image.height()));
         return {};
     }
 
@@ -172,14 +172,16 @@ QByteArray encodeGif87a(const QImage &image, QString *error)
     const std::unique_ptr<ColorMapObject, MapDeleter> map(
         GifMakeMapObject(tableSize, picture.colours.data()));
     if (!map) {
-        setError(error, u"Cannot encode the picture as GIF: %1"_s.arg(giflibError(E_GIF_ERR_NOT_ENOUGH_MEM)));
+        setError(error,
+            QStringLiteral("Cannot encode the picture as GIF: %1")
+                .arg(giflibError(E_GIF_ERR_NOT_ENOUGH_MEM)));
         return {};
     }
 
     QByteArray bytes;
     Encoder encoder(&bytes);
     const auto fail = [&](int code) {
-        setError(error, u"Cannot encode the picture as GIF: %1"_s.arg(giflibError(code)));
+        setError(error, QStringLiteral("Cannot encode the picture as GIF: %1").arg(giflibError(code)));
         return QByteArray();
     };
     if (!encoder.gif())

@@ -2,13 +2,11 @@
 
 #include "session/SafeFileName.h"
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::chart {
 
 QString pictureFolder(const QString &programFolder)
 {
-    return programFolder + u"Результаты"_s + u'/';
+    return programFolder + QStringLiteral("Результаты") + u'/';
 }
 
 QString suggestedPictureFilePath(const QString &programFolder, const session::AssessmentSession &session)
@@ -20,8 +18,8 @@ QString suggestedPictureFileName(const session::AssessmentSession &session)
 {
     QString name = session::safeFileName(session.subjectName);
     if (session.formKind > 0)
-        name += u"-"_s + session::safeFileName(session.assessorName);
-    return name + u".gif"_s;
+        name += QStringLiteral("-") + session::safeFileName(session.assessorName);
+    return name + QStringLiteral(".gif");
 }
 
 } // namespace korvel::chart

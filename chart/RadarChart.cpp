@@ -8,14 +8,12 @@
 #include <cmath>
 #include <numbers>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::chart {
 
 namespace {
 
 constexpr double AngleStep = std::numbers::pi / 8;
-const QString ChartFontName = u"Courier New"_s;
+const QString ChartFontName = QStringLiteral("Courier New");
 constexpr int TextPoints = 10;
 constexpr int FooterPoints = 8;
 
@@ -62,17 +60,18 @@ void drawHeader(Canvas &canvas, const session::AssessmentSession &session, const
 
     // The red box stands for the polygon's colour, like a legend.
     canvas.setBrushColor(Qt::red);
-    canvas.textOut(10, 10, u"   "_s);
+    canvas.textOut(10, 10, QStringLiteral("   "));
     canvas.setBrushColor(Qt::white);
 
     canvas.textOut(40, 10, fitted(session::formKindText(session.formKind), 40, 420));
     if (session.formKind > 0) {
-        canvas.textOut(40, 30, fitted(u"Фамилия И.О. "_s + session.assessorName, 40, 420));
-        canvas.textOut(40, 50, fitted(u"Должность    "_s + session.assessorJob, 40, HeaderRight));
+        canvas.textOut(40, 30, fitted(QStringLiteral("Фамилия И.О. ") + session.assessorName, 40, 420));
+        canvas.textOut(
+            40, 50, fitted(QStringLiteral("Должность    ") + session.assessorJob, 40, HeaderRight));
     }
-    canvas.textOut(420, 10, fitted(u"Фамилия И.О.  "_s + session.subjectName, 420, 865));
-    canvas.textOut(420, 30, fitted(u"Должность     "_s + session.subjectJob, 420, HeaderRight));
-    canvas.textOut(865, 10, fitted(u"Дата    "_s + session.dateText, 865, HeaderRight));
+    canvas.textOut(420, 10, fitted(QStringLiteral("Фамилия И.О.  ") + session.subjectName, 420, 865));
+    canvas.textOut(420, 30, fitted(QStringLiteral("Должность     ") + session.subjectJob, 420, HeaderRight));
+    canvas.textOut(865, 10, fitted(QStringLiteral("Дата    ") + session.dateText, 865, HeaderRight));
 
     canvas.setFontSize(FooterPoints);
     canvas.textOut(10, 635, footerText);

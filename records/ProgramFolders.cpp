@@ -7,14 +7,12 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::records {
 
 namespace {
 
-const QString RecordFolderName = u"Данные"_s;
-const QString PictureFolderName = u"Результаты"_s;
+const QString RecordFolderName = QStringLiteral("Данные");
+const QString PictureFolderName = QStringLiteral("Результаты");
 
 // "name/" names no file: a file of that name would pass for missing.
 QString withoutSlash(const QString &folder)
@@ -94,24 +92,24 @@ bool canWriteIn(const QString &folder)
 {
     if (!QFileInfo(withoutSlash(folder)).isDir())
         return false;
-    QTemporaryFile probe(withSlash(folder) + u".korvel360-XXXXXX"_s);
+    QTemporaryFile probe(withSlash(folder) + QStringLiteral(".korvel360-XXXXXX"));
     return probe.open(); // removed again when probe goes
 }
 
 QString folderSettingProblem(const QString &value)
 {
     if (value.trimmed().isEmpty())
-        return u"укажите полный путь к папке"_s;
+        return QStringLiteral("укажите полный путь к папке");
     if (hasControlCharacter(value))
-        return u"путь к папке должен быть одной строкой без управляющих знаков"_s;
+        return QStringLiteral("путь к папке должен быть одной строкой без управляющих знаков");
     const QString path = withoutSlash(QDir::fromNativeSeparators(value));
     if (!QDir::isAbsolutePath(path))
-        return u"путь к папке должен быть полным"_s;
+        return QStringLiteral("путь к папке должен быть полным");
     const QFileInfo info(path);
     if (info.exists() && !info.isDir())
-        return u"на этом месте есть файл, а не папка"_s;
+        return QStringLiteral("на этом месте есть файл, а не папка");
     if (!canWriteIn(info.exists() ? path : nearestExisting(path)))
-        return u"в эту папку нельзя записывать"_s;
+        return QStringLiteral("в эту папку нельзя записывать");
     return {};
 }
 
@@ -143,7 +141,8 @@ void createFoldersAtStart(const ProgramFolders &folders)
 
 bool ensureFolder(const QString &folder, FolderUse use, QString *error)
 {
-    const QString what = use == FolderUse::Records ? u"папку для записей"_s : u"папку для графиков"_s;
+    const QString what = use == FolderUse::Records ? QStringLiteral("папку для записей")
+                                                   : QStringLiteral("папку для графиков");
     // Named without its trailing separator, which would run into the full
     // stop; looked at without it, so that a file in the folder's place is seen.
     const QString shown = nativePath(withoutSlash(folder));
@@ -152,12 +151,12 @@ bool ensureFolder(const QString &folder, FolderUse use, QString *error)
         return true;
     if (info.exists()) {
         if (error)
-            *error = u"Не удалось создать %1 %2: на её месте есть файл."_s.arg(what, shown);
+            *error = QStringLiteral("Не удалось создать %1 %2: на её месте есть файл.").arg(what, shown);
         return false;
     }
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         if (error)
-            *error = u"Не удалось создать %1 %2."_s.arg(what, shown);
+            *error = QStringLiteral("Не удалось создать %1 %2.").arg(what, shown);
         return false;
     }
     return true;

@@ -12,8 +12,6 @@
 #include <array>
 #include <optional>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::report {
 
 using summary::PersonSummary;
@@ -21,7 +19,7 @@ using summary::RaterGroup;
 
 namespace {
 
-const QString ChartFontName = u"Courier New"_s;
+const QString ChartFontName = QStringLiteral("Courier New");
 constexpr int TextPoints = 10;
 // Courier New at 10 points is 8 pixels a character: enough for the header
 // texts to stop short of the legend.
@@ -37,7 +35,7 @@ QString clipped(const QString &text, int maxCharacters)
 {
     if (text.size() <= maxCharacters)
         return text;
-    return text.left(std::max(0, maxCharacters - 1)) + u"…"_s;
+    return text.left(std::max(0, maxCharacters - 1)) + QStringLiteral("…");
 }
 
 void applyStyle(chart::Canvas &canvas, const SeriesStyle &style)
@@ -95,8 +93,8 @@ void drawMeansPolygon(chart::Canvas &canvas, QPoint centre, const summary::Group
 
 QString legendText(const PersonSummary &person, RaterGroup group)
 {
-    return summary::raterGroupName(group) + u" ("_s + QString::number(person.group(group).recordCount)
-        + u")"_s;
+    return summary::raterGroupName(group) + QStringLiteral(" (")
+        + QString::number(person.group(group).recordCount) + QStringLiteral(")");
 }
 
 // The earlier round's all raters: grey and dashed, behind the current lines.
@@ -116,14 +114,14 @@ void drawHeaderAndLegend(chart::Canvas &canvas, const PersonSummary &person,
     canvas.setFontColor(Qt::black);
 
     const int maxCharacters = (HeaderTextRight - 20) / CharWidth;
-    canvas.textOut(10, 10, clipped(u"Фамилия И.О.  "_s + person.subjectName, maxCharacters));
-    canvas.textOut(10, 30, clipped(u"Должность     "_s + person.subjectJob, maxCharacters));
+    canvas.textOut(10, 10, clipped(QStringLiteral("Фамилия И.О.  ") + person.subjectName, maxCharacters));
+    canvas.textOut(10, 30, clipped(QStringLiteral("Должность     ") + person.subjectJob, maxCharacters));
     if (groups.empty())
-        canvas.textOut(10, 50, u"Нет показанных групп"_s);
+        canvas.textOut(10, 50, QStringLiteral("Нет показанных групп"));
     else if (person.selfOnly() && person.group(RaterGroup::Self).recordCount > 0)
-        canvas.textOut(10, 50, u"Только самооценка"_s);
+        canvas.textOut(10, 50, QStringLiteral("Только самооценка"));
     else if (person.selfOnly())
-        canvas.textOut(10, 50, u"Нет показанных оценок"_s);
+        canvas.textOut(10, 50, QStringLiteral("Нет показанных оценок"));
 
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const int x = LegendLeft + static_cast<int>(i % 2) * LegendColumnWidth;
@@ -140,7 +138,7 @@ void drawHeaderAndLegend(chart::Canvas &canvas, const PersonSummary &person,
         applyStyle(canvas, EarlierStyle);
         canvas.moveTo(x, y + 7);
         canvas.lineTo(x + LegendSampleLength, y + 7);
-        canvas.textOut(x + LegendSampleLength + 8, y, u"Все оценивающие (ранее)"_s);
+        canvas.textOut(x + LegendSampleLength + 8, y, QStringLiteral("Все оценивающие (ранее)"));
     }
 }
 

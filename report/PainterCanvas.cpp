@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::report {
 
 PainterCanvas::PainterCanvas(QPainter &painter)

@@ -17,8 +17,6 @@
 #include <functional>
 #include <mutex>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::report {
 
 namespace {
@@ -32,7 +30,7 @@ QString safeBaseName(const QString &subjectName)
             --cut;
         base.truncate(cut);
     }
-    return base.isEmpty() ? u"Без имени"_s : base;
+    return base.isEmpty() ? QStringLiteral("Без имени") : base;
 }
 
 // Runs jobs on the worker pool, at most `limit` at once, and waits for all
@@ -90,9 +88,9 @@ QStringList personReportFileNames(const std::vector<summary::PersonSummary> &peo
     QSet<QString> taken;
     for (const summary::PersonSummary &person : people) {
         const QString base = safeBaseName(person.subjectName);
-        QString name = base + u".pdf"_s;
+        QString name = base + QStringLiteral(".pdf");
         for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
-            name = base + u" ("_s + QString::number(n) + u").pdf"_s;
+            name = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").pdf");
         taken.insert(name.toCaseFolded());
         names.append(name);
     }
@@ -110,8 +108,9 @@ bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSumm
         if (blocked || !QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
             if (error) {
                 *error = blocked
-                    ? u"Не удалось создать папку для отчётов %1: на её месте есть файл."_s.arg(shown)
-                    : u"Не удалось создать папку для отчётов %1."_s.arg(shown);
+                    ? QStringLiteral("Не удалось создать папку для отчётов %1: на её месте есть файл.")
+                          .arg(shown)
+                    : QStringLiteral("Не удалось создать папку для отчётов %1.").arg(shown);
             }
             return false;
         }
@@ -151,7 +150,7 @@ bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSumm
                 const std::lock_guard lock(reporting);
                 if (!failed.exchange(true) && error)
                     *error = model::writeFailureMessage(
-                        dir.filePath(names[qsizetype(i)]), u"не удалось построить PDF"_s);
+                        dir.filePath(names[qsizetype(i)]), QStringLiteral("не удалось построить PDF"));
                 return;
             }
             commits.start([&commit, path = dir.filePath(names[qsizetype(i)]), pdf = std::move(pdf)] {

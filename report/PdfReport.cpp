@@ -22,8 +22,6 @@
 #include <cmath>
 #include <memory>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::report {
 
 using summary::CompetencyFigures;
@@ -34,7 +32,7 @@ namespace {
 
 constexpr int Resolution = 600; // dots per inch of the page's coordinates
 constexpr double MarginMm = 15;
-const QStringList BodyFamilies { u"Times New Roman"_s, u"Liberation Serif"_s };
+const QStringList BodyFamilies { QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif") };
 const QColor RuleColor(160, 160, 160);
 const QColor StripeColor(240, 240, 240);
 const QColor FooterColor(90, 90, 90);
@@ -106,7 +104,7 @@ public:
     std::unique_ptr<QTextLayout> layout(const QString &text, const QFont &font, double indent = 0) const
     {
         QString plain = text;
-        plain.replace(u"\r\n"_s, QString(QChar::LineSeparator));
+        plain.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
         plain.replace(u'\n', QChar::LineSeparator);
         auto layout = std::make_unique<QTextLayout>(plain, font, &m_writer);
         QTextOption option;
@@ -177,8 +175,10 @@ private:
         const QRectF band(0, m_bottom + mm(3), m_width, mm(5));
         const QFontMetricsF metrics(m_painter.font(), &m_writer);
         m_painter.drawText(band, Qt::AlignLeft | Qt::AlignTop,
-            metrics.elidedText(u"KORVEL.360 · "_s + m_footerName, Qt::ElideRight, m_width * 0.8));
-        m_painter.drawText(band, Qt::AlignRight | Qt::AlignTop, u"стр. "_s + QString::number(m_personPage));
+            metrics.elidedText(
+                QStringLiteral("KORVEL.360 · ") + m_footerName, Qt::ElideRight, m_width * 0.8));
+        m_painter.drawText(
+            band, Qt::AlignRight | Qt::AlignTop, QStringLiteral("стр. ") + QString::number(m_personPage));
         m_painter.restore();
     }
 
@@ -215,29 +215,30 @@ QString countsLine(const PersonSummary &person)
     for (int g = 0; g < summary::RaterGroupCount; ++g) {
         const auto group = static_cast<RaterGroup>(g);
         if (person.group(group).shown())
-            parts.append(
-                summary::raterGroupName(group) + u": "_s + QString::number(person.group(group).recordCount));
+            parts.append(summary::raterGroupName(group) + QStringLiteral(": ")
+                + QString::number(person.group(group).recordCount));
     }
     if (parts.isEmpty())
-        return u"Записей: нет"_s;
-    return u"Записей по группам. "_s + parts.join(u"; "_s) + u'.';
+        return QStringLiteral("Записей: нет");
+    return QStringLiteral("Записей по группам. ") + parts.join(QStringLiteral("; ")) + u'.';
 }
 
 QString leftOutLine(const PersonSummary &person, const summary::SummaryOptions &options)
 {
     if (person.hiddenRecordCount <= 0)
-        return u"Без учета оставлено записей: 0."_s;
+        return QStringLiteral("Без учета оставлено записей: 0.");
     QStringList hidden;
     for (const RaterGroup group : { RaterGroup::Subordinates, RaterGroup::Colleagues, RaterGroup::Clients }) {
         if (person.group(group).hidden)
             hidden.append(summary::raterGroupName(group));
     }
-    QString line = u"Без учета оставлено: "_s + recordCountText(person.hiddenRecordCount)
-        + u". Группа подчиненных, коллег или клиентов, в которой записей меньше "_s
+    QString line = QStringLiteral("Без учета оставлено: ") + recordCountText(person.hiddenRecordCount)
+        + QStringLiteral(". Группа подчиненных, коллег или клиентов, в которой записей меньше ")
         + QString::number(options.minimumRaters)
-        + u", не показывается и не входит ни в одну цифру отчета, чтобы ничью оценку нельзя было узнать"_s;
+        + QStringLiteral(
+            ", не показывается и не входит ни в одну цифру отчета, чтобы ничью оценку нельзя было узнать");
     if (!hidden.isEmpty())
-        line += u" ("_s + hidden.join(u", "_s) + u')';
+        line += QStringLiteral(" (") + hidden.join(QStringLiteral(", ")) + u')';
     return line + u'.';
 }
 
@@ -248,26 +249,31 @@ void drawPersonHeader(PageFlow &flow, const PersonSummary &person, const summary
     flow.paragraph(countsLine(person), bodyFont(10), mm(1));
     flow.paragraph(leftOutLine(person, options), bodyFont(10), mm(1));
     if (person.noFormRecordCount > 0)
-        flow.paragraph(u"Без формы оценки: "_s + recordCountText(person.noFormRecordCount)
-                + u"; такие записи не входят ни в одну группу."_s,
+        flow.paragraph(QStringLiteral("Без формы оценки: ") + recordCountText(person.noFormRecordCount)
+                + QStringLiteral("; такие записи не входят ни в одну группу."),
             bodyFont(10), mm(1));
     const QString hidden = hiddenCompetenciesText(person, options.minimumRaters);
     if (!hidden.isEmpty())
         flow.paragraph(hidden
-                + u" Такая оценка не показывается и не входит ни в одну цифру отчета, чтобы ничью оценку нельзя было узнать."_s,
+                + QStringLiteral(" Такая оценка не показывается и не входит ни в одну цифру отчета, чтобы "
+                                 "ничью оценку нельзя было узнать."),
             bodyFont(10), mm(1));
     if (chartedGroups(person).empty())
-        flow.paragraph(u"Ни одна группа не показана: записей слишком мало, чтобы сохранить анонимность."_s,
+        flow.paragraph(
+            QStringLiteral("Ни одна группа не показана: записей слишком мало, чтобы сохранить анонимность."),
             bodyFont(10), mm(1), 0, HeadingColor);
     else if (person.selfOnly() && hasSelf(person) && !person.group(RaterGroup::AllRaters).shown())
-        flow.paragraph(u"Ни одна группа оценивающих не показана: отчет содержит только самооценку."_s,
+        flow.paragraph(
+            QStringLiteral("Ни одна группа оценивающих не показана: отчет содержит только самооценку."),
             bodyFont(10), mm(1), 0, HeadingColor);
     else if (person.selfOnly() && hasSelf(person))
-        flow.paragraph(u"Ни одна оценка других оценивающих не показана: отчет содержит только самооценку."_s,
+        flow.paragraph(
+            QStringLiteral(
+                "Ни одна оценка других оценивающих не показана: отчет содержит только самооценку."),
             bodyFont(10), mm(1), 0, HeadingColor);
     else if (person.selfOnly())
-        flow.paragraph(
-            u"Ни одна оценка не показана, самооценки нет: отчет содержит только число записей по группам."_s,
+        flow.paragraph(QStringLiteral("Ни одна оценка не показана, самооценки нет: отчет содержит только "
+                                      "число записей по группам."),
             bodyFont(10), mm(1), 0, HeadingColor);
 }
 
@@ -342,15 +348,16 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
     const double agreementLeft = meanWidth + countWidth;
 
     // The footnote goes with the table.
-    flow.heading(u"Средние по группам"_s, headHeight + rowHeight * model::CompetencyCount + mm(6));
+    flow.heading(
+        QStringLiteral("Средние по группам"), headHeight + rowHeight * model::CompetencyCount + mm(6));
     const double top = flow.y();
     const double tableWidth = nameWidth + groupWidth * static_cast<double>(groups.size());
 
     painter.save();
     painter.setPen(Qt::black);
     painter.setFont(subFont);
-    painter.drawText(
-        QRectF(0, top, nameWidth - pad, headHeight - pad), Qt::AlignLeft | Qt::AlignBottom, u"Компетенция"_s);
+    painter.drawText(QRectF(0, top, nameWidth - pad, headHeight - pad), Qt::AlignLeft | Qt::AlignBottom,
+        QStringLiteral("Компетенция"));
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const double left = nameWidth + groupWidth * static_cast<double>(g);
         drawSample(painter, QPointF(left + pad, top + mm(1)), groupWidth - 2 * pad, chartPixel, groups[g]);
@@ -359,13 +366,13 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
         painter.drawText(QRectF(left + pad / 2, top + mm(2.5), groupWidth - pad, mm(7)),
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, summary::raterGroupName(groups[g]));
         painter.setFont(subFont);
-        painter.drawText(
-            QRectF(left, top, meanWidth, headHeight - pad), Qt::AlignRight | Qt::AlignBottom, u"ср."_s);
+        painter.drawText(QRectF(left, top, meanWidth, headHeight - pad), Qt::AlignRight | Qt::AlignBottom,
+            QStringLiteral("ср."));
         painter.drawText(QRectF(left + meanWidth, top, countWidth, headHeight - pad),
-            Qt::AlignRight | Qt::AlignBottom, u"n"_s);
+            Qt::AlignRight | Qt::AlignBottom, QStringLiteral("n"));
         painter.drawText(
             QRectF(left + agreementLeft, top, groupWidth - agreementLeft - pad, headHeight - pad),
-            Qt::AlignRight | Qt::AlignBottom, u"rwg"_s);
+            Qt::AlignRight | Qt::AlignBottom, QStringLiteral("rwg"));
     }
     painter.setPen(QPen(RuleColor, mm(0.2)));
     painter.drawLine(QPointF(0, top + headHeight), QPointF(tableWidth, top + headHeight));
@@ -380,7 +387,7 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
             if (f.hidden) {
                 painter.setPen(FooterColor);
                 painter.drawText(QRectF(left, y, groupWidth - pad, rowHeight),
-                    Qt::AlignRight | Qt::AlignVCenter, u"скрыто"_s);
+                    Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("скрыто"));
                 continue;
             }
             painter.setPen(Qt::black);
@@ -392,7 +399,7 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
             // In the row's font, so that the row keeps one baseline.
             painter.setPen(Qt::black);
             painter.drawText(QRectF(left + agreementLeft, y, groupWidth - agreementLeft - pad, rowHeight),
-                Qt::AlignRight | Qt::AlignVCenter, f.hasSpread() ? formatAgreement(f) : u"—"_s);
+                Qt::AlignRight | Qt::AlignVCenter, f.hasSpread() ? formatAgreement(f) : QStringLiteral("—"));
         }
     }
     const double bottom = top + headHeight + rowHeight * model::CompetencyCount;
@@ -400,13 +407,14 @@ void drawTable(PageFlow &flow, QPainter &painter, const QPdfWriter &writer, cons
     painter.drawLine(QPointF(0, bottom), QPointF(tableWidth, bottom));
     painter.restore();
     flow.advance(bottom - top + mm(1));
-    QString note = u"Ср. — среднее оценок от 1 до 13 с одним знаком после запятой; n — число оценок; "
-                   u"rwg — согласие группы: от 0,71 — высокое, от 0,51 — умеренное, ниже — низкое. "
-                   u"Неоцененная компетенция не входит ни в среднее, ни в n."_s;
+    QString note
+        = QStringLiteral("Ср. — среднее оценок от 1 до 13 с одним знаком после запятой; n — число оценок; "
+                         "rwg — согласие группы: от 0,71 — высокое, от 0,51 — умеренное, ниже — низкое. "
+                         "Неоцененная компетенция не входит ни в среднее, ни в n.");
     if (std::any_of(groups.begin(), groups.end(),
             [&](RaterGroup g) { return person.group(g).hasHiddenCompetency(); }))
-        note += u" Скрыто — меньше "_s + QString::number(options.minimumRaters)
-            + u" оценок в группе: они не показываются и не входят ни в одну цифру отчета."_s;
+        note += QStringLiteral(" Скрыто — меньше ") + QString::number(options.minimumRaters)
+            + QStringLiteral(" оценок в группе: они не показываются и не входят ни в одну цифру отчета.");
     flow.paragraph(note, bodyFont(8), mm(1));
 }
 
@@ -436,22 +444,22 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
             most = std::max(most, n);
     }
 
-    flow.heading(
-        u"Распределение оценок всех оценивающих"_s, headHeight + rowHeight * model::CompetencyCount + mm(6));
+    flow.heading(QStringLiteral("Распределение оценок всех оценивающих"),
+        headHeight + rowHeight * model::CompetencyCount + mm(6));
     const double top = flow.y();
     painter.save();
     painter.setFont(bodyFont(8));
     painter.setPen(Qt::black);
     painter.drawText(QRectF(0, top, nameWidth - pad, headHeight), Qt::AlignLeft | Qt::AlignBottom,
-        u"Компетенция / позиция шкалы"_s);
+        QStringLiteral("Компетенция / позиция шкалы"));
     for (int p = 0; p < model::ScalePositionCount; ++p)
         painter.drawText(QRectF(nameWidth + cellWidth * p, top, cellWidth, headHeight),
             Qt::AlignHCenter | Qt::AlignBottom, QString::number(p + 1));
     const double deviationLeft = nameWidth + cellWidth * model::ScalePositionCount;
     painter.drawText(QRectF(deviationLeft, top, deviationWidth - pad, headHeight),
-        Qt::AlignRight | Qt::AlignBottom, u"s"_s);
+        Qt::AlignRight | Qt::AlignBottom, QStringLiteral("s"));
     painter.drawText(QRectF(deviationLeft + deviationWidth, top, levelWidth - pad, headHeight),
-        Qt::AlignRight | Qt::AlignBottom, u"согласие"_s);
+        Qt::AlignRight | Qt::AlignBottom, QStringLiteral("согласие"));
 
     for (int c = 0; c < model::CompetencyCount; ++c) {
         const double y = top + headHeight + rowHeight * c;
@@ -464,7 +472,8 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
         if (f.count == 0) {
             painter.setPen(FooterColor);
             painter.drawText(QRectF(nameWidth, y, cellWidth * model::ScalePositionCount, rowHeight),
-                Qt::AlignHCenter | Qt::AlignVCenter, othersHidden(person, c) ? u"скрыто"_s : u"нет оценок"_s);
+                Qt::AlignHCenter | Qt::AlignVCenter,
+                othersHidden(person, c) ? QStringLiteral("скрыто") : QStringLiteral("нет оценок"));
             continue;
         }
         painter.setFont(countFont);
@@ -478,7 +487,7 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
             painter.setPen(QPen(RuleColor, mm(0.1)));
             painter.drawRect(cell);
             painter.setPen(n == 0 ? RuleColor : (grey < 140 ? Qt::white : Qt::black));
-            painter.drawText(cell, Qt::AlignCenter, n == 0 ? u"·"_s : QString::number(n));
+            painter.drawText(cell, Qt::AlignCenter, n == 0 ? QStringLiteral("·") : QString::number(n));
         }
         painter.setFont(cellFont);
         painter.setPen(Qt::black);
@@ -486,19 +495,19 @@ void drawDistribution(PageFlow &flow, QPainter &painter, const QPdfWriter &write
             Qt::AlignRight | Qt::AlignVCenter, formatDeviation(f));
         painter.drawText(QRectF(deviationLeft + deviationWidth, y, levelWidth - pad, rowHeight),
             Qt::AlignRight | Qt::AlignVCenter,
-            f.hasSpread() ? summary::agreementLevelText(f.agreementLevel()) : u"—"_s);
+            f.hasSpread() ? summary::agreementLevelText(f.agreementLevel()) : QStringLiteral("—"));
     }
     painter.restore();
     flow.advance(headHeight + rowHeight * model::CompetencyCount + mm(1));
-    QString note
-        = u"В клетке — число оценок на этой позиции шкалы (· — ни одной); чем больше оценок, тем темнее "
-          u"клетка. s — стандартное отклонение; rwg = 1 − s² / 14, где 14 — разброс равномерно случайных "
-          u"ответов "
-          u"по 13 позициям; согласие — при двух оценках и больше."_s;
+    QString note = QStringLiteral(
+        "В клетке — число оценок на этой позиции шкалы (· — ни одной); чем больше оценок, тем темнее "
+        "клетка. s — стандартное отклонение; rwg = 1 − s² / 14, где 14 — разброс равномерно случайных "
+        "ответов "
+        "по 13 позициям; согласие — при двух оценках и больше.");
     if (std::any_of(person.groups.begin(), person.groups.end(),
             [](const summary::GroupFigures &g) { return g.shown() && g.hasHiddenCompetency(); }))
-        note += u" Скрытые оценки (меньше "_s + QString::number(options.minimumRaters)
-            + u" в группе) сюда не входят."_s;
+        note += QStringLiteral(" Скрытые оценки (меньше ") + QString::number(options.minimumRaters)
+            + QStringLiteral(" в группе) сюда не входят.");
     flow.paragraph(note, bodyFont(8), mm(1));
 }
 
@@ -511,7 +520,8 @@ void drawWindow(PageFlow &flow, QPainter &painter, const PersonSummary &person)
     const double fieldWidth = (flow.width() - labelWidth) / 2;
     const double headHeight = mm(9);
     const double fieldHeight = mm(17);
-    flow.heading(u"Окно самооценки и оценки окружающих"_s, headHeight + 2 * fieldHeight + mm(10));
+    flow.heading(
+        QStringLiteral("Окно самооценки и оценки окружающих"), headHeight + 2 * fieldHeight + mm(10));
     const QString absence = windowAbsenceText(person);
     if (!absence.isEmpty()) {
         flow.paragraph(absence, bodyFont(10));
@@ -523,14 +533,15 @@ void drawWindow(PageFlow &flow, QPainter &painter, const PersonSummary &person)
     painter.setPen(Qt::black);
     painter.setFont(bodyFont(8));
     painter.drawText(QRectF(labelWidth, top, fieldWidth, headHeight), Qt::AlignCenter | Qt::TextWordWrap,
-        u"Самооценка ниже своей средней"_s);
+        QStringLiteral("Самооценка ниже своей средней"));
     painter.drawText(QRectF(labelWidth + fieldWidth, top, fieldWidth, headHeight),
-        Qt::AlignCenter | Qt::TextWordWrap, u"Самооценка на уровне своей средней или выше"_s);
+        Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Самооценка на уровне своей средней или выше"));
     painter.drawText(QRectF(0, top + headHeight, labelWidth - mm(2), fieldHeight),
         Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap,
-        u"Все оценивающие: на уровне своей средней или выше"_s);
+        QStringLiteral("Все оценивающие: на уровне своей средней или выше"));
     painter.drawText(QRectF(0, top + headHeight + fieldHeight, labelWidth - mm(2), fieldHeight),
-        Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, u"Все оценивающие: ниже своей средней"_s);
+        Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap,
+        QStringLiteral("Все оценивающие: ниже своей средней"));
     // Upper right the strengths both see, lower left what both see to develop.
     const struct
     {
@@ -560,19 +571,21 @@ void drawWindow(PageFlow &flow, QPainter &painter, const PersonSummary &person)
     flow.paragraph(windowBasisText(person), bodyFont(8), mm(1.5));
     for (const WindowField field : { WindowField::KnownStrength, WindowField::Overrated,
              WindowField::Underrated, WindowField::KnownWeakness })
-        flow.paragraph(
-            summary::windowFieldName(field) + u": "_s + windowNamesText(window.field(field)) + u'.',
+        flow.paragraph(summary::windowFieldName(field) + QStringLiteral(": ")
+                + windowNamesText(window.field(field)) + u'.',
             bodyFont(10), mm(1), mm(4));
 }
 
 void drawGaps(PageFlow &flow, const PersonSummary &person, const summary::SummaryOptions &options)
 {
-    flow.heading(u"Расхождения самооценки и оценки окружающих"_s, mm(12));
-    flow.paragraph(u"Разница = самооценка − среднее всех оценивающих; отмечена разница от "_s
-            + QString::number(options.gapThreshold) + u" позиций шкалы в ту или другую сторону."_s,
+    flow.heading(QStringLiteral("Расхождения самооценки и оценки окружающих"), mm(12));
+    flow.paragraph(QStringLiteral("Разница = самооценка − среднее всех оценивающих; отмечена разница от ")
+            + QString::number(options.gapThreshold)
+            + QStringLiteral(" позиций шкалы в ту или другую сторону."),
         bodyFont(10), mm(1.5));
     if (person.gaps.empty()) {
-        flow.paragraph(u"Сравнивать не с чем: нет самооценки или оценок окружающих."_s, bodyFont(10));
+        flow.paragraph(
+            QStringLiteral("Сравнивать не с чем: нет самооценки или оценок окружающих."), bodyFont(10));
         return;
     }
     bool any = false;
@@ -582,13 +595,14 @@ void drawGaps(PageFlow &flow, const PersonSummary &person, const summary::Summar
         any = true;
         const CompetencyFigures &self = figures(person, RaterGroup::Self, gap.competency);
         const CompetencyFigures &others = figures(person, RaterGroup::AllRaters, gap.competency);
-        flow.paragraph(summary::gapMarkText(gap.mark) + u": "_s + model::competencyTitle(gap.competency)
-                + u" — самооценка "_s + formatMean(self) + u", все оценивающие "_s + formatMean(others)
-                + u", разница "_s + formatGap(self, others) + u'.',
+        flow.paragraph(summary::gapMarkText(gap.mark) + QStringLiteral(": ")
+                + model::competencyTitle(gap.competency) + QStringLiteral(" — самооценка ") + formatMean(self)
+                + QStringLiteral(", все оценивающие ") + formatMean(others) + QStringLiteral(", разница ")
+                + formatGap(self, others) + u'.',
             bodyFont(10), mm(1), mm(4));
     }
     if (!any)
-        flow.paragraph(u"Отмеченных расхождений нет."_s, bodyFont(10));
+        flow.paragraph(QStringLiteral("Отмеченных расхождений нет."), bodyFont(10));
 }
 
 void drawRanking(PageFlow &flow, const PersonSummary &person)
@@ -598,35 +612,38 @@ void drawRanking(PageFlow &flow, const PersonSummary &person)
     const auto list = [&](const QString &title, const std::vector<int> &competencies) {
         flow.heading(title, mm(16));
         for (const int c : competencies) {
-            flow.paragraph(
-                model::competencyTitle(c) + u" — "_s + formatMean(figures(person, RaterGroup::AllRaters, c)),
+            flow.paragraph(model::competencyTitle(c) + QStringLiteral(" — ")
+                    + formatMean(figures(person, RaterGroup::AllRaters, c)),
                 bodyFont(10), mm(1), mm(4));
         }
         if (competencies.empty())
-            flow.paragraph(u"Нет оценок."_s, bodyFont(10));
+            flow.paragraph(QStringLiteral("Нет оценок."), bodyFont(10));
     };
-    list(u"Три наивысшие средние всех оценивающих"_s, person.top);
-    list(u"Три наименьшие средние всех оценивающих"_s, person.bottom);
+    list(QStringLiteral("Три наивысшие средние всех оценивающих"), person.top);
+    list(QStringLiteral("Три наименьшие средние всех оценивающих"), person.bottom);
 }
 
 void drawStatements(PageFlow &flow, const PersonSummary &person, const summary::SummaryOptions &options)
 {
     // Without any shown group of raters the self-assessment is all there is.
     const RaterGroup group = person.selfOnly() ? RaterGroup::Self : RaterGroup::AllRaters;
-    flow.heading(person.selfOnly() ? u"Что стоит за самооценкой"_s
-                                   : u"Что стоит за средней оценкой всех оценивающих"_s,
+    flow.heading(person.selfOnly() ? QStringLiteral("Что стоит за самооценкой")
+                                   : QStringLiteral("Что стоит за средней оценкой всех оценивающих"),
         mm(20));
-    flow.paragraph(u"Для каждой компетенции — утверждения шкалы для средней, округленной до целой позиции "
-                   u"(половина — к четной позиции)."_s,
+    flow.paragraph(
+        QStringLiteral("Для каждой компетенции — утверждения шкалы для средней, округленной до целой позиции "
+                       "(половина — к четной позиции)."),
         bodyFont(9), mm(2));
     for (int c = 0; c < model::CompetencyCount; ++c) {
         const CompetencyFigures &f = figures(person, group, c);
         QString title = model::competencyTitle(c);
         if (f.count > 0)
-            title += u" — среднее "_s + formatMean(f) + u", позиция "_s + QString::number(meanScore(f));
+            title += QStringLiteral(" — среднее ") + formatMean(f) + QStringLiteral(", позиция ")
+                + QString::number(meanScore(f));
         const auto name = flow.layout(title, bodyFont(10));
         const QString statements = group == RaterGroup::AllRaters && othersHidden(person, c)
-            ? u"Оценки скрыты: меньше "_s + QString::number(options.minimumRaters) + u" оценок в группе."_s
+            ? QStringLiteral("Оценки скрыты: меньше ") + QString::number(options.minimumRaters)
+                + QStringLiteral(" оценок в группе.")
             : meanStatementText(c, f);
         const auto text = flow.layout(statements, bodyFont(9.5), mm(5));
         flow.ensureRoom(PageFlow::height(*name) + PageFlow::height(*text));
@@ -688,17 +705,19 @@ const summary::CompetencyChange *changeOf(const summary::GroupChange &group, int
 void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
     const summary::PersonChange *change, const summary::RoundComparison &changes)
 {
-    flow.heading(u"Изменения с прошлой оценки"_s, mm(12));
+    flow.heading(QStringLiteral("Изменения с прошлой оценки"), mm(12));
     if (!change) {
-        flow.paragraph(u"Оцениваемого нет в прошлой оценке: сравнивать не с чем."_s, bodyFont(10));
+        flow.paragraph(
+            QStringLiteral("Оцениваемого нет в прошлой оценке: сравнивать не с чем."), bodyFont(10));
         return;
     }
-    flow.paragraph(u"Изменение = среднее этой оценки − среднее прошлой; отмечено изменение от "_s
+    flow.paragraph(QStringLiteral("Изменение = среднее этой оценки − среднее прошлой; отмечено изменение от ")
             + QString::number(changes.changeThreshold)
-            + u" позиций шкалы. Сравниваются только группы и компетенции, показанные в обеих оценках."_s,
+            + QStringLiteral(
+                " позиций шкалы. Сравниваются только группы и компетенции, показанные в обеих оценках."),
         bodyFont(10), mm(1.5));
     if (change->groups.empty()) {
-        flow.paragraph(u"Ни одна группа не показана в обеих оценках."_s, bodyFont(10));
+        flow.paragraph(QStringLiteral("Ни одна группа не показана в обеих оценках."), bodyFont(10));
         return;
     }
     const std::vector<summary::GroupChange> &groups = change->groups;
@@ -721,8 +740,8 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
     painter.save();
     painter.setPen(Qt::black);
     painter.setFont(headFont);
-    painter.drawText(
-        QRectF(0, top, nameWidth - pad, headHeight - pad), Qt::AlignLeft | Qt::AlignBottom, u"Компетенция"_s);
+    painter.drawText(QRectF(0, top, nameWidth - pad, headHeight - pad), Qt::AlignLeft | Qt::AlignBottom,
+        QStringLiteral("Компетенция"));
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const double left = nameWidth + groupWidth * static_cast<double>(g);
         painter.setPen(Qt::black);
@@ -732,7 +751,7 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
             painter.setPen(FooterColor);
             painter.drawText(QRectF(left + pad / 2, top + mm(8), groupWidth - pad, headHeight - mm(8) - pad),
                 Qt::AlignHCenter | Qt::AlignBottom,
-                *groups[g].assessorsChanged ? u"другие оцен."_s : u"те же оцен."_s);
+                *groups[g].assessorsChanged ? QStringLiteral("другие оцен.") : QStringLiteral("те же оцен."));
         }
     }
     painter.setPen(QPen(RuleColor, mm(0.2)));
@@ -746,7 +765,7 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
             const summary::CompetencyChange *cell = changeOf(groups[g], c);
             painter.setPen(cell ? changeColor(cell->mark) : FooterColor);
             painter.drawText(QRectF(left, y, groupWidth - 2 * pad, rowHeight),
-                Qt::AlignRight | Qt::AlignVCenter, cell ? changeText(*cell) : u"—"_s);
+                Qt::AlignRight | Qt::AlignVCenter, cell ? changeText(*cell) : QStringLiteral("—"));
         }
     }
     const double bottom = top + headHeight + rowHeight * model::CompetencyCount;
@@ -755,8 +774,9 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
     painter.restore();
     flow.advance(bottom - top + mm(1));
     flow.paragraph(
-        u"«Другие оцен.» — оценивающие группы не те же, что в прошлой оценке; «—» — сравнивать не с "
-        u"чем (нет оценок или группа либо компетенция скрыта в одной из оценок)."_s,
+        QStringLiteral(
+            "«Другие оцен.» — оценивающие группы не те же, что в прошлой оценке; «—» — сравнивать не с "
+            "чем (нет оценок или группа либо компетенция скрыта в одной из оценок)."),
         bodyFont(8), mm(1.5));
 
     bool any = false;
@@ -765,16 +785,17 @@ void drawChanges(PageFlow &flow, QPainter &painter, const QPdfWriter &writer,
             if (c.mark == summary::ChangeMark::None)
                 continue;
             any = true;
-            QString text = summary::changeMarkText(c.mark) + u": "_s + model::competencyTitle(c.competency)
-                + u" — "_s + summary::raterGroupName(group.group) + u", было "_s
-                + formatMean(earlierFigures(c)) + u", стало "_s + formatMean(currentFigures(c))
-                + u", изменение "_s + changeText(c) + u'.';
+            QString text = summary::changeMarkText(c.mark) + QStringLiteral(": ")
+                + model::competencyTitle(c.competency) + QStringLiteral(" — ")
+                + summary::raterGroupName(group.group) + QStringLiteral(", было ")
+                + formatMean(earlierFigures(c)) + QStringLiteral(", стало ") + formatMean(currentFigures(c))
+                + QStringLiteral(", изменение ") + changeText(c) + u'.';
             text[0] = text[0].toUpper();
             flow.paragraph(text, bodyFont(10), mm(1), mm(4), changeColor(c.mark));
         }
     }
     if (!any)
-        flow.paragraph(u"Отмеченных изменений нет."_s, bodyFont(10));
+        flow.paragraph(QStringLiteral("Отмеченных изменений нет."), bodyFont(10));
 }
 
 // The people the comparison could not match, at the end of the report.
@@ -783,17 +804,17 @@ void drawOneRoundPeople(PageFlow &flow, const summary::RoundComparison &changes)
     if (changes.onlyCurrent.empty() && changes.onlyEarlier.empty())
         return;
     flow.startPerson(QString());
-    flow.heading(u"Изменения с прошлой оценки: оцениваемые одной оценки"_s, mm(12));
+    flow.heading(QStringLiteral("Изменения с прошлой оценки: оцениваемые одной оценки"), mm(12));
     const auto list = [&](const QString &title, const std::vector<summary::PersonName> &people) {
         if (people.empty())
             return;
         flow.paragraph(title, bodyFont(11), mm(1), 0, HeadingColor);
         for (const summary::PersonName &p : people)
-            flow.paragraph(p.name + u", "_s + p.job, bodyFont(10), mm(1), mm(4));
+            flow.paragraph(p.name + QStringLiteral(", ") + p.job, bodyFont(10), mm(1), mm(4));
         flow.advance(mm(2));
     };
-    list(u"нет в прошлой оценке"_s, changes.onlyCurrent);
-    list(u"нет в этой оценке"_s, changes.onlyEarlier);
+    list(QStringLiteral("нет в прошлой оценке"), changes.onlyCurrent);
+    list(QStringLiteral("нет в этой оценке"), changes.onlyEarlier);
 }
 
 } // namespace
@@ -843,8 +864,8 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
     writer.setResolution(Resolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
         QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter));
-    writer.setTitle(u"KORVEL.360 — оценка 360 градусов"_s);
-    writer.setCreator(u"KORVEL.360"_s);
+    writer.setTitle(QStringLiteral("KORVEL.360 — оценка 360 градусов"));
+    writer.setCreator(QStringLiteral("KORVEL.360"));
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
@@ -853,7 +874,7 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         flow.pagesDrawnBefore(drawTeamPages(writer, painter, people));
     if (people.empty()) {
         flow.startPerson(QString());
-        flow.paragraph(u"Нет ни одной прочитанной записи."_s, bodyFont(12));
+        flow.paragraph(QStringLiteral("Нет ни одной прочитанной записи."), bodyFont(12));
     }
     for (std::size_t i = 0; i < people.size(); ++i) {
         if (cancelled() || (failed && failed()))
@@ -940,7 +961,7 @@ bool writePdfFile(const QString &path, std::span<const PersonSummary> people,
         // A failed write is the likelier reason: the engine goes on past it.
         const QString reason = file.errorString();
         file.cancel();
-        return fail(reason.isEmpty() ? u"не удалось построить PDF"_s : reason);
+        return fail(reason.isEmpty() ? QStringLiteral("не удалось построить PDF") : reason);
     }
     if (!file.commit())
         return fail(file.errorString());

@@ -6,8 +6,6 @@
 
 #include <array>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::report {
 
 namespace {
@@ -23,8 +21,10 @@ struct Stand
 const std::array<Stand, 2> &stands()
 {
     static const std::array<Stand, 2> list { {
-        { u"Times New Roman"_s, u"Liberation Serif"_s, u"LiberationSerif-Regular.ttf"_s },
-        { u"Courier New"_s, u"Liberation Mono"_s, u"LiberationMono-Regular.ttf"_s },
+        { QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+            QStringLiteral("LiberationSerif-Regular.ttf") },
+        { QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+            QStringLiteral("LiberationMono-Regular.ttf") },
     } };
     return list;
 }

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::report {
 
 namespace {
@@ -45,14 +43,14 @@ QString tenthsText(long long tenths)
 QString formatMean(const summary::CompetencyFigures &figures)
 {
     if (figures.count <= 0)
-        return u"—"_s;
+        return QStringLiteral("—");
     return tenthsText(roundedTenths(ratingSum(figures), figures.count));
 }
 
 QString formatTeamMean(const std::optional<double> &mean)
 {
     if (!mean || !std::isfinite(*mean))
-        return u"—"_s;
+        return QStringLiteral("—");
     return tenthsText(static_cast<long long>(std::nearbyint(*mean * 10)));
 }
 
@@ -74,11 +72,11 @@ QString formatDeviation(const summary::CompetencyFigures &figures)
 QString agreementSentence(const summary::CompetencyFigures &figures)
 {
     if (figures.count == 1)
-        return u"одна оценка: согласие не определено"_s;
+        return QStringLiteral("одна оценка: согласие не определено");
     if (!figures.hasSpread())
         return {};
-    return u"r_wg "_s + formatAgreement(figures) + u", "_s
-        + summary::agreementLevelText(figures.agreementLevel()) + u" согласие; s = "_s
+    return QStringLiteral("r_wg ") + formatAgreement(figures) + QStringLiteral(", ")
+        + summary::agreementLevelText(figures.agreementLevel()) + QStringLiteral(" согласие; s = ")
         + formatDeviation(figures);
 }
 
@@ -86,32 +84,32 @@ QString windowAbsenceText(const summary::PersonSummary &person)
 {
     if (summary::selfOthersWindow(person).available)
         return {};
-    const QString lead = u"Окна самооценки и оценки окружающих нет: "_s;
+    const QString lead = QStringLiteral("Окна самооценки и оценки окружающих нет: ");
     if (!person.group(summary::RaterGroup::Self).shown())
-        return lead + u"нет самооценки."_s;
+        return lead + QStringLiteral("нет самооценки.");
     if (person.selfOnly())
-        return lead + u"нет ни одной показанной оценки других оценивающих."_s;
-    return lead + u"ни одну компетенцию не оценили и в самооценке, и другие оценивающие."_s;
+        return lead + QStringLiteral("нет ни одной показанной оценки других оценивающих.");
+    return lead + QStringLiteral("ни одну компетенцию не оценили и в самооценке, и другие оценивающие.");
 }
 
 QString windowNumbersText(const std::vector<int> &competencies)
 {
     if (competencies.empty())
-        return u"—"_s;
+        return QStringLiteral("—");
     QStringList numbers;
     for (const int c : competencies)
         numbers.append(QString::number(c + 1));
-    return numbers.join(u", "_s);
+    return numbers.join(QStringLiteral(", "));
 }
 
 QString windowNamesText(const std::vector<int> &competencies)
 {
     if (competencies.empty())
-        return u"нет"_s;
+        return QStringLiteral("нет");
     QStringList names;
     for (const int c : competencies)
         names.append(model::competencyTitle(c));
-    return names.join(u"; "_s);
+    return names.join(QStringLiteral("; "));
 }
 
 namespace {
@@ -129,7 +127,7 @@ QString meanOfMeansText(const summary::GroupFigures &group, int *rated)
         }
     }
     if (*rated == 0)
-        return u"—"_s;
+        return QStringLiteral("—");
     return QString::number(total / *rated, 'f', 1).replace(u'.', u',');
 }
 
@@ -138,8 +136,8 @@ QString competenciesText(int n)
     const int lastTwo = n % 100;
     const int last = n % 10;
     if (lastTwo / 10 != 1 && last == 1)
-        return QString::number(n) + u" компетенции"_s;
-    return QString::number(n) + u" компетенциям"_s;
+        return QString::number(n) + QStringLiteral(" компетенции");
+    return QString::number(n) + QStringLiteral(" компетенциям");
 }
 
 } // namespace
@@ -150,20 +148,21 @@ QString windowBasisText(const summary::PersonSummary &person)
     int othersRated = 0;
     const QString self = meanOfMeansText(person.group(summary::RaterGroup::Self), &selfRated);
     const QString others = meanOfMeansText(person.group(summary::RaterGroup::AllRaters), &othersRated);
-    return u"Самооценка компетенции сравнивается со средней самооценкой по "_s + competenciesText(selfRated)
-        + u" ("_s + self + u"), средняя всех оценивающих — с их средней по "_s + competenciesText(othersRated)
-        + u" ("_s + others + u"); равная средней считается не ниже ее."_s;
+    return QStringLiteral("Самооценка компетенции сравнивается со средней самооценкой по ")
+        + competenciesText(selfRated) + QStringLiteral(" (") + self
+        + QStringLiteral("), средняя всех оценивающих — с их средней по ") + competenciesText(othersRated)
+        + QStringLiteral(" (") + others + QStringLiteral("); равная средней считается не ниже ее.");
 }
 
 QString formatGap(const summary::CompetencyFigures &self, const summary::CompetencyFigures &others)
 {
     if (self.count <= 0 || others.count <= 0)
-        return u"—"_s;
+        return QStringLiteral("—");
     const long long numerator = ratingSum(self) * others.count - ratingSum(others) * self.count;
     const long long tenths = roundedTenths(numerator, static_cast<long long>(self.count) * others.count);
     if (tenths == 0)
         return tenthsText(0);
-    return (tenths > 0 ? u"+"_s : u"−"_s) + tenthsText(tenths);
+    return (tenths > 0 ? QStringLiteral("+") : QStringLiteral("−")) + tenthsText(tenths);
 }
 
 int meanScore(const summary::CompetencyFigures &figures)
@@ -192,12 +191,12 @@ QString recordCountText(int count)
 {
     const int lastTwo = count % 100;
     const int last = count % 10;
-    QString word = u"записей"_s;
+    QString word = QStringLiteral("записей");
     if (lastTwo < 11 || lastTwo > 14) {
         if (last == 1)
-            word = u"запись"_s;
+            word = QStringLiteral("запись");
         else if (last >= 2 && last <= 4)
-            word = u"записи"_s;
+            word = QStringLiteral("записи");
     }
     return QString::number(count) + u' ' + word;
 }
@@ -215,13 +214,14 @@ QString hiddenCompetenciesText(const summary::PersonSummary &person, int minimum
         }
         if (!numbers.isEmpty())
             groups.append(summary::raterGroupName(group)
-                + (numbers.size() == 1 ? u" — компетенция "_s : u" — компетенции "_s)
-                + numbers.join(u", "_s));
+                + (numbers.size() == 1 ? QStringLiteral(" — компетенция ")
+                                       : QStringLiteral(" — компетенции "))
+                + numbers.join(QStringLiteral(", ")));
     }
     if (groups.isEmpty())
         return {};
-    return u"Скрыто, меньше "_s + QString::number(minimumRaters) + u" оценок: "_s + groups.join(u"; "_s)
-        + u'.';
+    return QStringLiteral("Скрыто, меньше ") + QString::number(minimumRaters) + QStringLiteral(" оценок: ")
+        + groups.join(QStringLiteral("; ")) + u'.';
 }
 
 } // namespace korvel::report

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::report {
 
 namespace {
@@ -23,7 +21,7 @@ const QColor HeadingColor(20, 50, 100);
 const QColor RuleColor(160, 160, 160);
 const QColor FooterColor(90, 90, 90);
 const QColor BarColor(110, 110, 110);
-const QString Title = u"Сводка по коллективу"_s;
+const QString Title = QStringLiteral("Сводка по коллективу");
 
 double mm(double millimetres)
 {
@@ -33,7 +31,7 @@ double mm(double millimetres)
 QFont font(double points)
 {
     QFont f;
-    f.setFamilies({ u"Times New Roman"_s, u"Liberation Serif"_s });
+    f.setFamilies({ QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif") });
     f.setStyleHint(QFont::Serif);
     f.setPointSizeF(points);
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -90,13 +88,14 @@ public:
     {
         startPage();
         text(Title, font(20), HeadingColor, mm(9));
-        text(u"Оцениваемых: %1, записей: %2."_s.arg(m_team.rows.size()).arg(m_team.recordCount), font(11),
-            Qt::black, mm(6));
+        text(QStringLiteral("Оцениваемых: %1, записей: %2.").arg(m_team.rows.size()).arg(m_team.recordCount),
+            font(11), Qt::black, mm(6));
         paragraph(
-            u"В клетке — среднее всех оценивающих по компетенции, от 1 до 13; пустая клетка — оценка не "
-            u"показана: нет оценок или группа скрыта, чтобы ничью оценку нельзя было узнать. Цвет "
-            u"клетки — по шкале ниже; в печати без цвета читается число. «Все оцениваемые» — среднее "
-            u"средних тех оцениваемых, у кого оценка показана."_s,
+            QStringLiteral(
+                "В клетке — среднее всех оценивающих по компетенции, от 1 до 13; пустая клетка — оценка не "
+                "показана: нет оценок или группа скрыта, чтобы ничью оценку нельзя было узнать. Цвет "
+                "клетки — по шкале ниже; в печати без цвета читается число. «Все оцениваемые» — среднее "
+                "средних тех оцениваемых, у кого оценка показана."),
             font(8.5));
         drawScale();
         mapHeader();
@@ -125,15 +124,16 @@ private:
         m_painter.setFont(font(8));
         m_painter.setPen(FooterColor);
         const QRectF band(0, m_bottom + mm(3), m_width, mm(5));
-        m_painter.drawText(band, Qt::AlignLeft | Qt::AlignTop, u"KORVEL.360 · "_s + Title);
-        m_painter.drawText(band, Qt::AlignRight | Qt::AlignTop, u"стр. "_s + QString::number(m_pages));
+        m_painter.drawText(band, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("KORVEL.360 · ") + Title);
+        m_painter.drawText(
+            band, Qt::AlignRight | Qt::AlignTop, QStringLiteral("стр. ") + QString::number(m_pages));
         m_painter.restore();
     }
 
     void continueMap()
     {
         startPage();
-        text(Title + u" (продолжение)"_s, font(12), HeadingColor, mm(7));
+        text(Title + QStringLiteral(" (продолжение)"), font(12), HeadingColor, mm(7));
         mapHeader();
     }
 
@@ -162,7 +162,8 @@ private:
         const double height = mm(5);
         m_painter.setFont(font(8));
         m_painter.setPen(Qt::black);
-        m_painter.drawText(QRectF(0, m_y, mm(16), height), Qt::AlignLeft | Qt::AlignVCenter, u"Шкала:"_s);
+        m_painter.drawText(
+            QRectF(0, m_y, mm(16), height), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Шкала:"));
         for (int score = 1; score <= 13; ++score) {
             const QRectF cell(mm(16) + swatch * (score - 1), m_y, swatch, height);
             m_painter.fillRect(cell, teamHeatColor(score));
@@ -178,7 +179,7 @@ private:
         m_painter.setFont(font(8));
         m_painter.setPen(Qt::black);
         m_painter.drawText(QRectF(mm(1), m_y, m_nameWidth - mm(2), height), Qt::AlignLeft | Qt::AlignBottom,
-            u"Оцениваемый"_s);
+            QStringLiteral("Оцениваемый"));
         for (int c = 0; c < model::CompetencyCount; ++c)
             m_painter.drawText(QRectF(m_nameWidth + m_cellWidth * c, m_y, m_cellWidth, height),
                 Qt::AlignHCenter | Qt::AlignBottom, QString::number(c + 1));
@@ -239,13 +240,13 @@ private:
     {
         rule();
         m_y += mm(0.5);
-        nameCell(u"Все оцениваемые"_s, u"среднее средних"_s);
+        nameCell(QStringLiteral("Все оцениваемые"), QStringLiteral("среднее средних"));
         for (int c = 0; c < model::CompetencyCount; ++c) {
             const std::optional<double> &mean = m_team.teamMeans[std::size_t(c)];
             meanCell(c, mean, mean ? formatTeamMean(mean) : QString());
         }
         m_y += RowHeight();
-        nameCell(u"Число оцениваемых"_s, QString());
+        nameCell(QStringLiteral("Число оцениваемых"), QString());
         m_painter.setFont(font(8.5));
         m_painter.setPen(FooterColor);
         for (int c = 0; c < model::CompetencyCount; ++c)
@@ -260,11 +261,12 @@ private:
         const auto room = [&](double height) {
             if (m_y + height > m_bottom) {
                 startPage();
-                text(Title + u" (продолжение)"_s, font(12), HeadingColor, mm(7));
+                text(Title + QStringLiteral(" (продолжение)"), font(12), HeadingColor, mm(7));
             }
         };
         room(mm(8) + line * 3);
-        text(u"Профиль коллектива: от наивысшей средней к наименьшей"_s, font(14), HeadingColor, mm(8));
+        text(QStringLiteral("Профиль коллектива: от наивысшей средней к наименьшей"), font(14), HeadingColor,
+            mm(8));
         const std::vector<int> order = summary::teamProfile(m_team);
         const double nameWidth = mm(95);
         const double barLeft = nameWidth + mm(2);
@@ -286,8 +288,8 @@ private:
             m_painter.setPen(Qt::black);
             m_painter.drawText(QRectF(barLeft + barWidth + mm(2), m_y, mm(26), line),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                formatTeamMean(mean) + u" (n = "_s + QString::number(m_team.peopleCounted[std::size_t(c)])
-                    + u')');
+                formatTeamMean(mean) + QStringLiteral(" (n = ")
+                    + QString::number(m_team.peopleCounted[std::size_t(c)]) + u')');
             m_y += line;
         }
         QStringList unrated;
@@ -298,13 +300,15 @@ private:
         m_y += mm(2);
         if (order.empty()) {
             room(line);
-            paragraph(u"Ни у одного оцениваемого не показана оценка всех оценивающих."_s, font(10));
+            paragraph(
+                QStringLiteral("Ни у одного оцениваемого не показана оценка всех оценивающих."), font(10));
         } else if (!unrated.isEmpty()) {
             room(line * 2);
-            paragraph(u"Ни у кого не показана: "_s + unrated.join(u"; "_s) + u'.', font(9.5));
+            paragraph(QStringLiteral("Ни у кого не показана: ") + unrated.join(QStringLiteral("; ")) + u'.',
+                font(9.5));
         }
         room(line);
-        paragraph(u"n — число оцениваемых, у кого оценка показана."_s, font(8.5));
+        paragraph(QStringLiteral("n — число оцениваемых, у кого оценка показана."), font(8.5));
     }
 
     QPdfWriter &m_writer;

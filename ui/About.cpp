@@ -17,8 +17,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
@@ -92,13 +90,13 @@ TAboutBox::TAboutBox(const QString &viewerAccessCode, QWidget *parent)
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_acceptedCodes(acceptedAccessCodes(viewerAccessCode))
 {
-    setWindowTitle(u"About"_s);
-    setFont(designFont(u"MS Sans Serif"_s, 11));
+    setWindowTitle(QStringLiteral("About"));
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 11));
     setFixedSize(298, 225);
     setModal(false);
 
     // Made first so that it heads the tab order and has the focus on showing.
-    OKButton = new QPushButton(u"OK"_s, this);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setGeometry(111, 196, 75, 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
@@ -108,16 +106,16 @@ TAboutBox::TAboutBox(const QString &viewerAccessCode, QWidget *parent)
     Panel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
     AppIcon = new QLabel(Panel2);
-    AppIcon->setPixmap(QPixmap(u":/MAINICON"_s));
+    AppIcon->setPixmap(QPixmap(QStringLiteral(":/MAINICON")));
     AppIcon->setGeometry(12, 8, 32, 32);
 
-    WebLabel = new ShadowLabel(u"KORVEL-360 градусов"_s, Panel2);
+    WebLabel = new ShadowLabel(QStringLiteral("KORVEL-360 градусов"), Panel2);
     QFont titleFont = font();
     titleFont.setBold(true);
     WebLabel->setFont(titleFont);
     WebLabel->setGeometry(56, 10, 185, 15);
 
-    Label3 = new QLabel(u"Методика для оценки \nуровня эффективности менеджеров ZAR"_s, Panel2);
+    Label3 = new QLabel(QStringLiteral("Методика для оценки \nуровня эффективности менеджеров ZAR"), Panel2);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // Centred on the designed 209 pixels; a substitute face a little wider
     // than the design's widens it evenly instead of cutting the line.
@@ -125,12 +123,12 @@ TAboutBox::TAboutBox(const QString &viewerAccessCode, QWidget *parent)
     const int label3Width = std::max(209, label3Text.width());
     Label3->setGeometry(53 - (label3Width - 209) / 2, 28, label3Width, label3Text.height());
 
-    Label1 = new QLabel(u" Version 2.01"_s, Panel2);
+    Label1 = new QLabel(QStringLiteral(" Version 2.01"), Panel2);
     Label1->move(13, 76);
     Label1->adjustSize();
 
     MaskEdit1 = new QLineEdit(Panel2);
-    MaskEdit1->setFont(designFont(u"MS Sans Serif"_s, 13));
+    MaskEdit1->setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
     // The field owns its style, so the style outlives the field's own teardown.
     auto *echoStyle = new BlankEchoStyle;
     echoStyle->setParent(MaskEdit1);
@@ -143,9 +141,10 @@ TAboutBox::TAboutBox(const QString &viewerAccessCode, QWidget *parent)
     Bevel1->setGeometry(5, 120, 271, 2);
 
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
-    Label4 = fixedLabel(u"Contact points are: "_s, QRect(16, 128, 250, 13), centred, Panel2);
-    Label5 = fixedLabel(u"Отдел по работе с персоналом"_s, QRect(16, 147, 250, 13), centred, Panel2);
-    Label6 = fixedLabel(u"hr@korvel360.example"_s, QRect(8, 164, 250, 13), centred, Panel2);
+    Label4 = fixedLabel(QStringLiteral("Contact points are: "), QRect(16, 128, 250, 13), centred, Panel2);
+    Label5 = fixedLabel(
+        QStringLiteral("Отдел по работе с персоналом"), QRect(16, 147, 250, 13), centred, Panel2);
+    Label6 = fixedLabel(QStringLiteral("hr@korvel360.example"), QRect(8, 164, 250, 13), centred, Panel2);
 
     setTabOrder(OKButton, MaskEdit1);
     OKButton->setFocus();

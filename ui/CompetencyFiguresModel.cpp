@@ -6,8 +6,6 @@
 #include <QBrush>
 #include <QStringList>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 QString meanText(const summary::CompetencyFigures &figures)
@@ -60,9 +58,9 @@ QVariant CompetencyFiguresModel::changeData(int competency, int role) const
     }
     if (!change) {
         if (role == Qt::DisplayRole)
-            return u"—"_s;
+            return QStringLiteral("—");
         if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-            return u"Изменение с прошлой оценки: сравнивать не с чем"_s;
+            return QStringLiteral("Изменение с прошлой оценки: сравнивать не с чем");
         return {};
     }
     summary::CompetencyFigures earlier;
@@ -75,11 +73,12 @@ QVariant CompetencyFiguresModel::changeData(int competency, int role) const
     const QString words = summary::changeMarkText(change->mark);
     switch (role) {
     case Qt::DisplayRole:
-        return words.isEmpty() ? difference : u"%1 %2"_s.arg(difference, words);
+        return words.isEmpty() ? difference : QStringLiteral("%1 %2").arg(difference, words);
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        return u"Изменение %1: было %2, стало %3%4"_s.arg(
-            difference, meanText(earlier), meanText(current), words.isEmpty() ? QString() : u" — "_s + words);
+        return QStringLiteral("Изменение %1: было %2, стало %3%4")
+            .arg(difference, meanText(earlier), meanText(current),
+                words.isEmpty() ? QString() : QStringLiteral(" — ") + words);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::BackgroundRole:
@@ -118,14 +117,14 @@ int CompetencyFiguresModel::columnCount(const QModelIndex &parent) const
 QString CompetencyFiguresModel::figureText(const summary::CompetencyFigures &figures)
 {
     if (figures.hidden)
-        return u"скрыто"_s;
+        return QStringLiteral("скрыто");
     if (figures.count == 0)
-        return u"—"_s;
-    const QString mean = u"%1 (%2)"_s.arg(meanText(figures)).arg(figures.count);
+        return QStringLiteral("—");
+    const QString mean = QStringLiteral("%1 (%2)").arg(meanText(figures)).arg(figures.count);
     if (!figures.hasSpread())
         return mean;
-    return u"%1 · %2 %3"_s.arg(
-        mean, report::formatAgreement(figures), summary::agreementLevelText(figures.agreementLevel()));
+    return QStringLiteral("%1 · %2 %3")
+        .arg(mean, report::formatAgreement(figures), summary::agreementLevelText(figures.agreementLevel()));
 }
 
 QString CompetencyFiguresModel::distributionText(const summary::CompetencyFigures &figures)
@@ -133,7 +132,7 @@ QString CompetencyFiguresModel::distributionText(const summary::CompetencyFigure
     QStringList counts;
     for (const quint32 n : figures.ratings)
         counts.append(QString::number(n));
-    return u"оценок на позициях 1–13: "_s + counts.join(u' ');
+    return QStringLiteral("оценок на позициях 1–13: ") + counts.join(u' ');
 }
 
 QString CompetencyFiguresModel::gapText(const summary::PersonSummary &person, int competency)
@@ -166,7 +165,8 @@ const summary::CompetencyFigures *CompetencyFiguresModel::distributionOf(
     if (index.column() >= 1 && index.column() <= static_cast<int>(m_groups.size()))
         group = m_groups[static_cast<std::size_t>(index.column() - 1)];
     const auto c = static_cast<std::size_t>(index.row());
-    *title = u"%1 — %2"_s.arg(model::competencyNames[c].trimmed().toString(), summary::raterGroupName(group));
+    *title = QStringLiteral("%1 — %2").arg(
+        model::competencyNames[c].trimmed().toString(), summary::raterGroupName(group));
     return &m_person->group(group).competencies[c];
 }
 
@@ -202,20 +202,21 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
         case Qt::AccessibleTextRole:
         case Qt::ToolTipRole:
             if (figures.hidden)
-                return u"%1: скрыто — меньше %2 оценок; они не входят ни в одну цифру"_s
+                return QStringLiteral("%1: скрыто — меньше %2 оценок; они не входят ни в одну цифру")
                     .arg(summary::raterGroupName(group))
                     .arg(m_minimumRaters);
             if (figures.count == 0)
-                return u"%1: не оценено"_s.arg(summary::raterGroupName(group));
+                return QStringLiteral("%1: не оценено").arg(summary::raterGroupName(group));
             {
-                QString tip = u"%1: среднее %2, оценок %3, от %4 до %5"_s.arg(summary::raterGroupName(group))
+                QString tip = QStringLiteral("%1: среднее %2, оценок %3, от %4 до %5")
+                                  .arg(summary::raterGroupName(group))
                                   .arg(meanText(figures))
                                   .arg(figures.count)
                                   .arg(figures.minimum)
                                   .arg(figures.maximum);
                 if (const QString agreement = report::agreementSentence(figures); !agreement.isEmpty())
-                    tip += u"; "_s + agreement;
-                return tip + u"; "_s + distributionText(figures);
+                    tip += QStringLiteral("; ") + agreement;
+                return tip + QStringLiteral("; ") + distributionText(figures);
             }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -229,20 +230,21 @@ QVariant CompetencyFiguresModel::data(const QModelIndex &index, int role) const
         return {};
     const std::optional<summary::CompetencyGap> gap = gapOf(competency);
     if (!gap)
-        return role == Qt::DisplayRole ? QVariant(u"—"_s) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("—")) : QVariant();
     const QString words = summary::gapMarkText(gap->mark);
     switch (role) {
     case Qt::DisplayRole:
         return words.isEmpty() ? gapText(*m_person, competency)
-                               : u"%1 %2"_s.arg(gapText(*m_person, competency), words);
+                               : QStringLiteral("%1 %2").arg(gapText(*m_person, competency), words);
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-        return u"Разрыв %1: самооценка %2, все оценивающие %3%4"_s.arg(gapText(*m_person, competency))
+        return QStringLiteral("Разрыв %1: самооценка %2, все оценивающие %3%4")
+            .arg(gapText(*m_person, competency))
             .arg(meanText(m_person->group(summary::RaterGroup::Self)
                               .competencies[static_cast<std::size_t>(competency)]))
             .arg(meanText(m_person->group(summary::RaterGroup::AllRaters)
                               .competencies[static_cast<std::size_t>(competency)]))
-            .arg(words.isEmpty() ? QString() : u" — "_s + words);
+            .arg(words.isEmpty() ? QString() : QStringLiteral(" — ") + words);
     case Qt::BackgroundRole:
         if (gap->mark != summary::GapMark::None)
             return QBrush(markColour(gap->mark));
@@ -262,22 +264,22 @@ QVariant CompetencyFiguresModel::headerData(int section, Qt::Orientation orienta
         || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole))
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == 0)
-        return u"Компетенция"_s;
+        return QStringLiteral("Компетенция");
     if (section <= static_cast<int>(m_groups.size())) {
         const QString name = summary::raterGroupName(m_groups[static_cast<std::size_t>(section - 1)]);
         if (role == Qt::DisplayRole)
             return QString(name).replace(u' ', u'\n');
-        return u"%1: среднее, число оценок и согласие (rwg)"_s.arg(name);
+        return QStringLiteral("%1: среднее, число оценок и согласие (rwg)").arg(name);
     }
     if (section == changeColumn()) {
         if (role == Qt::DisplayRole)
-            return u"Изменение"_s;
-        return u"Изменение всех оценивающих с прошлой оценки"_s;
+            return QStringLiteral("Изменение");
+        return QStringLiteral("Изменение всех оценивающих с прошлой оценки");
     }
     if (section == gapColumn()) {
         if (role == Qt::DisplayRole)
-            return u"Разрыв"_s;
-        return u"Разрыв: самооценка минус все оценивающие"_s;
+            return QStringLiteral("Разрыв");
+        return QStringLiteral("Разрыв: самооценка минус все оценивающие");
     }
     return {};
 }

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 DistributionView::DistributionView(QWidget *parent)
@@ -33,13 +31,13 @@ QString DistributionView::description() const
     if (m_title.isEmpty())
         return {};
     if (!m_shown)
-        return m_title + u": нет показанных оценок"_s;
+        return m_title + QStringLiteral(": нет показанных оценок");
     QStringList counts;
     for (const quint32 n : m_counts)
         counts.append(QString::number(n));
-    QString text = m_title + u"; оценок на позициях 1–13: "_s + counts.join(u' ');
+    QString text = m_title + QStringLiteral("; оценок на позициях 1–13: ") + counts.join(u' ');
     if (!m_agreement.isEmpty())
-        text += u"; "_s + m_agreement;
+        text += QStringLiteral("; ") + m_agreement;
     return text;
 }
 
@@ -67,7 +65,8 @@ void DistributionView::paintEvent(QPaintEvent *)
         fontMetrics().elidedText(m_title, Qt::ElideRight, area.width()));
     if (!m_shown) {
         if (!m_title.isEmpty())
-            painter.drawText(area.adjusted(0, line, 0, 0), Qt::AlignCenter, u"Нет показанных оценок"_s);
+            painter.drawText(
+                area.adjusted(0, line, 0, 0), Qt::AlignCenter, QStringLiteral("Нет показанных оценок"));
         return;
     }
     painter.drawText(QRect(area.left(), area.bottom() - line + 1, area.width(), line),

@@ -6,8 +6,6 @@
 
 #include <utility>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {

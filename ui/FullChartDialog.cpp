@@ -8,21 +8,19 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 FullChartDialog::FullChartDialog(
     const QImage &chart, const QString &title, const QString &accessibleName, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(u"dlgChart"_s);
+    setObjectName(QStringLiteral("dlgChart"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto *picture = new QLabel(this);
-    picture->setObjectName(u"laFullChart"_s);
+    picture->setObjectName(QStringLiteral("laFullChart"));
     picture->setPixmap(QPixmap::fromImage(chart));
     picture->setAccessibleName(accessibleName);
     auto *scroll = new QScrollArea(this);
@@ -31,7 +29,7 @@ FullChartDialog::FullChartDialog(
     layout->addWidget(scroll, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     if (QPushButton *close = buttons->button(QDialogButtonBox::Close))
-        close->setText(u"Закрыть"_s);
+        close->setText(QStringLiteral("Закрыть"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     // As large as the chart, within the window.

@@ -5,15 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
 
 // Short enough for five count columns beside name and job on a 1024 pixel
 // screen; the header's tool tip and accessible text give the whole name.
-const std::array<QString, 5> ShortGroupHeaders { u"Сам."_s, u"Рук."_s, u"Подч."_s, u"Колл."_s, u"Клн."_s };
+const std::array<QString, 5> ShortGroupHeaders { QStringLiteral("Сам."), QStringLiteral("Рук."),
+    QStringLiteral("Подч."), QStringLiteral("Колл."), QStringLiteral("Клн.") };
 
 int totalRecords(const summary::PersonSummary &person)
 {
@@ -35,15 +34,15 @@ QString recordsWord(int count)
     const int lastTwo = count % 100;
     const int last = count % 10;
     if (last == 1 && lastTwo != 11)
-        return u"запись"_s;
+        return QStringLiteral("запись");
     if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return u"записи"_s;
-    return u"записей"_s;
+        return QStringLiteral("записи");
+    return QStringLiteral("записей");
 }
 
 QString hiddenGroupReason(const summary::GroupFigures &group, int minimumRaters)
 {
-    return u"скрыта — %1 %2, меньше %3 оценивающих; её оценки не входят ни в одну цифру"_s
+    return QStringLiteral("скрыта — %1 %2, меньше %3 оценивающих; её оценки не входят ни в одну цифру")
         .arg(group.recordCount)
         .arg(recordsWord(group.recordCount))
         .arg(minimumRaters);
@@ -68,7 +67,9 @@ QString PeopleModel::changeText(double change)
     const long long tenths = std::llround(change * 10);
     const QString magnitude
         = QString::number(std::llabs(tenths) / 10) + u',' + QString::number(std::llabs(tenths) % 10);
-    return tenths > 0 ? u"+"_s + magnitude : tenths < 0 ? u"−"_s + magnitude : magnitude;
+    return tenths > 0 ? QStringLiteral("+") + magnitude
+        : tenths < 0  ? QStringLiteral("−") + magnitude
+                      : magnitude;
 }
 
 void PeopleModel::setChanges(bool compared, std::vector<std::optional<double>> changes)
@@ -93,7 +94,7 @@ int PeopleModel::columnCount(const QModelIndex &parent) const
 QString PeopleModel::countText(const summary::GroupFigures &group)
 {
     const QString count = QString::number(group.recordCount);
-    return group.hidden ? u"(%1)"_s.arg(count) : count;
+    return group.hidden ? QStringLiteral("(%1)").arg(count) : count;
 }
 
 QVariant PeopleModel::data(const QModelIndex &index, int role) const
@@ -126,10 +127,11 @@ QVariant PeopleModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return change ? changeText(*change) : u"—"_s;
+            return change ? changeText(*change) : QStringLiteral("—");
         case Qt::ToolTipRole:
-            return change ? u"Все оценивающие: изменение с прошлой оценки, среднее по компетенциям"_s
-                          : u"Нет в прошлой оценке или сравнивать не с чем"_s;
+            return change
+                ? QStringLiteral("Все оценивающие: изменение с прошлой оценки, среднее по компетенциям")
+                : QStringLiteral("Нет в прошлой оценке или сравнивать не с чем");
         case SortRole:
             return change ? QVariant(*change) : QVariant(-1000.0);
         case Qt::TextAlignmentRole:
@@ -159,12 +161,13 @@ QVariant PeopleModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return countText(figures);
     case Qt::AccessibleTextRole:
-        return u"%1: %2"_s.arg(summary::raterGroupName(group), countText(figures));
+        return QStringLiteral("%1: %2").arg(summary::raterGroupName(group), countText(figures));
     case Qt::ToolTipRole:
         if (figures.hidden)
-            return u"%1: %2"_s.arg(
+            return QStringLiteral("%1: %2").arg(
                 summary::raterGroupName(group), hiddenGroupReason(figures, m_minimumRaters));
-        return u"%1: %2 %3"_s.arg(summary::raterGroupName(group))
+        return QStringLiteral("%1: %2 %3")
+            .arg(summary::raterGroupName(group))
             .arg(figures.recordCount)
             .arg(recordsWord(figures.recordCount));
     case SortRole:
@@ -182,26 +185,26 @@ QVariant PeopleModel::headerData(int section, Qt::Orientation orientation, int r
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == NameColumn) {
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-            return u"Фамилия И.О."_s;
+            return QStringLiteral("Фамилия И.О.");
         return {};
     }
     if (section == JobColumn) {
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-            return u"Должность"_s;
+            return QStringLiteral("Должность");
         return {};
     }
     if (section == ChangeColumn && m_compared) {
         if (role == Qt::DisplayRole)
-            return u"Изменение"_s;
+            return QStringLiteral("Изменение");
         if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-            return u"Изменение всех оценивающих с прошлой оценки, среднее по компетенциям"_s;
+            return QStringLiteral("Изменение всех оценивающих с прошлой оценки, среднее по компетенциям");
         return {};
     }
     if (section == TotalColumn) {
         if (role == Qt::DisplayRole)
-            return u"Всего"_s;
+            return QStringLiteral("Всего");
         if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-            return u"Всего записей"_s;
+            return QStringLiteral("Всего записей");
         return {};
     }
     if (section < FirstGroupColumn || section >= TotalColumn)
@@ -211,7 +214,7 @@ QVariant PeopleModel::headerData(int section, Qt::Orientation orientation, int r
     case Qt::DisplayRole:
         return ShortGroupHeaders[static_cast<std::size_t>(section - FirstGroupColumn)];
     case Qt::ToolTipRole:
-        return u"%1: число записей; в скобках — группа скрыта"_s.arg(name);
+        return QStringLiteral("%1: число записей; в скобках — группа скрыта").arg(name);
     case Qt::AccessibleTextRole:
         return name;
     default:

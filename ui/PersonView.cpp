@@ -27,8 +27,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
@@ -68,15 +66,15 @@ QString penStyleWords(Qt::PenStyle style)
 {
     switch (style) {
     case Qt::DashLine:
-        return u"штриховая линия"_s;
+        return QStringLiteral("штриховая линия");
     case Qt::DotLine:
-        return u"пунктирная линия"_s;
+        return QStringLiteral("пунктирная линия");
     case Qt::DashDotLine:
-        return u"штрихпунктирная линия"_s;
+        return QStringLiteral("штрихпунктирная линия");
     case Qt::DashDotDotLine:
-        return u"штрихпунктирная линия с двумя точками"_s;
+        return QStringLiteral("штрихпунктирная линия с двумя точками");
     default:
-        return u"сплошная линия"_s;
+        return QStringLiteral("сплошная линия");
     }
 }
 
@@ -106,39 +104,40 @@ PersonView::PersonView(QWidget *parent)
     layout->setContentsMargins(4, 0, 0, 0);
     layout->setSpacing(3);
 
-    laPersonName = plainLabel(u"laPersonName"_s, this);
+    laPersonName = plainLabel(QStringLiteral("laPersonName"), this);
     laPersonName->setFont(designFont(Serif, 17));
     setTextColour(laPersonName, Maroon);
     laPersonName->setWordWrap(true);
     layout->addWidget(laPersonName);
-    laPersonJob = plainLabel(u"laPersonJob"_s, this);
+    laPersonJob = plainLabel(QStringLiteral("laPersonJob"), this);
     laPersonJob->setWordWrap(true);
     layout->addWidget(laPersonJob);
-    laPersonGroups = plainLabel(u"laPersonGroups"_s, this);
+    laPersonGroups = plainLabel(QStringLiteral("laPersonGroups"), this);
     laPersonGroups->setWordWrap(true);
     layout->addWidget(laPersonGroups);
-    laPersonHidden = plainLabel(u"laPersonHidden"_s, this);
+    laPersonHidden = plainLabel(QStringLiteral("laPersonHidden"), this);
     laPersonHidden->setWordWrap(true);
     setTextColour(laPersonHidden, Maroon);
     laPersonHidden->hide();
     layout->addWidget(laPersonHidden);
 
     tabsPerson = new QTabWidget(this);
-    tabsPerson->setObjectName(u"tabsPerson"_s);
-    tabsPerson->setAccessibleName(u"Данные выбранного человека"_s);
+    tabsPerson->setObjectName(QStringLiteral("tabsPerson"));
+    tabsPerson->setAccessibleName(QStringLiteral("Данные выбранного человека"));
     layout->addWidget(tabsPerson, 1);
 
     auto *chartPage = new QWidget(tabsPerson);
     auto *chartLayout = new QVBoxLayout(chartPage);
     chartLayout->setContentsMargins(4, 4, 4, 4);
     chartView = new OverlayChartView(chartPage);
-    chartView->setObjectName(u"chartView"_s);
-    chartView->setAccessibleName(u"Диаграмма: средние оценки 16 компетенций по группам оценивающих"_s);
+    chartView->setObjectName(QStringLiteral("chartView"));
+    chartView->setAccessibleName(
+        QStringLiteral("Диаграмма: средние оценки 16 компетенций по группам оценивающих"));
     chartView->setMaximumHeight(chart::ChartHeight);
     chartLayout->addWidget(chartView, 1);
     legend = new QWidget(chartPage);
-    legend->setObjectName(u"legend"_s);
-    legend->setAccessibleName(u"Легенда диаграммы"_s);
+    legend->setObjectName(QStringLiteral("legend"));
+    legend->setAccessibleName(QStringLiteral("Легенда диаграммы"));
     m_legendLayout = new QGridLayout(legend);
     m_legendLayout->setContentsMargins(0, 0, 0, 0);
     m_legendLayout->setHorizontalSpacing(6);
@@ -147,17 +146,17 @@ PersonView::PersonView(QWidget *parent)
     legendRow->addStretch(1);
     legendRow->addWidget(legend);
     legendRow->addStretch(1);
-    btnFullChart = new QPushButton(u"Крупно…"_s, chartPage);
-    btnFullChart->setObjectName(u"btnFullChart"_s);
-    btnFullChart->setAccessibleName(u"Диаграмма в натуральную величину"_s);
-    btnFullChart->setToolTip(u"Диаграмма в натуральную величину"_s);
+    btnFullChart = new QPushButton(QStringLiteral("Крупно…"), chartPage);
+    btnFullChart->setObjectName(QStringLiteral("btnFullChart"));
+    btnFullChart->setAccessibleName(QStringLiteral("Диаграмма в натуральную величину"));
+    btnFullChart->setToolTip(QStringLiteral("Диаграмма в натуральную величину"));
     btnFullChart->setAutoDefault(false);
     connect(btnFullChart, &QPushButton::clicked, this, &PersonView::showFullChart);
     chartView->installEventFilter(this);
     legendRow->addWidget(btnFullChart, 0, Qt::AlignBottom);
     chartLayout->addLayout(legendRow);
     chartLayout->addStretch(0);
-    tabsPerson->addTab(chartPage, u"Диаграмма"_s);
+    tabsPerson->addTab(chartPage, QStringLiteral("Диаграмма"));
 
     auto *figuresPage = new QWidget(tabsPerson);
     auto *figuresLayout = new QVBoxLayout(figuresPage);
@@ -165,8 +164,8 @@ PersonView::PersonView(QWidget *parent)
     figuresLayout->setSpacing(4);
     m_figuresModel = new CompetencyFiguresModel(this);
     tvFigures = new QTableView(figuresPage);
-    tvFigures->setObjectName(u"tvFigures"_s);
-    tvFigures->setAccessibleName(u"Оценки компетенций по группам оценивающих"_s);
+    tvFigures->setObjectName(QStringLiteral("tvFigures"));
+    tvFigures->setAccessibleName(QStringLiteral("Оценки компетенций по группам оценивающих"));
     tvFigures->setModel(m_figuresModel);
     tvFigures->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvFigures->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -179,34 +178,39 @@ PersonView::PersonView(QWidget *parent)
     tvFigures->horizontalHeader()->setStretchLastSection(false);
     figuresLayout->addWidget(tvFigures, 1);
     distributionView = new DistributionView(figuresPage);
-    distributionView->setObjectName(u"distributionView"_s);
-    distributionView->setAccessibleName(u"Распределение оценок выбранной компетенции"_s);
+    distributionView->setObjectName(QStringLiteral("distributionView"));
+    distributionView->setAccessibleName(QStringLiteral("Распределение оценок выбранной компетенции"));
     figuresLayout->addWidget(distributionView);
     connect(tvFigures->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &cell) { showDistribution(cell); });
-    laFiguresNote = plainLabel(u"laFiguresNote"_s, figuresPage);
+    laFiguresNote = plainLabel(QStringLiteral("laFiguresNote"), figuresPage);
     laFiguresNote->setWordWrap(true);
     setTextColour(laFiguresNote, Navy);
     figuresLayout->addWidget(laFiguresNote);
 
-    tabsPerson->addTab(figuresPage, u"Компетенции"_s);
+    tabsPerson->addTab(figuresPage, QStringLiteral("Компетенции"));
 
     auto *listsPage = new QWidget(tabsPerson);
     auto *lists = new QVBoxLayout(listsPage);
     lists->setContentsMargins(4, 4, 4, 4);
     lists->setSpacing(6);
-    lwGaps = shortList(u"lwGaps"_s, u"Отмеченные разрывы восприятия"_s, listsPage);
-    lwTop = shortList(u"lwTop"_s, u"Три самые высокие средние всех оценивающих"_s, listsPage);
-    lwBottom = shortList(u"lwBottom"_s, u"Три самые низкие средние всех оценивающих"_s, listsPage);
+    lwGaps = shortList(QStringLiteral("lwGaps"), QStringLiteral("Отмеченные разрывы восприятия"), listsPage);
+    lwTop = shortList(
+        QStringLiteral("lwTop"), QStringLiteral("Три самые высокие средние всех оценивающих"), listsPage);
+    lwBottom = shortList(
+        QStringLiteral("lwBottom"), QStringLiteral("Три самые низкие средние всех оценивающих"), listsPage);
+    lists->addWidget(titledBox(QStringLiteral("Разрывы восприятия: самооценка против всех оценивающих"),
+                         lwGaps, listsPage),
+        3);
     lists->addWidget(
-        titledBox(u"Разрывы восприятия: самооценка против всех оценивающих"_s, lwGaps, listsPage), 3);
-    lists->addWidget(titledBox(u"Три самые высокие средние всех оценивающих"_s, lwTop, listsPage), 1);
-    lists->addWidget(titledBox(u"Три самые низкие средние всех оценивающих"_s, lwBottom, listsPage), 1);
-    tabsPerson->addTab(listsPage, u"Разрывы и крайние"_s);
+        titledBox(QStringLiteral("Три самые высокие средние всех оценивающих"), lwTop, listsPage), 1);
+    lists->addWidget(
+        titledBox(QStringLiteral("Три самые низкие средние всех оценивающих"), lwBottom, listsPage), 1);
+    tabsPerson->addTab(listsPage, QStringLiteral("Разрывы и крайние"));
     windowView = new SelfOthersWindowView(tabsPerson);
-    windowView->setObjectName(u"windowView"_s);
-    windowView->setAccessibleName(u"Окно самооценки и оценки окружающих"_s);
-    tabsPerson->addTab(windowView, u"Окно самооценки"_s);
+    windowView->setObjectName(QStringLiteral("windowView"));
+    windowView->setAccessibleName(QStringLiteral("Окно самооценки и оценки окружающих"));
+    tabsPerson->addTab(windowView, QStringLiteral("Окно самооценки"));
 
     setPerson(nullptr, m_options, false);
 }
@@ -230,7 +234,7 @@ void PersonView::setPerson(const summary::PersonSummary *person, const summary::
     windowView->setPerson(person);
     if (!person) {
         distributionView->clear();
-        laPersonName->setText(summaryShown ? u"Никто не подходит под фильтр"_s : QString());
+        laPersonName->setText(summaryShown ? QStringLiteral("Никто не подходит под фильтр") : QString());
         laPersonJob->clear();
         laPersonGroups->clear();
         laPersonHidden->clear();
@@ -253,34 +257,38 @@ void PersonView::setPerson(const summary::PersonSummary *person, const summary::
     for (int g = 0; g < summary::RaterGroupCount; ++g) {
         const auto group = static_cast<summary::RaterGroup>(g);
         const summary::GroupFigures &figures = person->group(group);
-        counts.append(u"%1 %2%3"_s.arg(summary::raterGroupName(group))
+        counts.append(QStringLiteral("%1 %2%3")
+                          .arg(summary::raterGroupName(group))
                           .arg(figures.recordCount)
-                          .arg(figures.hidden ? u" (скрыта)"_s : QString()));
+                          .arg(figures.hidden ? QStringLiteral(" (скрыта)") : QString()));
     }
-    laPersonGroups->setText(u"Записей: "_s + counts.join(u", "_s));
+    laPersonGroups->setText(QStringLiteral("Записей: ") + counts.join(QStringLiteral(", ")));
 
     QStringList notes;
     for (int g = 0; g < summary::RaterGroupCount; ++g) {
         const auto group = static_cast<summary::RaterGroup>(g);
         if (person->group(group).hidden)
-            notes.append(u"%1: %2."_s.arg(summary::raterGroupName(group),
+            notes.append(QStringLiteral("%1: %2.").arg(summary::raterGroupName(group),
                 hiddenGroupReason(person->group(group), m_options.minimumRaters)));
     }
     if (person->hiddenRecordCount > 0)
-        notes.append(u"Всего не учтено записей: %1."_s.arg(person->hiddenRecordCount));
+        notes.append(QStringLiteral("Всего не учтено записей: %1.").arg(person->hiddenRecordCount));
     const bool self = person->group(summary::RaterGroup::Self).recordCount > 0;
     const bool othersGroup = person->group(summary::RaterGroup::AllRaters).shown();
     if (person->selfOnly() && self && !othersGroup)
-        notes.append(u"Нет ни одной показанной группы оценивающих: показана только самооценка."_s);
-    else if (person->selfOnly() && self)
-        notes.append(u"Ни одна оценка других оценивающих не показана: показана только самооценка."_s);
-    else if (person->selfOnly() && !othersGroup)
-        notes.append(u"Нет ни одной показанной группы и нет самооценки: показано только число записей."_s);
-    else if (person->selfOnly())
         notes.append(
-            u"Ни одна оценка не показана, самооценки нет: показано только число записей по группам."_s);
+            QStringLiteral("Нет ни одной показанной группы оценивающих: показана только самооценка."));
+    else if (person->selfOnly() && self)
+        notes.append(
+            QStringLiteral("Ни одна оценка других оценивающих не показана: показана только самооценка."));
+    else if (person->selfOnly() && !othersGroup)
+        notes.append(QStringLiteral(
+            "Нет ни одной показанной группы и нет самооценки: показано только число записей."));
+    else if (person->selfOnly())
+        notes.append(QStringLiteral(
+            "Ни одна оценка не показана, самооценки нет: показано только число записей по группам."));
     else if (!self)
-        notes.append(u"Самооценки нет: разрывы восприятия не считаются."_s);
+        notes.append(QStringLiteral("Самооценки нет: разрывы восприятия не считаются."));
     laPersonHidden->setText(notes.join(u'\n'));
     laPersonHidden->setVisible(!notes.isEmpty());
 
@@ -290,32 +298,33 @@ void PersonView::setPerson(const summary::PersonSummary *person, const summary::
         const summary::PersonChange *change = changes->find(key);
         m_figuresModel->setChange(true, change ? change->group(summary::RaterGroup::AllRaters) : nullptr);
     }
-    QString note
-        = u"В ячейке — среднее, в скобках число оценок (n) и, от двух оценок, согласие rwg: от 0,71 — "
-          u"высокое, от 0,51 — умеренное, ниже — низкое; «—» — никто не оценил. Подсказка ячейки "
-          u"даёт стандартное отклонение и число оценок на каждой позиции."_s;
+    QString note = QStringLiteral(
+        "В ячейке — среднее, в скобках число оценок (n) и, от двух оценок, согласие rwg: от 0,71 — "
+        "высокое, от 0,51 — умеренное, ниже — низкое; «—» — никто не оценил. Подсказка ячейки "
+        "даёт стандартное отклонение и число оценок на каждой позиции.");
     for (const summary::RaterGroup group : charted) {
         if (person->group(group).hasHiddenCompetency()) {
-            note += u" «скрыто» — меньше %1 оценок в группе: они не показаны и не входят ни в одну цифру."_s
+            note += QStringLiteral(
+                " «скрыто» — меньше %1 оценок в группе: они не показаны и не входят ни в одну цифру.")
                         .arg(m_options.minimumRaters);
             break;
         }
     }
     if (m_figuresModel->hasGapColumn()) {
-        note
-            += u" Разрыв — самооценка минус все оценивающие; от %1 позиций он отмечен цветом и словами: «%2» — самооценка выше, «%3» — ниже."_s
-                   .arg(m_options.gapThreshold)
-                   .arg(summary::gapMarkText(summary::GapMark::BlindSpot),
-                       summary::gapMarkText(summary::GapMark::HiddenStrength));
+        note += QStringLiteral(" Разрыв — самооценка минус все оценивающие; от %1 позиций он отмечен цветом "
+                               "и словами: «%2» — самооценка выше, «%3» — ниже.")
+                    .arg(m_options.gapThreshold)
+                    .arg(summary::gapMarkText(summary::GapMark::BlindSpot),
+                        summary::gapMarkText(summary::GapMark::HiddenStrength));
     }
     if (changes) {
-        note
-            += u" Изменение — все оценивающие сейчас минус в прошлой оценке; от %1 позиций оно отмечено цветом и словами «%2» или «%3»."_s
-                   .arg(changes->changeThreshold)
-                   .arg(summary::changeMarkText(summary::ChangeMark::Rose),
-                       summary::changeMarkText(summary::ChangeMark::Fell));
+        note += QStringLiteral(" Изменение — все оценивающие сейчас минус в прошлой оценке; от %1 позиций "
+                               "оно отмечено цветом и словами «%2» или «%3».")
+                    .arg(changes->changeThreshold)
+                    .arg(summary::changeMarkText(summary::ChangeMark::Rose),
+                        summary::changeMarkText(summary::ChangeMark::Fell));
         if (!changes->find(key))
-            note += u" Этого человека нет в прошлой оценке."_s;
+            note += QStringLiteral(" Этого человека нет в прошлой оценке.");
     }
     laFiguresNote->setText(note);
     showDistribution(tvFigures->currentIndex());
@@ -337,11 +346,12 @@ void PersonView::fillLegend(const summary::PersonSummary &person, const summary:
         const int records = person.group(group).recordCount;
 
         auto *sample = new QLabel(legend);
-        sample->setObjectName(u"legendSample%1"_s.arg(static_cast<int>(group)));
+        sample->setObjectName(QStringLiteral("legendSample%1").arg(static_cast<int>(group)));
         sample->setPixmap(lineSample(style));
-        sample->setAccessibleName(u"%1: %2"_s.arg(name, penStyleWords(style.penStyle)));
-        auto *text = new QLabel(u"%1 — %2 %3"_s.arg(name).arg(records).arg(recordsWord(records)), legend);
-        text->setObjectName(u"legendText%1"_s.arg(static_cast<int>(group)));
+        sample->setAccessibleName(QStringLiteral("%1: %2").arg(name, penStyleWords(style.penStyle)));
+        auto *text = new QLabel(
+            QStringLiteral("%1 — %2 %3").arg(name).arg(records).arg(recordsWord(records)), legend);
+        text->setObjectName(QStringLiteral("legendText%1").arg(static_cast<int>(group)));
         text->setTextFormat(Qt::PlainText);
         text->setBuddy(sample);
         const int row = index / perRow;
@@ -352,14 +362,15 @@ void PersonView::fillLegend(const summary::PersonSummary &person, const summary:
     }
     if (earlier && earlier->group(summary::RaterGroup::AllRaters).shown()) {
         const report::SeriesStyle style = report::earlierSeriesStyle();
-        const QString name = u"Все оценивающие (ранее)"_s;
+        const QString name = QStringLiteral("Все оценивающие (ранее)");
         const int records = earlier->group(summary::RaterGroup::AllRaters).recordCount;
         auto *sample = new QLabel(legend);
-        sample->setObjectName(u"legendSampleEarlier"_s);
+        sample->setObjectName(QStringLiteral("legendSampleEarlier"));
         sample->setPixmap(lineSample(style));
-        sample->setAccessibleName(u"%1: %2"_s.arg(name, penStyleWords(style.penStyle)));
-        auto *text = new QLabel(u"%1 — %2 %3"_s.arg(name).arg(records).arg(recordsWord(records)), legend);
-        text->setObjectName(u"legendTextEarlier"_s);
+        sample->setAccessibleName(QStringLiteral("%1: %2").arg(name, penStyleWords(style.penStyle)));
+        auto *text = new QLabel(
+            QStringLiteral("%1 — %2 %3").arg(name).arg(records).arg(recordsWord(records)), legend);
+        text->setObjectName(QStringLiteral("legendTextEarlier"));
         text->setTextFormat(Qt::PlainText);
         text->setBuddy(sample);
         m_legendLayout->addWidget(sample, index / perRow, (index % perRow) * 2);
@@ -377,27 +388,28 @@ void PersonView::fillLists(const summary::PersonSummary &person)
         if (gap.mark == summary::GapMark::None)
             continue;
         auto *item = new QListWidgetItem(
-            u"%1: %2 — %3 (самооценка %4, все оценивающие %5)"_s.arg(competencyName(gap.competency),
-                CompetencyFiguresModel::gapText(person, gap.competency), summary::gapMarkText(gap.mark),
-                meanText(person.group(summary::RaterGroup::Self)
-                             .competencies[static_cast<std::size_t>(gap.competency)]),
-                meanText(others.competencies[static_cast<std::size_t>(gap.competency)])),
+            QStringLiteral("%1: %2 — %3 (самооценка %4, все оценивающие %5)")
+                .arg(competencyName(gap.competency), CompetencyFiguresModel::gapText(person, gap.competency),
+                    summary::gapMarkText(gap.mark),
+                    meanText(person.group(summary::RaterGroup::Self)
+                                 .competencies[static_cast<std::size_t>(gap.competency)]),
+                    meanText(others.competencies[static_cast<std::size_t>(gap.competency)])),
             lwGaps);
         item->setBackground(CompetencyFiguresModel::markColour(gap.mark));
         item->setForeground(Qt::black);
     }
     if (lwGaps->count() == 0) {
         lwGaps->addItem(person.gaps.empty()
-                ? u"Разрывы не считаются: нужны и самооценка, и показанные оценивающие."_s
-                : u"Нет разрывов от %1 позиций и больше."_s.arg(m_options.gapThreshold));
+                ? QStringLiteral("Разрывы не считаются: нужны и самооценка, и показанные оценивающие.")
+                : QStringLiteral("Нет разрывов от %1 позиций и больше.").arg(m_options.gapThreshold));
     }
     auto fill = [&](QListWidget *list, const std::vector<int> &competencies) {
         for (const int competency : competencies) {
-            list->addItem(u"%1 — %2"_s.arg(competencyName(competency),
+            list->addItem(QStringLiteral("%1 — %2").arg(competencyName(competency),
                 meanText(others.competencies[static_cast<std::size_t>(competency)])));
         }
         if (list->count() == 0)
-            list->addItem(u"Нет оценок других оценивающих."_s);
+            list->addItem(QStringLiteral("Нет оценок других оценивающих."));
     };
     fill(lwTop, person.top);
     fill(lwBottom, person.bottom);

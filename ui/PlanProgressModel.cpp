@@ -5,14 +5,13 @@
 #include <QBrush>
 #include <QColor>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
 
-const QString Titles[] = { u"Оцениваемый"_s, u"Группа"_s, u"Ожидается"_s, u"Получено"_s, u"Не получено от"_s,
-    u"Лишние"_s, u"Будет скрыта"_s };
+const QString Titles[] = { QStringLiteral("Оцениваемый"), QStringLiteral("Группа"),
+    QStringLiteral("Ожидается"), QStringLiteral("Получено"), QStringLiteral("Не получено от"),
+    QStringLiteral("Лишние"), QStringLiteral("Будет скрыта") };
 
 const QColor MissingColour(255, 228, 225);
 
@@ -67,13 +66,13 @@ QVariant PlanProgressModel::data(const QModelIndex &index, int role) const
     case MissingColumn:
     case ExtraColumn: {
         const QStringList &names = column == MissingColumn ? row.missing : row.extra;
-        text = names.join(u"; "_s);
+        text = names.join(QStringLiteral("; "));
         // The rows with the most missing come first in a descending sort.
         sortKey = static_cast<int>(names.size());
         break;
     }
     case HiddenColumn:
-        text = row.willBeHidden ? u"да"_s : QString();
+        text = row.willBeHidden ? QStringLiteral("да") : QString();
         sortKey = row.willBeHidden ? 1 : 0;
         break;
     default:
@@ -85,19 +84,23 @@ QVariant PlanProgressModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         // A screen reader says what the column means and reads an empty cell too.
         if (column == NameColumn)
-            return row.subjectJob.isEmpty() ? text : u"%1, %2"_s.arg(text, row.subjectJob);
+            return row.subjectJob.isEmpty() ? text : QStringLiteral("%1, %2").arg(text, row.subjectJob);
         if (column == MissingColumn)
-            return text.isEmpty() ? u"Получено от всех"_s : u"Не получено от: %1"_s.arg(text);
+            return text.isEmpty() ? QStringLiteral("Получено от всех")
+                                  : QStringLiteral("Не получено от: %1").arg(text);
         if (column == ExtraColumn)
-            return text.isEmpty() ? u"Лишних нет"_s : u"Лишние: %1"_s.arg(text);
+            return text.isEmpty() ? QStringLiteral("Лишних нет") : QStringLiteral("Лишние: %1").arg(text);
         if (column == HiddenColumn)
-            return row.willBeHidden ? u"Будет скрыта: да"_s : u"Будет скрыта: нет"_s;
-        return u"%1: %2"_s.arg(Titles[column], text);
+            return row.willBeHidden ? QStringLiteral("Будет скрыта: да")
+                                    : QStringLiteral("Будет скрыта: нет");
+        return QStringLiteral("%1: %2").arg(Titles[column], text);
     case Qt::ToolTipRole:
         if (column == NameColumn)
-            return plainToolTip(row.subjectJob.isEmpty() ? text : u"%1, %2"_s.arg(text, row.subjectJob));
+            return plainToolTip(
+                row.subjectJob.isEmpty() ? text : QStringLiteral("%1, %2").arg(text, row.subjectJob));
         if (column == HiddenColumn && row.willBeHidden)
-            return u"Записей меньше, чем нужно, чтобы группу показать: её оценки не войдут в сводку"_s;
+            return QStringLiteral(
+                "Записей меньше, чем нужно, чтобы группу показать: её оценки не войдут в сводку");
         return plainToolTip(text);
     case SortRole:
         return sortKey;

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 PlanView::PlanView(QWidget *parent)
@@ -22,8 +20,9 @@ PlanView::PlanView(QWidget *parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
 
-    laPlan = new QLabel(u"План оценки не загружен: команда «План…» читает его из таблицы CSV."_s, this);
-    laPlan->setObjectName(u"laPlan"_s);
+    laPlan = new QLabel(
+        QStringLiteral("План оценки не загружен: команда «План…» читает его из таблицы CSV."), this);
+    laPlan->setObjectName(QStringLiteral("laPlan"));
     laPlan->setTextFormat(Qt::PlainText);
     laPlan->setWordWrap(true);
     layout->addWidget(laPlan);
@@ -35,8 +34,8 @@ PlanView::PlanView(QWidget *parent)
     m_proxy->setSortLocaleAware(true);
 
     tvPlan = new QTableView(this);
-    tvPlan->setObjectName(u"tvPlan"_s);
-    tvPlan->setAccessibleName(u"Ход оценки по плану"_s);
+    tvPlan->setObjectName(QStringLiteral("tvPlan"));
+    tvPlan->setAccessibleName(QStringLiteral("Ход оценки по плану"));
     tvPlan->setModel(m_proxy);
     tvPlan->setSortingEnabled(true);
     tvPlan->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -75,13 +74,13 @@ void PlanView::showProgress(const QString &planFile, const summary::Plan &plan,
     const qsizetype groups = static_cast<qsizetype>(rows.size());
     m_model->setRows(std::move(rows));
     tvPlan->setEnabled(true);
-    QString text = u"План: %1 — строк плана: %2, групп: %3, записей ещё не получено: %4."_s
+    QString text = QStringLiteral("План: %1 — строк плана: %2, групп: %3, записей ещё не получено: %4.")
                        .arg(QDir::toNativeSeparators(planFile))
                        .arg(plan.entries.size())
                        .arg(groups)
                        .arg(missing);
     if (!plan.problems.empty())
-        text += u" Не понято строк: %1 — они не учтены."_s.arg(plan.problems.size());
+        text += QStringLiteral(" Не понято строк: %1 — они не учтены.").arg(plan.problems.size());
     laPlan->setText(text);
 }
 

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
@@ -33,25 +31,25 @@ SelfOthersWindowView::SelfOthersWindowView(QWidget *parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(6);
 
-    m_absence = textLabel(u"laWindowAbsence"_s, this);
+    m_absence = textLabel(QStringLiteral("laWindowAbsence"), this);
     layout->addWidget(m_absence);
 
     m_picture = new QWidget(this);
-    m_picture->setObjectName(u"windowPicture"_s);
+    m_picture->setObjectName(QStringLiteral("windowPicture"));
     auto *grid = new QGridLayout(m_picture);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    auto *selfLow = textLabel(u"laWindowSelfBelow"_s, m_picture);
-    selfLow->setText(u"Самооценка ниже своей средней"_s);
+    auto *selfLow = textLabel(QStringLiteral("laWindowSelfBelow"), m_picture);
+    selfLow->setText(QStringLiteral("Самооценка ниже своей средней"));
     selfLow->setAlignment(Qt::AlignCenter);
-    auto *selfHigh = textLabel(u"laWindowSelfAbove"_s, m_picture);
-    selfHigh->setText(u"Самооценка на уровне своей средней или выше"_s);
+    auto *selfHigh = textLabel(QStringLiteral("laWindowSelfAbove"), m_picture);
+    selfHigh->setText(QStringLiteral("Самооценка на уровне своей средней или выше"));
     selfHigh->setAlignment(Qt::AlignCenter);
-    auto *othersHigh = textLabel(u"laWindowOthersAbove"_s, m_picture);
-    othersHigh->setText(u"Все оценивающие: на уровне своей средней или выше"_s);
+    auto *othersHigh = textLabel(QStringLiteral("laWindowOthersAbove"), m_picture);
+    othersHigh->setText(QStringLiteral("Все оценивающие: на уровне своей средней или выше"));
     othersHigh->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *othersLow = textLabel(u"laWindowOthersBelow"_s, m_picture);
-    othersLow->setText(u"Все оценивающие: ниже своей средней"_s);
+    auto *othersLow = textLabel(QStringLiteral("laWindowOthersBelow"), m_picture);
+    othersLow->setText(QStringLiteral("Все оценивающие: ниже своей средней"));
     othersLow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Off the fields' frames.
     othersHigh->setContentsMargins(0, 0, 8, 0);
@@ -76,18 +74,18 @@ SelfOthersWindowView::SelfOthersWindowView(QWidget *parent)
         { WindowField::Overrated, 2, 2, u"Overrated" } };
     for (const auto &place : places) {
         auto *box = new QFrame(m_picture);
-        box->setObjectName(u"windowField"_s + QString::fromUtf16(place.name));
+        box->setObjectName(QStringLiteral("windowField") + QString::fromUtf16(place.name));
         box->setFrameShape(QFrame::Box);
         box->setMinimumHeight(4 * fontMetrics().height());
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(6, 4, 6, 4);
-        auto *caption = textLabel(box->objectName() + u"Name"_s, box, false);
+        auto *caption = textLabel(box->objectName() + QStringLiteral("Name"), box, false);
         caption->setText(summary::windowFieldName(place.field));
         QFont bold = caption->font();
         bold.setBold(true);
         caption->setFont(bold);
         boxLayout->addWidget(caption);
-        QLabel *numbers = textLabel(box->objectName() + u"Numbers"_s, box);
+        QLabel *numbers = textLabel(box->objectName() + QStringLiteral("Numbers"), box);
         QFont large = numbers->font();
         large.setPointSizeF(large.pointSizeF() * 1.3);
         numbers->setFont(large);
@@ -98,11 +96,11 @@ SelfOthersWindowView::SelfOthersWindowView(QWidget *parent)
     }
     layout->addWidget(m_picture);
 
-    m_basis = textLabel(u"laWindowBasis"_s, this);
+    m_basis = textLabel(QStringLiteral("laWindowBasis"), this);
     layout->addWidget(m_basis);
     for (const WindowField field : { WindowField::KnownStrength, WindowField::Overrated,
              WindowField::Underrated, WindowField::KnownWeakness }) {
-        QLabel *names = textLabel(u"laWindowNames%1"_s.arg(static_cast<int>(field)), this);
+        QLabel *names = textLabel(QStringLiteral("laWindowNames%1").arg(static_cast<int>(field)), this);
         m_names[index(field)] = names;
         layout->addWidget(names);
     }
@@ -125,9 +123,9 @@ void SelfOthersWindowView::setPerson(const summary::PersonSummary *person)
         const std::vector<int> &competencies = window.field(field);
         m_numbers[index(field)]->setText(shown ? report::windowNumbersText(competencies) : QString());
         m_numbers[index(field)]->setAccessibleName(summary::windowFieldName(field));
-        m_names[index(field)]->setText(shown
-                ? summary::windowFieldName(field) + u": "_s + report::windowNamesText(competencies) + u'.'
-                : QString());
+        m_names[index(field)]->setText(shown ? summary::windowFieldName(field) + QStringLiteral(": ")
+                    + report::windowNamesText(competencies) + u'.'
+                                             : QString());
         m_names[index(field)]->setVisible(shown);
     }
 }

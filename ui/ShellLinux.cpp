@@ -12,8 +12,6 @@
 
 #include <csignal>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
@@ -56,22 +54,22 @@ void DesktopShell::addAboutCommand(QMainWindow *window, std::function<void()> sh
     bar->setNativeMenuBar(false);
 
     auto *menu = new QMenu(window);
-    menu->setObjectName(u"systemMenu"_s);
-    QAction *close = menu->addAction(u"Закрыть"_s);
+    menu->setObjectName(QStringLiteral("systemMenu"));
+    QAction *close = menu->addAction(QStringLiteral("Закрыть"));
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     // Without a window manager nobody else answers Alt+F4.
     window->addAction(close);
     QObject::connect(close, &QAction::triggered, window, &QWidget::close);
     menu->addSeparator();
-    QAction *about = menu->addAction(u"О программе"_s);
+    QAction *about = menu->addAction(QStringLiteral("О программе"));
     QObject::connect(about, &QAction::triggered, window, [showAbout = std::move(showAbout)] { showAbout(); });
 
     auto *button = new QToolButton(bar);
-    button->setObjectName(u"systemMenuButton"_s);
+    button->setObjectName(QStringLiteral("systemMenuButton"));
     button->setAutoRaise(true);
     button->setIconSize(QSize(16, 16));
     button->setIcon(window->windowIcon());
-    button->setAccessibleName(u"Системное меню"_s);
+    button->setAccessibleName(QStringLiteral("Системное меню"));
     QObject::connect(window, &QWidget::windowIconChanged, button, &QToolButton::setIcon);
     bar->setCornerWidget(button, Qt::TopLeftCorner);
 
@@ -84,7 +82,7 @@ void DesktopShell::addAboutCommand(QMainWindow *window, std::function<void()> sh
     // A full-screen window has no title bar, yet its caption carries the
     // registration's messages: show it at the right end of the menu bar.
     auto *caption = new QLabel(window->windowTitle(), bar);
-    caption->setObjectName(u"captionLabel"_s);
+    caption->setObjectName(QStringLiteral("captionLabel"));
     caption->setTextFormat(Qt::PlainText);
     caption->setContentsMargins(8, 0, 8, 0);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -34,8 +34,6 @@
 #include <algorithm>
 #include <utility>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
@@ -48,7 +46,7 @@ SummaryPanel::SummaryPanel(UserDialogs &dialogs, QWidget *parent)
     : QFrame(parent)
     , m_dialogs(dialogs)
 {
-    setObjectName(u"paSummary"_s);
+    setObjectName(QStringLiteral("paSummary"));
     setAutoFillBackground(true);
     m_task = new BackgroundTask(m_dialogs, this, this);
     buildPanel();
@@ -146,55 +144,55 @@ void SummaryPanel::buildPanel()
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(10);
-    auto *title = new QLabel(u"Сводка по кругу оценивающих"_s, this);
-    title->setObjectName(u"laSummaryTitle"_s);
+    auto *title = new QLabel(QStringLiteral("Сводка по кругу оценивающих"), this);
+    title->setObjectName(QStringLiteral("laSummaryTitle"));
     title->setFont(designFont(Serif, 17));
     setTextColour(title, Maroon);
     bar->addWidget(title);
     bar->addStretch(1);
 
-    btnSaveReport = new QPushButton(u"Сохранить отчёт"_s, this);
-    btnSaveReport->setObjectName(u"btnSaveReport"_s);
-    btnSaveReport->setAccessibleName(u"Сохранить отчёт в PDF"_s);
+    btnSaveReport = new QPushButton(QStringLiteral("Сохранить отчёт"), this);
+    btnSaveReport->setObjectName(QStringLiteral("btnSaveReport"));
+    btnSaveReport->setAccessibleName(QStringLiteral("Сохранить отчёт в PDF"));
     btnSaveReport->setAutoDefault(false);
     connect(btnSaveReport, &QPushButton::clicked, this, &SummaryPanel::saveReport);
     bar->addWidget(btnSaveReport);
 
-    btnExportCsv = new QPushButton(u"Экспорт CSV"_s, this);
-    btnExportCsv->setObjectName(u"btnExportCsv"_s);
-    btnExportCsv->setAccessibleName(u"Экспорт таблиц в CSV"_s);
+    btnExportCsv = new QPushButton(QStringLiteral("Экспорт CSV"), this);
+    btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
+    btnExportCsv->setAccessibleName(QStringLiteral("Экспорт таблиц в CSV"));
     btnExportCsv->setAutoDefault(false);
     connect(btnExportCsv, &QPushButton::clicked, this, &SummaryPanel::exportCsv);
     bar->addWidget(btnExportCsv);
 
-    btnExportExcel = new QPushButton(u"Экспорт Excel"_s, this);
-    btnExportExcel->setObjectName(u"btnExportExcel"_s);
-    btnExportExcel->setAccessibleName(u"Экспорт книги Excel"_s);
+    btnExportExcel = new QPushButton(QStringLiteral("Экспорт Excel"), this);
+    btnExportExcel->setObjectName(QStringLiteral("btnExportExcel"));
+    btnExportExcel->setAccessibleName(QStringLiteral("Экспорт книги Excel"));
     btnExportExcel->setAutoDefault(false);
     connect(btnExportExcel, &QPushButton::clicked, this, &SummaryPanel::exportExcel);
     bar->addWidget(btnExportExcel);
 
-    btnPlan = new QPushButton(u"План…"_s, this);
-    btnPlan->setObjectName(u"btnPlan"_s);
-    btnPlan->setAccessibleName(u"Загрузить план оценки и показать, чьих записей ещё нет"_s);
+    btnPlan = new QPushButton(QStringLiteral("План…"), this);
+    btnPlan->setObjectName(QStringLiteral("btnPlan"));
+    btnPlan->setAccessibleName(QStringLiteral("Загрузить план оценки и показать, чьих записей ещё нет"));
     btnPlan->setAutoDefault(false);
     connect(btnPlan, &QPushButton::clicked, this, &SummaryPanel::choosePlan);
     bar->addWidget(btnPlan);
-    btnCompare = new QPushButton(u"Сравнить с прошлой оценкой…"_s, this);
-    btnCompare->setObjectName(u"btnCompare"_s);
-    btnCompare->setAccessibleName(u"Сравнить с прошлой оценкой: выбрать папку её записей"_s);
+    btnCompare = new QPushButton(QStringLiteral("Сравнить с прошлой оценкой…"), this);
+    btnCompare->setObjectName(QStringLiteral("btnCompare"));
+    btnCompare->setAccessibleName(QStringLiteral("Сравнить с прошлой оценкой: выбрать папку её записей"));
     btnCompare->setAutoDefault(false);
     connect(btnCompare, &QPushButton::clicked, this, &SummaryPanel::chooseAndCompare);
     bar->addWidget(btnCompare);
     layout->addLayout(bar);
-    laCompared = plainLabel(u"laCompared"_s, this);
+    laCompared = plainLabel(QStringLiteral("laCompared"), this);
     laCompared->setWordWrap(true);
     laCompared->hide();
     layout->addWidget(laCompared);
 
     auto *sourceRow = new QHBoxLayout;
     sourceRow->setSpacing(10);
-    laSource = plainLabel(u"laSource"_s, this);
+    laSource = plainLabel(QStringLiteral("laSource"), this);
     // A long folder path gives way to the line of unread files; the tool tip
     // keeps it whole.
     laSource->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -202,10 +200,10 @@ void SummaryPanel::buildPanel()
     sourceRow->addWidget(laSource, 1);
 
     btnUnreadable = new QPushButton(this);
-    btnUnreadable->setObjectName(u"btnUnreadable"_s);
+    btnUnreadable->setObjectName(QStringLiteral("btnUnreadable"));
     btnUnreadable->setFlat(true);
     btnUnreadable->setCursor(Qt::PointingHandCursor);
-    btnUnreadable->setAccessibleDescription(u"Список файлов, которые не удалось прочитать"_s);
+    btnUnreadable->setAccessibleDescription(QStringLiteral("Список файлов, которые не удалось прочитать"));
     setTextColour(btnUnreadable, Maroon, QPalette::ButtonText);
     QFont underlined = btnUnreadable->font();
     underlined.setUnderline(true);
@@ -216,7 +214,7 @@ void SummaryPanel::buildPanel()
     layout->addLayout(sourceRow);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName(u"summarySplitter"_s);
+    m_splitter->setObjectName(QStringLiteral("summarySplitter"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(buildPeopleSide());
     m_personView = new PersonView(this);
@@ -224,12 +222,12 @@ void SummaryPanel::buildPanel()
     // The team and the plan are the whole summary's, shown beside the person's pages.
     QTabWidget *tabs = m_personView->tabsPerson;
     teamView = new TeamView(tabs);
-    teamView->setObjectName(u"teamView"_s);
+    teamView->setObjectName(QStringLiteral("teamView"));
     connect(teamView, &TeamView::personChosen, this, &SummaryPanel::openPerson);
-    tabs->addTab(teamView, u"Коллектив"_s);
+    tabs->addTab(teamView, QStringLiteral("Коллектив"));
     planView = new PlanView(tabs);
-    planView->setObjectName(u"planView"_s);
-    tabs->addTab(planView, u"План"_s);
+    planView->setObjectName(QStringLiteral("planView"));
+    tabs->addTab(planView, QStringLiteral("План"));
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     // Dragged away, the people give the chart the whole height.
@@ -247,9 +245,9 @@ QWidget *SummaryPanel::buildPeopleSide()
     layout->setSpacing(4);
 
     edFilter = new QLineEdit(side);
-    edFilter->setObjectName(u"edFilter"_s);
-    edFilter->setPlaceholderText(u"Фильтр: фамилия или должность"_s);
-    edFilter->setAccessibleName(u"Фильтр людей по фамилии или должности"_s);
+    edFilter->setObjectName(QStringLiteral("edFilter"));
+    edFilter->setPlaceholderText(QStringLiteral("Фильтр: фамилия или должность"));
+    edFilter->setAccessibleName(QStringLiteral("Фильтр людей по фамилии или должности"));
     edFilter->setClearButtonEnabled(true);
     layout->addWidget(edFilter);
 
@@ -263,8 +261,8 @@ QWidget *SummaryPanel::buildPeopleSide()
     m_peopleProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
 
     tvPeople = new QTableView(side);
-    tvPeople->setObjectName(u"tvPeople"_s);
-    tvPeople->setAccessibleName(u"Люди сводки"_s);
+    tvPeople->setObjectName(QStringLiteral("tvPeople"));
+    tvPeople->setAccessibleName(QStringLiteral("Люди сводки"));
     tvPeople->setModel(m_peopleProxy);
     tvPeople->setSortingEnabled(true);
     tvPeople->sortByColumn(PeopleModel::NameColumn, Qt::AscendingOrder);
@@ -286,7 +284,7 @@ QWidget *SummaryPanel::buildPeopleSide()
     header->resizeSection(PeopleModel::NameColumn, 200);
     layout->addWidget(tvPeople, 1);
 
-    laPeopleNote = plainLabel(u"laPeopleNote"_s, side);
+    laPeopleNote = plainLabel(QStringLiteral("laPeopleNote"), side);
     laPeopleNote->setWordWrap(true);
     setTextColour(laPeopleNote, Navy);
     layout->addWidget(laPeopleNote);
@@ -311,7 +309,7 @@ void SummaryPanel::chooseAndReadFolder()
     if (isBusy())
         return;
     FolderDialogRequest request;
-    request.title = u"Папка с записями для сводки"_s;
+    request.title = QStringLiteral("Папка с записями для сводки");
     request.initialFolder = m_setup.recordFolder;
     const QString folder = m_dialogs.chooseFolder(window(), request);
     if (folder.isEmpty())
@@ -328,12 +326,12 @@ void SummaryPanel::readFolder(const QString &folder)
     const FolderReader reader = m_reader ? m_reader : defaultFolderReader(m_optionsBeingRead);
 
     BackgroundTask::Texts texts;
-    texts.title = u"Сводка"_s;
-    texts.start = u"Поиск файлов записей…"_s;
-    texts.count = u"Прочитано файлов: %1 из %2"_s;
+    texts.title = QStringLiteral("Сводка");
+    texts.start = QStringLiteral("Поиск файлов записей…");
+    texts.count = QStringLiteral("Прочитано файлов: %1 из %2");
     // Until the walk is over the files found so far are no total at all.
-    texts.growing = u"Поиск файлов записей… Прочитано файлов: %1"_s;
-    texts.cancelling = u"Чтение прерывается…"_s;
+    texts.growing = QStringLiteral("Поиск файлов записей… Прочитано файлов: %1");
+    texts.cancelling = QStringLiteral("Чтение прерывается…");
     auto outcome = std::make_shared<summary::FolderSummary>();
     auto assessors = std::make_shared<summary::AssessorTally>();
     BackgroundTask *task = m_task;
@@ -362,29 +360,32 @@ void SummaryPanel::readingDone(summary::FolderSummary outcome)
     const QString folder = QDir::toNativeSeparators(m_folderBeingRead);
     if (m_task->failed()) {
         m_dialogs.showError(window(),
-            u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сводка не изменилась."_s.arg(
-                folder));
+            QStringLiteral(
+                "Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сводка не изменилась.")
+                .arg(folder));
     } else if (m_task->wasCancelled() || outcome.cancelled) {
         // The user stopped it: the screen stays as it was.
     } else if (outcome.people.empty()) {
         QString text;
         if (outcome.filesFound == 0) {
-            text = u"В папке «%1» и в её вложенных папках нет файлов записей (*.cry)."_s.arg(folder);
+            text = QStringLiteral("В папке «%1» и в её вложенных папках нет файлов записей (*.cry).")
+                       .arg(folder);
         } else {
-            text
-                = u"В папке «%1» нет ни одной записи, которую удалось бы прочитать: файлов найдено %2, прочитать не удалось ни одного."_s
-                      .arg(folder)
-                      .arg(outcome.filesFound);
+            text = QStringLiteral("В папке «%1» нет ни одной записи, которую удалось бы прочитать: файлов "
+                                  "найдено %2, прочитать не удалось ни одного.")
+                       .arg(folder)
+                       .arg(outcome.filesFound);
         }
         // A folder that could not be listed may be why there is no file.
         constexpr std::size_t shown = 5;
         for (std::size_t i = 0; i < std::min(shown, outcome.unreadable.size()); ++i) {
             const summary::UnreadableFile &file = outcome.unreadable[i];
-            text += u"\n%1: %2"_s.arg(QDir::toNativeSeparators(file.path), oneLine(file.message));
+            text
+                += QStringLiteral("\n%1: %2").arg(QDir::toNativeSeparators(file.path), oneLine(file.message));
         }
         if (outcome.unreadable.size() > shown)
-            text += u"\n…"_s;
-        m_dialogs.showError(window(), text + u"\nСводка не изменилась."_s);
+            text += QStringLiteral("\n…");
+        m_dialogs.showError(window(), text + QStringLiteral("\nСводка не изменилась."));
     } else {
         takeSummary(m_folderBeingRead, std::move(outcome), m_optionsBeingRead);
         Q_EMIT summaryShown();
@@ -420,7 +421,8 @@ void SummaryPanel::takeSummary(
     showComparison();
 
     const QString nativeFolder = QDir::toNativeSeparators(folder);
-    laSource->setText(u"Папка: %1 — файлов: %2, записей прочитано: %3, людей: %4"_s.arg(nativeFolder)
+    laSource->setText(QStringLiteral("Папка: %1 — файлов: %2, записей прочитано: %3, людей: %4")
+                          .arg(nativeFolder)
                           .arg(m_filesFound)
                           .arg(recordsRead)
                           .arg(peopleCount));
@@ -429,14 +431,15 @@ void SummaryPanel::takeSummary(
         btnUnreadable->hide();
     } else if (m_repeats.empty()) {
         btnUnreadable->setText(
-            u"Не удалось прочитать %1 — список…"_s.arg(unreadableCounts(m_unreadable, u": ")));
+            QStringLiteral("Не удалось прочитать %1 — список…").arg(unreadableCounts(m_unreadable, u": ")));
         btnUnreadable->show();
     } else if (m_unreadable.empty()) {
-        btnUnreadable->setText(u"Повторов: %1 — список…"_s.arg(m_repeats.size()));
+        btnUnreadable->setText(QStringLiteral("Повторов: %1 — список…").arg(m_repeats.size()));
         btnUnreadable->show();
     } else {
-        btnUnreadable->setText(u"Не удалось прочитать %1, повторов: %2 — список…"_s.arg(
-            unreadableCounts(m_unreadable, u": "), QString::number(m_repeats.size())));
+        btnUnreadable->setText(
+            QStringLiteral("Не удалось прочитать %1, повторов: %2 — список…")
+                .arg(unreadableCounts(m_unreadable, u": "), QString::number(m_repeats.size())));
         btnUnreadable->show();
     }
     // A screen reader says the name instead of the text: the counts stay in it.
@@ -444,9 +447,11 @@ void SummaryPanel::takeSummary(
     if (spoken.endsWith(QChar(0x2026)))
         spoken.chop(1);
     btnUnreadable->setAccessibleName(spoken);
-    laPeopleNote->setText(u"(n) — группа скрыта: меньше %1 оценивающих"_s.arg(options.minimumRaters));
+    laPeopleNote->setText(
+        QStringLiteral("(n) — группа скрыта: меньше %1 оценивающих").arg(options.minimumRaters));
     laPeopleNote->setToolTip(
-        u"Группа подчиненных, коллег или клиентов, в которой меньше %1 оценивающих, не показана, и её оценки не входят ни в одну цифру сводки."_s
+        QStringLiteral("Группа подчиненных, коллег или клиентов, в которой меньше %1 оценивающих, не "
+                       "показана, и её оценки не входят ни в одну цифру сводки.")
             .arg(options.minimumRaters));
     selectRow(0);
 }
@@ -501,9 +506,9 @@ void SummaryPanel::choosePlan()
     if (!hasSummary() || isReading())
         return;
     FileDialogRequest request;
-    request.title = u"План оценки"_s;
+    request.title = QStringLiteral("План оценки");
     request.initialFolder = m_planPath.isEmpty() ? m_setup.pictureFolder : QFileInfo(m_planPath).path();
-    request.filter = u"CSV files (*.csv);;All files (*)"_s;
+    request.filter = QStringLiteral("CSV files (*.csv);;All files (*)");
     const QString path = m_dialogs.chooseFileToOpen(window(), request);
     if (!path.isEmpty())
         loadPlan(path);
@@ -523,9 +528,9 @@ void SummaryPanel::loadPlan(const QString &path)
         for (std::size_t i = 0; i < std::min(shown, plan.problems.size()); ++i)
             lines << summary::planProblemText(plan.problems[i]);
         if (plan.problems.size() > shown)
-            lines << u"…"_s;
+            lines << QStringLiteral("…");
         m_dialogs.showError(window(),
-            u"В плане %1 не поняты строки (%2), они не учтены; остальные показаны:\n%3"_s
+            QStringLiteral("В плане %1 не поняты строки (%2), они не учтены; остальные показаны:\n%3")
                 .arg(QDir::toNativeSeparators(path))
                 .arg(plan.problems.size())
                 .arg(lines.join(u'\n')));
@@ -558,7 +563,7 @@ QString SummaryPanel::proposedPath(const QString &base, const QString &extension
 {
     QString name = base.trimmed();
     if (name.isEmpty())
-        name = u"Без имени"_s;
+        name = QStringLiteral("Без имени");
     name = session::safeFileName(name.left(records::MaxFileNameBaseLength));
     return QDir(m_setup.pictureFolder).filePath(name + extension);
 }
@@ -581,11 +586,13 @@ void SummaryPanel::saveReport()
     enum Choice { Selected, Everyone, EachOwnFile };
     Choice choice = person ? Selected : Everyone;
     if (person && people().size() > 1) {
-        const int answer = m_dialogs.askChoice(window(), u"Сохранение отчёта"_s,
-            u"Сохранить отчёт для выбранного человека (%1) или для всех людей сводки (%2): "
-            u"одним файлом или каждому отдельный файл?"_s.arg(person->subjectName)
+        const int answer = m_dialogs.askChoice(window(), QStringLiteral("Сохранение отчёта"),
+            QStringLiteral("Сохранить отчёт для выбранного человека (%1) или для всех людей сводки (%2): "
+                           "одним файлом или каждому отдельный файл?")
+                .arg(person->subjectName)
                 .arg(people().size()),
-            { u"Выбранный человек"_s, u"Все люди"_s, u"Каждому отдельный файл"_s });
+            { QStringLiteral("Выбранный человек"), QStringLiteral("Все люди"),
+                QStringLiteral("Каждому отдельный файл") });
         if (answer < 0)
             return;
         choice = static_cast<Choice>(answer);
@@ -594,17 +601,18 @@ void SummaryPanel::saveReport()
     QString path;
     if (choice == EachOwnFile) {
         FolderDialogRequest request;
-        request.title = u"Папка для отчётов: каждому отдельный файл"_s;
+        request.title = QStringLiteral("Папка для отчётов: каждому отдельный файл");
         request.initialFolder = m_setup.pictureFolder;
         path = m_dialogs.chooseFolder(window(), request);
     } else {
         FileDialogRequest request;
-        request.title = u"Сохранение отчёта в PDF"_s;
+        request.title = QStringLiteral("Сохранение отчёта в PDF");
         request.initialFolder = m_setup.pictureFolder;
         const QString folderName = QFileInfo(m_folder).fileName();
-        request.fileName = choice == Everyone ? proposedPath(u"Сводка - "_s + folderName, u".pdf"_s)
-                                              : proposedPath(person->subjectName, u".pdf"_s);
-        request.filter = u"PDF files (*.pdf)"_s;
+        request.fileName = choice == Everyone
+            ? proposedPath(QStringLiteral("Сводка - ") + folderName, QStringLiteral(".pdf"))
+            : proposedPath(person->subjectName, QStringLiteral(".pdf"));
+        request.filter = QStringLiteral("PDF files (*.pdf)");
         request.confirmOverwrite = true;
         path = m_dialogs.chooseFileToSave(window(), request);
     }
@@ -633,11 +641,11 @@ void SummaryPanel::saveReport()
     // be cancelled. A cancelled single file is not written; of the folder,
     // the reports already written stay, each a whole file.
     BackgroundTask::Texts texts;
-    texts.title = u"Сводка"_s;
-    texts.start = u"Запись отчёта…"_s;
-    texts.count = u"Записано оцениваемых: %1 из %2"_s;
+    texts.title = QStringLiteral("Сводка");
+    texts.start = QStringLiteral("Запись отчёта…");
+    texts.count = QStringLiteral("Записано оцениваемых: %1 из %2");
     texts.growing = texts.count;
-    texts.cancelling = u"Работа прерывается…"_s;
+    texts.cancelling = QStringLiteral("Работа прерывается…");
     auto outcome = std::make_shared<summary::SummaryJobResult>();
     BackgroundTask *task = m_task;
     task->start(
@@ -652,8 +660,8 @@ void SummaryPanel::saveReport()
         [this, task, outcome, path] {
             if (task->failed()) {
                 m_dialogs.showError(window(),
-                    u"Не удалось записать отчёт %1: не хватило памяти или ресурсов."_s.arg(
-                        QDir::toNativeSeparators(path)));
+                    QStringLiteral("Не удалось записать отчёт %1: не хватило памяти или ресурсов.")
+                        .arg(QDir::toNativeSeparators(path)));
             } else if (!outcome->failures.empty() && !task->wasCancelled()) {
                 m_dialogs.showError(window(), outcome->failures.front().message);
             }
@@ -670,23 +678,23 @@ void SummaryPanel::exportCsv()
     const QString folderName = QFileInfo(m_folder).fileName();
     FileDialogRequest request;
     request.initialFolder = m_setup.pictureFolder;
-    request.filter = u"CSV files (*.csv)"_s;
+    request.filter = QStringLiteral("CSV files (*.csv)");
     request.confirmOverwrite = true;
 
-    request.title = u"Экспорт CSV: таблица записей"_s;
-    request.fileName = proposedPath(folderName + u" - записи"_s, u".csv"_s);
+    request.title = QStringLiteral("Экспорт CSV: таблица записей");
+    request.fileName = proposedPath(folderName + QStringLiteral(" - записи"), QStringLiteral(".csv"));
     const QString recordsPath = m_dialogs.chooseFileToSave(window(), request);
     if (recordsPath.isEmpty())
         return;
-    request.title = u"Экспорт CSV: сводная таблица"_s;
-    request.fileName = proposedPath(folderName + u" - сводка"_s, u".csv"_s);
+    request.title = QStringLiteral("Экспорт CSV: сводная таблица");
+    request.fileName = proposedPath(folderName + QStringLiteral(" - сводка"), QStringLiteral(".csv"));
     const QString summaryPath = m_dialogs.chooseFileToSave(window(), request);
     if (summaryPath.isEmpty())
         return;
     if (QFileInfo(recordsPath).absoluteFilePath() == QFileInfo(summaryPath).absoluteFilePath()) {
         m_dialogs.showError(window(),
-            u"Таблица записей и сводная таблица не могут быть записаны в один файл: %1"_s.arg(
-                QDir::toNativeSeparators(summaryPath)));
+            QStringLiteral("Таблица записей и сводная таблица не могут быть записаны в один файл: %1")
+                .arg(QDir::toNativeSeparators(summaryPath)));
         return;
     }
     // With a comparison on the screen, its table goes with the other two.
@@ -694,8 +702,8 @@ void SummaryPanel::exportCsv()
     const std::shared_ptr<const summary::RoundComparison> changes = m_changes;
     std::shared_ptr<const std::vector<summary::PersonSummary>> comparedPeople;
     if (changes) {
-        request.title = u"Экспорт CSV: изменения с прошлой оценки"_s;
-        request.fileName = proposedPath(folderName + u" - изменения"_s, u".csv"_s);
+        request.title = QStringLiteral("Экспорт CSV: изменения с прошлой оценки");
+        request.fileName = proposedPath(folderName + QStringLiteral(" - изменения"), QStringLiteral(".csv"));
         changesPath = m_dialogs.chooseFileToSave(window(), request);
         if (changesPath.isEmpty())
             return;
@@ -703,8 +711,8 @@ void SummaryPanel::exportCsv()
         if (changesFile == QFileInfo(recordsPath).absoluteFilePath()
             || changesFile == QFileInfo(summaryPath).absoluteFilePath()) {
             m_dialogs.showError(window(),
-                u"Таблица изменений не может быть записана в один файл с другой таблицей: %1"_s.arg(
-                    QDir::toNativeSeparators(changesPath)));
+                QStringLiteral("Таблица изменений не может быть записана в один файл с другой таблицей: %1")
+                    .arg(QDir::toNativeSeparators(changesPath)));
             return;
         }
         comparedPeople = std::make_shared<const std::vector<summary::PersonSummary>>(people());
@@ -721,15 +729,18 @@ void SummaryPanel::exportCsv()
         job->moreOutputs.push_back(
             summary::changesTableOutput(changesPath, changes.get(), comparedPeople.get()));
     BackgroundTask::Texts texts;
-    texts.title = u"Сводка"_s;
-    texts.start = u"Запись таблиц…"_s;
-    texts.count = u"Записано записей: %1 из %2"_s;
-    texts.growing = u"Поиск файлов записей… Записано записей: %1"_s;
-    texts.cancelling = u"Работа прерывается…"_s;
+    texts.title = QStringLiteral("Сводка");
+    texts.start = QStringLiteral("Запись таблиц…");
+    texts.count = QStringLiteral("Записано записей: %1 из %2");
+    texts.growing = QStringLiteral("Поиск файлов записей… Записано записей: %1");
+    texts.cancelling = QStringLiteral("Работа прерывается…");
     ExportTexts said;
-    said.failed = u"Не удалось записать таблицы папки %1: не хватило памяти или ресурсов."_s.arg(
-        QDir::toNativeSeparators(m_folder));
-    said.changed = u"Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново."_s;
+    said.failed = QStringLiteral("Не удалось записать таблицы папки %1: не хватило памяти или ресурсов.")
+                      .arg(QDir::toNativeSeparators(m_folder));
+    said.changed
+        = QStringLiteral("Папка %1 изменилась после того, как сводка была прочитана: таблицы записаны по "
+                         "тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей "
+                         "%5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново.");
     // The comparison and the people it was made with stay until the job ends.
     const auto kept = std::make_shared<std::pair<decltype(changes), decltype(comparedPeople)>>(
         changes, comparedPeople);
@@ -793,10 +804,11 @@ void SummaryPanel::exportExcel()
     const summary::PersonSummary *person = selectedPerson();
     FileDialogRequest request;
     request.initialFolder = m_setup.pictureFolder;
-    request.filter = u"Excel files (*.xlsx)"_s;
+    request.filter = QStringLiteral("Excel files (*.xlsx)");
     request.confirmOverwrite = true;
-    request.title = u"Экспорт Excel"_s;
-    request.fileName = proposedPath(QFileInfo(m_folder).fileName() + u" - сводка"_s, u".xlsx"_s);
+    request.title = QStringLiteral("Экспорт Excel");
+    request.fileName
+        = proposedPath(QFileInfo(m_folder).fileName() + QStringLiteral(" - сводка"), QStringLiteral(".xlsx"));
     const QString path = m_dialogs.chooseFileToSave(window(), request);
     if (path.isEmpty())
         return;
@@ -805,15 +817,18 @@ void SummaryPanel::exportExcel()
     auto job = folderJob();
     job->moreOutputs.push_back(summary::workbookOutput(path, person ? person->subjectName : QString()));
     BackgroundTask::Texts texts;
-    texts.title = u"Сводка"_s;
-    texts.start = u"Запись книги Excel…"_s;
-    texts.count = u"Прочитано записей: %1 из %2"_s;
-    texts.growing = u"Поиск файлов записей… Прочитано записей: %1"_s;
-    texts.cancelling = u"Работа прерывается…"_s;
+    texts.title = QStringLiteral("Сводка");
+    texts.start = QStringLiteral("Запись книги Excel…");
+    texts.count = QStringLiteral("Прочитано записей: %1 из %2");
+    texts.growing = QStringLiteral("Поиск файлов записей… Прочитано записей: %1");
+    texts.cancelling = QStringLiteral("Работа прерывается…");
     ExportTexts said;
-    said.failed = u"Не удалось записать книгу Excel %1: не хватило памяти или ресурсов."_s.arg(
-        QDir::toNativeSeparators(path));
-    said.changed = u"Папка %1 изменилась после того, как сводка была прочитана: книга записана по тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). Чтобы сводка на экране совпадала с книгой, прочитайте папку заново."_s;
+    said.failed = QStringLiteral("Не удалось записать книгу Excel %1: не хватило памяти или ресурсов.")
+                      .arg(QDir::toNativeSeparators(path));
+    said.changed
+        = QStringLiteral("Папка %1 изменилась после того, как сводка была прочитана: книга записана по тому, "
+                         "что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей %5). "
+                         "Чтобы сводка на экране совпадала с книгой, прочитайте папку заново.");
     runExport(job, texts, said, nullptr);
 }
 
@@ -837,7 +852,7 @@ void SummaryPanel::chooseAndCompare()
     if (!hasSummary() || isBusy())
         return;
     FolderDialogRequest request;
-    request.title = u"Папка с записями прошлой оценки"_s;
+    request.title = QStringLiteral("Папка с записями прошлой оценки");
     request.initialFolder = m_earlierFolder.isEmpty() ? m_setup.recordFolder : m_earlierFolder;
     const QString folder = m_dialogs.chooseFolder(window(), request);
     if (folder.isEmpty())
@@ -852,11 +867,11 @@ void SummaryPanel::compareWith(const QString &folder)
     // The earlier round is read with the rules the summary shown was read with.
     const FolderReader reader = m_reader ? m_reader : defaultFolderReader(m_options);
     BackgroundTask::Texts texts;
-    texts.title = u"Сравнение с прошлой оценкой"_s;
-    texts.start = u"Поиск файлов записей прошлой оценки…"_s;
-    texts.count = u"Прочитано файлов: %1 из %2"_s;
-    texts.growing = u"Поиск файлов записей… Прочитано файлов: %1"_s;
-    texts.cancelling = u"Чтение прерывается…"_s;
+    texts.title = QStringLiteral("Сравнение с прошлой оценкой");
+    texts.start = QStringLiteral("Поиск файлов записей прошлой оценки…");
+    texts.count = QStringLiteral("Прочитано файлов: %1 из %2");
+    texts.growing = QStringLiteral("Поиск файлов записей… Прочитано файлов: %1");
+    texts.cancelling = QStringLiteral("Чтение прерывается…");
     auto outcome = std::make_shared<ReadOutcome>();
     BackgroundTask *task = m_task;
     m_reading = true;
@@ -881,13 +896,15 @@ void SummaryPanel::comparisonDone(const QString &folder, std::shared_ptr<ReadOut
     const QString shown = QDir::toNativeSeparators(folder);
     if (m_task->failed()) {
         m_dialogs.showError(window(),
-            u"Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сравнение не изменилось."_s
+            QStringLiteral(
+                "Не удалось прочитать папку «%1»: не хватило памяти или ресурсов. Сравнение не изменилось.")
                 .arg(shown));
     } else if (m_task->wasCancelled() || outcome->summary.cancelled) {
         // Stopped by the user: the screen stays as it was.
     } else if (outcome->summary.people.empty()) {
         m_dialogs.showError(window(),
-            u"В папке «%1» нет ни одной записи прошлой оценки, которую удалось бы прочитать. Сравнение не изменилось."_s
+            QStringLiteral("В папке «%1» нет ни одной записи прошлой оценки, которую удалось бы прочитать. "
+                           "Сравнение не изменилось.")
                 .arg(shown));
     } else {
         const qsizetype unreadable = qsizetype(outcome->summary.unreadable.size());
@@ -898,7 +915,8 @@ void SummaryPanel::comparisonDone(const QString &folder, std::shared_ptr<ReadOut
         showComparison();
         if (unreadable > 0)
             m_dialogs.showError(window(),
-                u"В папке прошлой оценки «%1» не удалось прочитать файлов: %2; сравнение — по прочитанным."_s
+                QStringLiteral("В папке прошлой оценки «%1» не удалось прочитать файлов: %2; сравнение — по "
+                               "прочитанным.")
                     .arg(shown)
                     .arg(unreadable));
     }
@@ -920,19 +938,19 @@ void SummaryPanel::showComparison()
         laCompared->clear();
         laCompared->hide();
     } else {
-        QString text = u"Сравнение с прошлой оценкой: %1 — оцениваемых в обеих оценках: %2"_s
+        QString text = QStringLiteral("Сравнение с прошлой оценкой: %1 — оцениваемых в обеих оценках: %2")
                            .arg(QDir::toNativeSeparators(m_earlierFolder))
                            .arg(m_changes->people.size());
         const auto names = [](const std::vector<summary::PersonName> &list) {
             QStringList shown;
             for (const summary::PersonName &p : list)
-                shown << (p.job.isEmpty() ? p.name : p.name + u", "_s + p.job);
-            return shown.join(u"; "_s);
+                shown << (p.job.isEmpty() ? p.name : p.name + QStringLiteral(", ") + p.job);
+            return shown.join(QStringLiteral("; "));
         };
         if (!m_changes->onlyCurrent.empty())
-            text += u"\nнет в прошлой оценке: "_s + names(m_changes->onlyCurrent);
+            text += QStringLiteral("\nнет в прошлой оценке: ") + names(m_changes->onlyCurrent);
         if (!m_changes->onlyEarlier.empty())
-            text += u"\nнет в этой оценке: "_s + names(m_changes->onlyEarlier);
+            text += QStringLiteral("\nнет в этой оценке: ") + names(m_changes->onlyEarlier);
         laCompared->setText(text);
         laCompared->show();
     }

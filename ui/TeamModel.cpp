@@ -6,8 +6,6 @@
 
 #include <QBrush>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
@@ -22,8 +20,8 @@ QString peopleWord(int count)
     const int lastTwo = count % 100;
     const int last = count % 10;
     if (last == 1 && lastTwo != 11)
-        return u"оцениваемому"_s;
-    return u"оцениваемым"_s;
+        return QStringLiteral("оцениваемому");
+    return QStringLiteral("оцениваемым");
 }
 
 } // namespace
@@ -70,10 +68,11 @@ QVariant TeamModel::meanData(const std::optional<double> &mean, const QString &t
     case Qt::DisplayRole:
         return text;
     case Qt::AccessibleTextRole:
-        return u"%1: %2"_s.arg(competencyTitle(c), mean ? text : u"не показана"_s);
+        return QStringLiteral("%1: %2").arg(competencyTitle(c), mean ? text : QStringLiteral("не показана"));
     case Qt::ToolTipRole:
-        return mean ? u"%1: %2"_s.arg(competencyTitle(c), text)
-                    : u"%1: оценка не показана — нет оценок или группа скрыта"_s.arg(competencyTitle(c));
+        return mean
+            ? QStringLiteral("%1: %2").arg(competencyTitle(c), text)
+            : QStringLiteral("%1: оценка не показана — нет оценок или группа скрыта").arg(competencyTitle(c));
     case SortRole:
         return mean ? *mean : -1.0;
     case Qt::BackgroundRole:
@@ -94,11 +93,12 @@ QVariant TeamModel::teamData(int column, int role) const
     if (role == SearchRole)
         return QString();
     if (column == NameColumn || column == JobColumn) {
-        const QString text = column == NameColumn ? u"Все оцениваемые"_s : u"среднее средних"_s;
+        const QString text
+            = column == NameColumn ? QStringLiteral("Все оцениваемые") : QStringLiteral("среднее средних");
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return text;
         if (role == Qt::ToolTipRole)
-            return u"Среднее средних тех оцениваемых, у кого оценка показана"_s;
+            return QStringLiteral("Среднее средних тех оцениваемых, у кого оценка показана");
         return {};
     }
     if (column == RecordsColumn) {
@@ -113,7 +113,8 @@ QVariant TeamModel::teamData(int column, int role) const
     const int counted = m_team.peopleCounted[static_cast<std::size_t>(c)];
     const QString text = mean ? report::formatTeamMean(mean) : QString();
     if (mean && (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole))
-        return u"%1: %2 — среднее по %3 %4"_s.arg(competencyTitle(c), text)
+        return QStringLiteral("%1: %2 — среднее по %3 %4")
+            .arg(competencyTitle(c), text)
             .arg(counted)
             .arg(peopleWord(counted));
     return meanData(mean, text, c, role);
@@ -151,7 +152,7 @@ QVariant TeamModel::data(const QModelIndex &index, int role) const
         case Qt::DisplayRole:
             return QString::number(person.recordCount);
         case Qt::AccessibleTextRole:
-            return u"Записей: %1"_s.arg(person.recordCount);
+            return QStringLiteral("Записей: %1").arg(person.recordCount);
         case SortRole:
             return person.recordCount;
         case Qt::TextAlignmentRole:
@@ -170,7 +171,8 @@ QVariant TeamModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == NameColumn || section == JobColumn || section == RecordsColumn) {
-        static const QString titles[] = { u"Фамилия И.О."_s, u"Должность"_s, u"Записей"_s };
+        static const QString titles[]
+            = { QStringLiteral("Фамилия И.О."), QStringLiteral("Должность"), QStringLiteral("Записей") };
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
             return titles[section];
         return {};
@@ -182,7 +184,7 @@ QVariant TeamModel::headerData(int section, Qt::Orientation orientation, int rol
     case Qt::DisplayRole:
         return QString::number(c + 1);
     case Qt::ToolTipRole:
-        return u"%1 — среднее всех оценивающих"_s.arg(competencyTitle(c));
+        return QStringLiteral("%1 — среднее всех оценивающих").arg(competencyTitle(c));
     case Qt::AccessibleTextRole:
         return competencyTitle(c);
     default:

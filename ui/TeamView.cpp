@@ -7,8 +7,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 TeamView::TeamView(QWidget *parent)
@@ -19,7 +17,7 @@ TeamView::TeamView(QWidget *parent)
     layout->setSpacing(4);
 
     laTeam = new QLabel(this);
-    laTeam->setObjectName(u"laTeam"_s);
+    laTeam->setObjectName(QStringLiteral("laTeam"));
     laTeam->setTextFormat(Qt::PlainText);
     laTeam->setWordWrap(true);
     layout->addWidget(laTeam);
@@ -29,8 +27,8 @@ TeamView::TeamView(QWidget *parent)
     m_proxy->setSourceModel(m_model);
 
     tvTeam = new QTableView(this);
-    tvTeam->setObjectName(u"tvTeam"_s);
-    tvTeam->setAccessibleName(u"Средние всех оценивающих по людям и компетенциям"_s);
+    tvTeam->setObjectName(QStringLiteral("tvTeam"));
+    tvTeam->setAccessibleName(QStringLiteral("Средние всех оценивающих по людям и компетенциям"));
     tvTeam->setModel(m_proxy);
     tvTeam->setSortingEnabled(true);
     tvTeam->sortByColumn(TeamModel::NameColumn, Qt::AscendingOrder);
@@ -49,18 +47,19 @@ TeamView::TeamView(QWidget *parent)
     header->setMinimumSectionSize(8);
     header->resizeSection(TeamModel::NameColumn, 110);
     header->resizeSection(TeamModel::JobColumn, 60);
-    const int cell = tvTeam->fontMetrics().horizontalAdvance(u"13,0"_s) + 8;
+    const int cell = tvTeam->fontMetrics().horizontalAdvance(QStringLiteral("13,0")) + 8;
     header->resizeSection(
-        TeamModel::RecordsColumn, tvTeam->fontMetrics().horizontalAdvance(u"Записей"_s) + 20);
+        TeamModel::RecordsColumn, tvTeam->fontMetrics().horizontalAdvance(QStringLiteral("Записей")) + 20);
     for (int column = TeamModel::FirstCompetencyColumn; column < TeamModel::ColumnCount; ++column)
         header->resizeSection(column, cell);
     layout->addWidget(tvTeam, 1);
 
     auto *note = new QLabel(
-        u"В клетке — среднее всех оценивающих; пустая клетка — оценка не показана. Номер столбца — номер "
-        u"компетенции, её название в подсказке. Щелчок по человеку открывает его данные."_s,
+        QStringLiteral(
+            "В клетке — среднее всех оценивающих; пустая клетка — оценка не показана. Номер столбца — номер "
+            "компетенции, её название в подсказке. Щелчок по человеку открывает его данные."),
         this);
-    note->setObjectName(u"laTeamNote"_s);
+    note->setObjectName(QStringLiteral("laTeamNote"));
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     layout->addWidget(note);
@@ -73,10 +72,10 @@ void TeamView::setPeople(const std::vector<summary::PersonSummary> &people)
 {
     m_model->setPeople(people);
     const summary::TeamSummary &team = m_model->team();
-    laTeam->setText(
-        u"Оцениваемых: %1, записей: %2. «Все оцениваемые» — среднее средних тех, у кого оценка показана."_s
-            .arg(team.rows.size())
-            .arg(team.recordCount));
+    laTeam->setText(QStringLiteral(
+        "Оцениваемых: %1, записей: %2. «Все оцениваемые» — среднее средних тех, у кого оценка показана.")
+                        .arg(team.rows.size())
+                        .arg(team.recordCount));
 }
 
 void TeamView::setFilterText(const QString &text)

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 QString unreadableCounts(const std::vector<summary::UnreadableFile> &unreadable, QStringView separator)
@@ -22,10 +20,10 @@ QString unreadableCounts(const std::vector<summary::UnreadableFile> &unreadable,
     const auto files = static_cast<qsizetype>(unreadable.size()) - folders;
     QStringList parts;
     if (files > 0 || folders == 0)
-        parts << u"файлов%1%2"_s.arg(separator).arg(files);
+        parts << QStringLiteral("файлов%1%2").arg(separator).arg(files);
     if (folders > 0)
-        parts << u"папок%1%2"_s.arg(separator).arg(folders);
-    return parts.join(u", "_s);
+        parts << QStringLiteral("папок%1%2").arg(separator).arg(folders);
+    return parts.join(QStringLiteral(", "));
 }
 
 UnreadableFilesDialog::UnreadableFilesDialog(const QString &folderRead,
@@ -33,24 +31,25 @@ UnreadableFilesDialog::UnreadableFilesDialog(const QString &folderRead,
     const std::vector<summary::RepeatedRecord> &repeats, const QFont &font, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(u"dlgUnreadable"_s);
+    setObjectName(QStringLiteral("dlgUnreadable"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(
-        repeats.empty() ? u"Файлы, которые не удалось прочитать"_s : u"Файлы, которые не вошли в сводку"_s);
+    setWindowTitle(repeats.empty() ? QStringLiteral("Файлы, которые не удалось прочитать")
+                                   : QStringLiteral("Файлы, которые не вошли в сводку"));
     setFont(font);
     auto *layout = new QVBoxLayout(this);
     const QString nativeFolder = QDir::toNativeSeparators(folderRead);
     QString captionText;
     if (repeats.empty()) {
-        captionText = u"Папка %1: не удалось прочитать %2. Они не вошли в сводку."_s.arg(
-            nativeFolder, unreadableCounts(unreadable, u" — "));
+        captionText = QStringLiteral("Папка %1: не удалось прочитать %2. Они не вошли в сводку.")
+                          .arg(nativeFolder, unreadableCounts(unreadable, u" — "));
     } else {
         captionText = unreadable.empty()
-            ? u"Папка %1: повторов — %2."_s.arg(nativeFolder, QString::number(repeats.size()))
-            : u"Папка %1: не удалось прочитать %2, повторов — %3."_s.arg(
-                nativeFolder, unreadableCounts(unreadable, u" — "), QString::number(repeats.size()));
-        captionText += u" Они не вошли в сводку: учтены самая поздняя запись каждого оценивающего по каждой "
-                       u"форме и самая поздняя самооценка, остальные — повторы."_s;
+            ? QStringLiteral("Папка %1: повторов — %2.").arg(nativeFolder, QString::number(repeats.size()))
+            : QStringLiteral("Папка %1: не удалось прочитать %2, повторов — %3.")
+                  .arg(nativeFolder, unreadableCounts(unreadable, u" — "), QString::number(repeats.size()));
+        captionText += QStringLiteral(
+            " Они не вошли в сводку: учтены самая поздняя запись каждого оценивающего по каждой "
+            "форме и самая поздняя самооценка, остальные — повторы.");
     }
     auto *caption = new QLabel(captionText, this);
     caption->setTextFormat(Qt::PlainText);
@@ -58,12 +57,12 @@ UnreadableFilesDialog::UnreadableFilesDialog(const QString &folderRead,
     layout->addWidget(caption);
 
     auto *list = new QTreeWidget(this);
-    list->setObjectName(u"twUnreadable"_s);
-    list->setAccessibleName(u"Файлы, которые не удалось прочитать, и причины"_s);
+    list->setObjectName(QStringLiteral("twUnreadable"));
+    list->setAccessibleName(QStringLiteral("Файлы, которые не удалось прочитать, и причины"));
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setAlternatingRowColors(true);
-    list->setHeaderLabels({ u"Файл"_s, u"Причина"_s });
+    list->setHeaderLabels({ QStringLiteral("Файл"), QStringLiteral("Причина") });
     const QDir folder(folderRead);
     QList<QTreeWidgetItem *> items;
     items.reserve(static_cast<qsizetype>(unreadable.size() + repeats.size()));
@@ -77,8 +76,8 @@ UnreadableFilesDialog::UnreadableFilesDialog(const QString &folderRead,
         items.append(item);
     }
     for (const summary::RepeatedRecord &repeat : repeats) {
-        auto *item = new QTreeWidgetItem({ u"повтор: %1"_s.arg(shownPath(repeat.path)),
-            u"учтена запись %1"_s.arg(shownPath(repeat.countedPath)) });
+        auto *item = new QTreeWidgetItem({ QStringLiteral("повтор: %1").arg(shownPath(repeat.path)),
+            QStringLiteral("учтена запись %1").arg(shownPath(repeat.countedPath)) });
         item->setToolTip(0, plainToolTip(repeat.path));
         item->setToolTip(1, plainToolTip(repeat.countedPath));
         items.append(item);
@@ -90,7 +89,7 @@ UnreadableFilesDialog::UnreadableFilesDialog(const QString &folderRead,
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     if (QPushButton *close = buttons->button(QDialogButtonBox::Close))
-        close->setText(u"Закрыть"_s);
+        close->setText(QStringLiteral("Закрыть"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 

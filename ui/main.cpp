@@ -17,8 +17,6 @@
 #include <memory>
 #include <optional>
 
-using namespace Qt::StringLiterals;
-
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 // Qt alone would abort with a message about platform plugins.
 static bool hasDisplay()
@@ -45,19 +43,20 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     // The name the desktop lists the program under. Not the display name: Qt
     // would append that to every window caption.
-    QCoreApplication::setApplicationName(u"KORVEL.360rer.ZeZ"_s);
-    QCoreApplication::setOrganizationName(u"KORVEL"_s);
+    QCoreApplication::setApplicationName(QStringLiteral("KORVEL.360rer.ZeZ"));
+    QCoreApplication::setOrganizationName(QStringLiteral("KORVEL"));
     // From a pixmap: an icon from a file name without suffix would load the
     // MIME database to learn the picture's type.
-    QApplication::setWindowIcon(QIcon(QPixmap(u":/MAINICON"_s)));
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON"))));
 
     // The interface is Russian whatever the system's language: Qt's own
     // buttons and file dialogs too, where its translations are installed or
     // built in (Windows).
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
+    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        || qtTranslator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s, u":/translations"_s))
+        || qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QStringLiteral(":/translations")))
         QCoreApplication::installTranslator(&qtTranslator);
 
     QString settingsProblem;

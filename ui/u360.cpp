@@ -43,8 +43,6 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::ui {
 
 namespace {
@@ -55,22 +53,22 @@ constexpr int StatusBarHeight = 22;
 // laAssInfo grows to the left.
 constexpr int AssInfoRightEdge = 571;
 
-const QString InstructionText
-    = u"Представленные 16 компетенций описывают поведение, которое является важным для ежедневной работы\n"
-      u"менеджеров предприятия.\n"
-      u"Форма служит для оценки компетенций по тому, как оцениваемый выполняет свою нынешнюю работу;\n"
-      u"результаты оценки компетенций становятся частью общей оценки эффективности его\n"
-      u"деятельности.\n"
-      u"Каждая компетенция описана семью утверждениями, которые отвечают семи уровням шкалы.\n"
-      u"Уровни накопительные: каждый следующий уровень включает в себя все предыдущие.\n"
-      u"Например, уровень 4 означает, что оцениваемый делает все, что описано уровнями 1, 2 и 3,\n"
-      u"а также то, что описано уровнем 4.\n"
-      u"Отметьте мышкой квадрат шкалы под тем утверждением,\n"
-      u"которое лучше всего описывает поведение оцениваемого.\n"
-      u"Если оцениваемый полностью отвечает одному утверждению и лишь частично следующему,\n"
-      u"отметьте квадрат между этими двумя утверждениями.\n"
-      u" \n"
-      u" "_s;
+const QString InstructionText = QStringLiteral(
+    "Представленные 16 компетенций описывают поведение, которое является важным для ежедневной работы\n"
+    "менеджеров предприятия.\n"
+    "Форма служит для оценки компетенций по тому, как оцениваемый выполняет свою нынешнюю работу;\n"
+    "результаты оценки компетенций становятся частью общей оценки эффективности его\n"
+    "деятельности.\n"
+    "Каждая компетенция описана семью утверждениями, которые отвечают семи уровням шкалы.\n"
+    "Уровни накопительные: каждый следующий уровень включает в себя все предыдущие.\n"
+    "Например, уровень 4 означает, что оцениваемый делает все, что описано уровнями 1, 2 и 3,\n"
+    "а также то, что описано уровнем 4.\n"
+    "Отметьте мышкой квадрат шкалы под тем утверждением,\n"
+    "которое лучше всего описывает поведение оцениваемого.\n"
+    "Если оцениваемый полностью отвечает одному утверждению и лишь частично следующему,\n"
+    "отметьте квадрат между этими двумя утверждениями.\n"
+    " \n"
+    " ");
 
 QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent, QPoint at)
 {
@@ -136,8 +134,8 @@ TForm1::TForm1(UserDialogs &dialogs, Shell &shell, const records::ProgramSetting
     , m_settings(settings)
     , m_givenProgramFolder(programFolder)
 {
-    m_checkedGlyph = pictureIcon(u":/CHECKBOX"_s);
-    m_uncheckedGlyph = pictureIcon(u":/UNCHECKBOX"_s);
+    m_checkedGlyph = pictureIcon(QStringLiteral(":/CHECKBOX"));
+    m_uncheckedGlyph = pictureIcon(QStringLiteral(":/UNCHECKBOX"));
     // Every window of the program, its dialogs too, stays on the screen.
     qApp->installEventFilter(new MinimiseGuard(this));
     buildWindow();
@@ -152,13 +150,13 @@ TForm1::~TForm1() = default;
 
 void TForm1::buildWindow()
 {
-    setObjectName(u"Form1"_s);
-    setWindowTitle(u"KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"_s);
-    setWindowIcon(pictureIcon(u":/MAINICON"_s));
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"));
+    setWindowIcon(pictureIcon(QStringLiteral(":/MAINICON")));
     setFont(designFont(SansSerif, 11));
 
     centralArea = new QWidget(this);
-    centralArea->setObjectName(u"centralArea"_s);
+    centralArea->setObjectName(QStringLiteral("centralArea"));
     centralArea->setMinimumSize(DesignedClientWidth, DesignedClientHeight);
     setCentralWidget(centralArea);
     centralArea->installEventFilter(this);
@@ -177,25 +175,25 @@ void TForm1::buildPanels()
 {
     // Created back to front, as the panels stack at design time.
     paChart = new QFrame(centralArea);
-    paChart->setObjectName(u"paChart"_s);
+    paChart->setObjectName(QStringLiteral("paChart"));
     paChart->setGeometry(0, 72, 1023, 657);
     paChart->setFrameStyle(QFrame::Panel | QFrame::Raised);
     paChart->setLineWidth(1);
     paChart->setAutoFillBackground(true);
 
     paComp = new QFrame(centralArea);
-    paComp->setObjectName(u"paComp"_s);
+    paComp->setObjectName(QStringLiteral("paComp"));
     paComp->setGeometry(0, 0, 1022, 73);
     paComp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     paComp->setAutoFillBackground(true);
     paComp->hide();
 
     paRegistration = new QFrame(centralArea);
-    paRegistration->setObjectName(u"paRegistration"_s);
+    paRegistration->setObjectName(QStringLiteral("paRegistration"));
     paRegistration->setAutoFillBackground(true);
 
     paSelfAsses = new QFrame(centralArea);
-    paSelfAsses->setObjectName(u"paSelfAsses"_s);
+    paSelfAsses->setObjectName(QStringLiteral("paSelfAsses"));
     paSelfAsses->setAutoFillBackground(true);
     paSelfAsses->setFont(designFont(SansSerif, 11));
     paSelfAsses->installEventFilter(this);
@@ -237,25 +235,26 @@ void TForm1::buildPanelContents()
 void TForm1::buildChartPanels()
 {
     Image360 = new ChartImage(paChart);
-    Image360->setObjectName(u"Image360"_s);
+    Image360->setObjectName(QStringLiteral("Image360"));
     Image360->setGeometry(1, 1, chart::ChartWidth, chart::ChartHeight);
 
-    Label10 = makeLabel(u"Label10"_s, u"Уровень"_s, paComp, { 40, 8 });
+    Label10 = makeLabel(QStringLiteral("Label10"), QStringLiteral("Уровень"), paComp, { 40, 8 });
     Label10->setFont(styledFont(SansSerif, 15, true));
     setTextColour(Label10, Maroon);
     Label10->adjustSize();
 
     QStringList entries;
     for (int c = 1; c <= model::CompetencyCount; ++c)
-        entries.append(u"%1 Competency"_s.arg(c));
-    cbComp = makeEditableList(u"cbComp"_s, paComp, { 8, 32, 129, 24 }, entries, u"12 Competency"_s);
+        entries.append(QStringLiteral("%1 Competency").arg(c));
+    cbComp = makeEditableList(
+        QStringLiteral("cbComp"), paComp, { 8, 32, 129, 24 }, entries, QStringLiteral("12 Competency"));
     cbComp->setFont(designFont(SansSerif, 15));
     // activated comes from the user alone, so a chart drawing's own
     // selection builds the detail text once.
     connect(cbComp, &QComboBox::activated, this, &TForm1::cbCompChange);
 
-    meComp = new QPlainTextEdit(u"meComp"_s, paComp);
-    meComp->setObjectName(u"meComp"_s);
+    meComp = new QPlainTextEdit(QStringLiteral("meComp"), paComp);
+    meComp->setObjectName(QStringLiteral("meComp"));
     meComp->setGeometry(144, 0, 878, 73);
     meComp->setFont(designFont(SansSerif, 13));
     meComp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -284,28 +283,30 @@ void TForm1::buildRegistrationPanel()
               QLineEdit *&nameEdit, const QString &jobEditName, QLineEdit *&jobEdit) {
               QGroupBox *group = makeGroup(name, title, paRegistration, { 319, top, 338, 170 });
               styleGroup(group);
-              makeLabel({}, u"Фамилия И.О."_s, group, { 24, 32 })->adjustSize();
+              makeLabel({}, QStringLiteral("Фамилия И.О."), group, { 24, 32 })->adjustSize();
               nameEdit = makeEdit(nameEditName, group, 60);
-              makeLabel({}, u"Должность"_s, group, { 24, 96 })->adjustSize();
+              makeLabel({}, QStringLiteral("Должность"), group, { 24, 96 })->adjustSize();
               jobEdit = makeEdit(jobEditName, group, 124);
               return group;
           };
 
-    gbForm = makeGroup(u"gbForm"_s, u"Укажите форму оценки"_s, paRegistration, { 319, 88, 338, 81 });
+    gbForm = makeGroup(QStringLiteral("gbForm"), QStringLiteral("Укажите форму оценки"), paRegistration,
+        { 319, 88, 338, 81 });
     styleGroup(gbForm);
     QStringList forms;
     for (QStringView text : session::formKindTexts)
         forms.append(text.toString());
-    cbForm = makeEditableList(u"cbForm"_s, gbForm, { 64, 34, 209, 28 }, forms, u"Форма оценки"_s);
+    cbForm = makeEditableList(
+        QStringLiteral("cbForm"), gbForm, { 64, 34, 209, 28 }, forms, QStringLiteral("Форма оценки"));
     cbForm->setFont(designFont(SansSerif, 16));
     setTextColour(cbForm, Qt::black, QPalette::Text);
     connect(cbForm, &QComboBox::currentIndexChanged, this, &TForm1::cbFormChange);
     connect(cbForm, &QComboBox::editTextChanged, this, &TForm1::cbFormChange);
 
-    gbSubject = makePeopleGroup(u"gbSubject"_s, u"Данные оцениваемого"_s, 208, u"edSubjectName"_s,
-        edSubjectName, u"edSubjectJob"_s, edSubjectJob);
-    gbAssessor = makePeopleGroup(u"gbAssessor"_s, u"Ваши данные"_s, 384, u"edAssessorName"_s, edAssessorName,
-        u"edAssessorJob"_s, edAssessorJob);
+    gbSubject = makePeopleGroup(QStringLiteral("gbSubject"), QStringLiteral("Данные оцениваемого"), 208,
+        QStringLiteral("edSubjectName"), edSubjectName, QStringLiteral("edSubjectJob"), edSubjectJob);
+    gbAssessor = makePeopleGroup(QStringLiteral("gbAssessor"), QStringLiteral("Ваши данные"), 384,
+        QStringLiteral("edAssessorName"), edAssessorName, QStringLiteral("edAssessorJob"), edAssessorJob);
 
     // The session holds what the edits hold at every moment.
     connect(edSubjectName, &QLineEdit::textChanged, this,
@@ -327,12 +328,14 @@ void TForm1::buildRegistrationPanel()
         button->hide();
         return button;
     };
-    BtnEnter = makeButton(u"BtnEnter"_s, u"Enter - Ввод"_s, u":/BTNENTER"_s, 288);
-    BtnExit = makeButton(u"BtnExit"_s, u"Esc - Выход"_s, u":/BTNEXIT"_s, 552);
+    BtnEnter = makeButton(
+        QStringLiteral("BtnEnter"), QStringLiteral("Enter - Ввод"), QStringLiteral(":/BTNENTER"), 288);
+    BtnExit = makeButton(
+        QStringLiteral("BtnExit"), QStringLiteral("Esc - Выход"), QStringLiteral(":/BTNEXIT"), 552);
     connect(BtnEnter, &QPushButton::clicked, this, &TForm1::BtnEnterClick);
     connect(BtnExit, &QPushButton::clicked, this, &TForm1::BtnExitClick);
 
-    laSaved = makeLabel(u"laSaved"_s, {}, paRegistration, { 0, 664 });
+    laSaved = makeLabel(QStringLiteral("laSaved"), {}, paRegistration, { 0, 664 });
     laSaved->setGeometry(0, 664, 985, 24);
     laSaved->setFont(designFont(SansSerif, 16));
     setTextColour(laSaved, Navy);
@@ -360,43 +363,47 @@ void TForm1::buildRatingPanel()
         label->adjustSize();
         return label;
     };
-    Label9 = headerLabel(u"Label9"_s, u"Субъект"_s, { 7, 0 }, true);
+    Label9 = headerLabel(QStringLiteral("Label9"), QStringLiteral("Субъект"), { 7, 0 }, true);
     Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label9->resize(60, 19);
-    laSubjectName = headerLabel(u"laSubjectName"_s, u"Фамилия И.О."_s, { 96, 0 });
-    laSubjectJob = headerLabel(u"laSubjectJob"_s, u"Инженер-механик"_s, { 96, 24 });
-    laAssInfo = headerLabel(u"laAssInfo"_s, u"Оценка подчиненного"_s, { 416, 0 }, true);
+    laSubjectName = headerLabel(QStringLiteral("laSubjectName"), QStringLiteral("Фамилия И.О."), { 96, 0 });
+    laSubjectJob = headerLabel(QStringLiteral("laSubjectJob"), QStringLiteral("Инженер-механик"), { 96, 24 });
+    laAssInfo
+        = headerLabel(QStringLiteral("laAssInfo"), QStringLiteral("Оценка подчиненного"), { 416, 0 }, true);
     laAssInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     laAssInfo->move(AssInfoRightEdge - laAssInfo->width(), 0);
-    laAssessorName = headerLabel(u"laAssessorName"_s, u"Фамилия И.О."_s, { 592, 0 });
+    laAssessorName
+        = headerLabel(QStringLiteral("laAssessorName"), QStringLiteral("Фамилия И.О."), { 592, 0 });
     laAssessorName->hide();
-    laAssessorJob = headerLabel(u"laAssessorJob"_s, u"Инженер-механик"_s, { 592, 24 });
+    laAssessorJob
+        = headerLabel(QStringLiteral("laAssessorJob"), QStringLiteral("Инженер-механик"), { 592, 24 });
     laAssessorJob->hide();
-    laDate = headerLabel(u"laDate"_s, u"02.02.2002"_s, { 936, 0 });
+    laDate = headerLabel(QStringLiteral("laDate"), QStringLiteral("02.02.2002"), { 936, 0 });
 
-    laInfoComp = makeLabel(u"laInfoComp"_s,
-        u"Для произвольного перехода к новой компетенции кликните мышкой по ее названию"_s, paSelfAsses,
-        { 224, 317 });
+    laInfoComp = makeLabel(QStringLiteral("laInfoComp"),
+        QStringLiteral("Для произвольного перехода к новой компетенции кликните мышкой по ее названию"),
+        paSelfAsses, { 224, 317 });
     laInfoComp->setFont(designFont(Serif, 17));
     setTextColour(laInfoComp, Navy);
     // The substitute serif runs a little wider than the designed 602 pixels.
     laInfoComp->resize(std::max(602, laInfoComp->sizeHint().width()), 19);
 
-    gbAnswer = makeGroup(u"gbAnswer"_s, {}, paSelfAsses, { 10, 342, 1007, 290 });
+    gbAnswer = makeGroup(QStringLiteral("gbAnswer"), {}, paSelfAsses, { 10, 342, 1007, 290 });
     gbAnswer->setFont(designFont(Serif, 16));
     setTextColour(gbAnswer, Maroon);
 
     meAnalysis = new QPlainTextEdit(InstructionText, paSelfAsses);
-    meAnalysis->setObjectName(u"meAnalysis"_s);
+    meAnalysis->setObjectName(QStringLiteral("meAnalysis"));
     meAnalysis->setGeometry(10, 640, 1006, 65);
     meAnalysis->setFont(designFont(Mono, 16));
     meAnalysis->setReadOnly(true);
     meAnalysis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    sbShotInstr = new QLabel(u"Для оценки уровня выбранной компетенции нажмите \"мышкой\" на соответствующий "
-                             u"квадрат шкалы утверждений"_s,
+    sbShotInstr = new QLabel(
+        QStringLiteral("Для оценки уровня выбранной компетенции нажмите \"мышкой\" на соответствующий "
+                       "квадрат шкалы утверждений"),
         paSelfAsses);
-    sbShotInstr->setObjectName(u"sbShotInstr"_s);
+    sbShotInstr->setObjectName(QStringLiteral("sbShotInstr"));
     sbShotInstr->setFont(designFont(Serif, 17));
     sbShotInstr->setAlignment(Qt::AlignCenter);
     sbShotInstr->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -406,7 +413,7 @@ void TForm1::buildRatingPanel()
 void TForm1::buildMenu()
 {
     MainMenu1 = menuBar();
-    MainMenu1->setObjectName(u"MainMenu1"_s);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     auto *menuStyle = new PictureMenuBarStyle;
     menuStyle->setParent(MainMenu1);
     MainMenu1->setStyle(menuStyle);
@@ -416,14 +423,20 @@ void TForm1::buildMenu()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    mmNew = item(u"mmNew"_s, u"Новый сеанс"_s, u":/MMNEW"_s, &TForm1::mmNewClick);
-    mmSaveData
-        = item(u"mmSaveData"_s, u"Сохранить данные"_s, u":/MMSAVEDATA"_s, &TForm1::mmSaveEstimationClick);
-    mmOpen = item(u"mmOpen"_s, u"Open"_s, u":/MMOPEN"_s, &TForm1::mmOpenClick);
-    mmData = item(u"mmData"_s, u"Data"_s, u":/MMDATA"_s, &TForm1::mmDataClick);
-    mmChart = item(u"mmChart"_s, u"Chart"_s, u":/MMCHART"_s, &TForm1::mmChartClick);
-    mmSaveChart = item(u"mmSaveChart"_s, u"Save"_s, u":/MMSAVEDATA"_s, &TForm1::mmSaveChart1Click);
-    mmSummary = item(u"mmSummary"_s, u"Сводка"_s, u":/MMSUMMARY"_s, &TForm1::mmSummaryClick);
+    mmNew = item(QStringLiteral("mmNew"), QStringLiteral("Новый сеанс"), QStringLiteral(":/MMNEW"),
+        &TForm1::mmNewClick);
+    mmSaveData = item(QStringLiteral("mmSaveData"), QStringLiteral("Сохранить данные"),
+        QStringLiteral(":/MMSAVEDATA"), &TForm1::mmSaveEstimationClick);
+    mmOpen = item(
+        QStringLiteral("mmOpen"), QStringLiteral("Open"), QStringLiteral(":/MMOPEN"), &TForm1::mmOpenClick);
+    mmData = item(
+        QStringLiteral("mmData"), QStringLiteral("Data"), QStringLiteral(":/MMDATA"), &TForm1::mmDataClick);
+    mmChart = item(QStringLiteral("mmChart"), QStringLiteral("Chart"), QStringLiteral(":/MMCHART"),
+        &TForm1::mmChartClick);
+    mmSaveChart = item(QStringLiteral("mmSaveChart"), QStringLiteral("Save"), QStringLiteral(":/MMSAVEDATA"),
+        &TForm1::mmSaveChart1Click);
+    mmSummary = item(QStringLiteral("mmSummary"), QStringLiteral("Сводка"), QStringLiteral(":/MMSUMMARY"),
+        &TForm1::mmSummaryClick);
 }
 
 std::array<QAction *, 7> TForm1::menuItems() const
@@ -455,7 +468,7 @@ void TForm1::buildCompetencyLabels()
 {
     for (int i = 0; i < model::CompetencyCount; ++i) {
         auto *label = new CompetencyLabel(i, paSelfAsses);
-        label->setObjectName(u"competencyLabel%1"_s.arg(i));
+        label->setObjectName(QStringLiteral("competencyLabel%1").arg(i));
         label->setTextFormat(Qt::PlainText);
         label->setFont(designFont(Serif, 17));
         setTextColour(label, Qt::black);
@@ -469,10 +482,10 @@ void TForm1::buildCompetencyLabels()
 
 void TForm1::buildRatedMarks()
 {
-    const QPixmap picture(u":/CHECKBOXSMALL"_s);
+    const QPixmap picture(QStringLiteral(":/CHECKBOXSMALL"));
     for (int i = 0; i < model::CompetencyCount; ++i) {
         auto *mark = new QLabel(paSelfAsses);
-        mark->setObjectName(u"ratedMark%1"_s.arg(i));
+        mark->setObjectName(QStringLiteral("ratedMark%1").arg(i));
         mark->setGeometry(i < 8 ? 50 : 546, 33 * (i % 8) + 59, 20, 16);
         mark->setPixmap(picture);
         mark->setScaledContents(true);
@@ -487,7 +500,7 @@ void TForm1::buildStatementMemos()
     centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (int j = 0; j < model::LevelCount; ++j) {
         auto *memo = new QTextEdit(gbAnswer);
-        memo->setObjectName(u"statementMemo%1"_s.arg(j));
+        memo->setObjectName(QStringLiteral("statementMemo%1").arg(j));
         memo->setGeometry(142 * (j + 1) - 134, 36, 138, 200);
         memo->setFont(designFont(SansSerif, 13));
         setTextColour(memo, Qt::black, QPalette::Text);
@@ -507,7 +520,7 @@ void TForm1::buildScaleButtons()
     scaleButtonGroup->setExclusive(true);
     for (int k = 0; k < model::ScalePositionCount; ++k) {
         auto *button = new QToolButton(gbAnswer);
-        button->setObjectName(u"scaleButton%1"_s.arg(k + 1));
+        button->setObjectName(QStringLiteral("scaleButton%1").arg(k + 1));
         button->setGeometry(71 * (k + 1) - 15, 245, 40, 36);
         button->setCheckable(true);
         button->setIcon(m_uncheckedGlyph);
@@ -629,11 +642,11 @@ void TForm1::reflectFormGroups()
     const int kind = selectedFormKind();
     if (kind == session::SelfAssessment) {
         gbSubject->show();
-        gbSubject->setTitle(u"Ваши данные"_s);
+        gbSubject->setTitle(QStringLiteral("Ваши данные"));
         gbAssessor->hide();
     } else if (session::hasAssessor(kind)) {
         gbSubject->show();
-        gbSubject->setTitle(u"Данные оцениваемого"_s);
+        gbSubject->setTitle(QStringLiteral("Данные оцениваемого"));
         gbAssessor->show();
     }
 }
@@ -779,8 +792,8 @@ void TForm1::reflectHeader()
 void TForm1::mmNewClick()
 {
     if (!m_session.isSaved
-        && m_dialogs.askYesNo(
-            this, u"Сохранение данных"_s, u"Данные оценки деятельности не сохранены в файле. Сохранить?"_s)
+        && m_dialogs.askYesNo(this, QStringLiteral("Сохранение данных"),
+            QStringLiteral("Данные оценки деятельности не сохранены в файле. Сохранить?"))
         && saveRecord() != SaveOutcome::Written) {
         // Asked to save, the ratings are never dropped without a file: the
         // session stays as it was, to be saved again or left with "Нет".
@@ -790,7 +803,7 @@ void TForm1::mmNewClick()
     const bool recordSaved = !m_session.viewerMode && m_session.isSaved && !m_savedRecord.path.isEmpty();
     if (recordSaved) {
         // One line whatever the name's length.
-        const QString line = u"Оценка «%1» сохранена."_s;
+        const QString line = QStringLiteral("Оценка «%1» сохранена.");
         const QFontMetrics metrics(laSaved->font());
         const int room
             = laSaved->width() - metrics.horizontalAdvance(line.arg(QString())) - metrics.averageCharWidth();
@@ -821,8 +834,8 @@ void TForm1::mmSaveEstimationClick()
 TForm1::SaveOutcome TForm1::saveRecord()
 {
     if (!m_session.allRated()
-        && !m_dialogs.askYesNo(
-            this, u"Сохранение неполных данных"_s, u"Вы оценили не все компетенции. Сохранить данные?"_s))
+        && !m_dialogs.askYesNo(this, QStringLiteral("Сохранение неполных данных"),
+            QStringLiteral("Вы оценили не все компетенции. Сохранить данные?")))
         return SaveOutcome::Declined;
 
     QString error;
@@ -840,7 +853,7 @@ TForm1::SaveOutcome TForm1::saveRecord()
         }
         return SaveOutcome::Written;
     }
-    SaveDialog.title = u"Сохранение данных оценки деятельности"_s;
+    SaveDialog.title = QStringLiteral("Сохранение данных оценки деятельности");
     SaveDialog.initialFolder = m_folders.records;
     SaveDialog.fileName = records::recordFilePathIn(m_folders.records, m_session);
     const QString path = m_dialogs.chooseFileToSave(this, SaveDialog);
@@ -860,7 +873,7 @@ void TForm1::mmOpenClick()
 
 bool TForm1::openRecord()
 {
-    OpenDialog.title = u"Загрузка данных оценки деятельности"_s;
+    OpenDialog.title = QStringLiteral("Загрузка данных оценки деятельности");
     OpenDialog.initialFolder = m_folders.records;
     const QString path = m_dialogs.chooseFileToOpen(this, OpenDialog);
     if (path.isEmpty())
@@ -923,7 +936,7 @@ void TForm1::showCompetencyDetail(int competency)
     if (!model::isCompetencyIndex(competency))
         return;
     QString text = chart::competencyDetailText(m_session, competency);
-    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     meComp->setPlainText(text);
 }
 
@@ -961,7 +974,7 @@ void TForm1::mmSaveChart1Click()
 
 void TForm1::exportChartPicture()
 {
-    SaveDialog.title = u"Запись графика результатов оценки в gif.файл"_s;
+    SaveDialog.title = QStringLiteral("Запись графика результатов оценки в gif.файл");
     QString error;
     if (!m_folders.picturesBeside
         && !records::ensureFolder(m_folders.pictures, records::FolderUse::Pictures, &error)) {

@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::chart {
 namespace {
 
 QString numbered(int c, int level)
 {
-    return QString::number(level) + u". "_s + model::statement(c, level).toString();
+    return QString::number(level) + QStringLiteral(". ") + model::statement(c, level).toString();
 }
 
 // The levels each Score stands for: one for an odd score, two for an even.
@@ -33,7 +31,7 @@ TEST_P(StatementTextTest, NumbersEachStatementByItsLevel)
     for (int c = 0; c < model::CompetencyCount; ++c) {
         QString expected = numbered(c, lower);
         if (upper != lower)
-            expected += u"\r\n"_s + numbered(c, upper);
+            expected += QStringLiteral("\r\n") + numbered(c, upper);
         EXPECT_EQ(statementTextForScore(c, score), expected) << "competency " << c << " score " << score;
     }
 }
@@ -77,25 +75,27 @@ TEST_P(CompetencyOneDetailTest, BracketedNameThenTheStatements)
 
 INSTANTIATE_TEST_SUITE_P(Scores, CompetencyOneDetailTest,
     testing::Values(DetailCase { 2,
-                        u"[ 1. Широта зрения]\r\n1. Признавать, что команда имеет цели\r\n"
-                        "2. Понимать главные цели команды в деятельности"_s },
+                        QStringLiteral("[ 1. Широта зрения]\r\n1. Признавать, что команда имеет цели\r\n"
+                                       "2. Понимать главные цели команды в деятельности") },
         DetailCase { 13,
-            u"[ 1. Широта зрения]\r\n7. Содействовать развитию корпоративного зрения и стратегий дальше 5 лет."_s },
+            QStringLiteral("[ 1. Широта зрения]\r\n7. Содействовать развитию корпоративного зрения и "
+                           "стратегий дальше 5 лет.") },
         DetailCase { 8,
-            u"[ 1. Широта зрения]\r\n4. Стимулировать понимание другими их приоритетов в контексте целей "
-            "предприятия\r\n5. Предлагать новые функциональные стратегии, которые содействуют улучшению "
-            "деятельности"_s },
+            QStringLiteral(
+                "[ 1. Широта зрения]\r\n4. Стимулировать понимание другими их приоритетов в контексте целей "
+                "предприятия\r\n5. Предлагать новые функциональные стратегии, которые содействуют улучшению "
+                "деятельности") },
         // Unrated, and what only a damaged record holds.
-        DetailCase { 0, u"[ 1. Широта зрения]\r\nКомпетенция не оценена"_s },
-        DetailCase { 14, u"[ 1. Широта зрения]\r\nКомпетенция не оценена"_s },
-        DetailCase { 255, u"[ 1. Широта зрения]\r\nКомпетенция не оценена"_s }));
+        DetailCase { 0, QStringLiteral("[ 1. Широта зрения]\r\nКомпетенция не оценена") },
+        DetailCase { 14, QStringLiteral("[ 1. Широта зрения]\r\nКомпетенция не оценена") },
+        DetailCase { 255, QStringLiteral("[ 1. Широта зрения]\r\nКомпетенция не оценена") }));
 
 TEST(CompetencyDetailTest, NamesOfTenToSixteenFollowTheBracketDirectly)
 {
     const session::AssessmentSession s = withScore(9, 1);
-    EXPECT_TRUE(
-        competencyDetailText(s, 9).startsWith(u"[10. Осведомленность в коммерческих вопросах]\r\n1. "_s));
-    EXPECT_TRUE(competencyDetailText(s, 8).startsWith(u"[ 9. Управление безопасностью]\r\n"_s));
+    EXPECT_TRUE(competencyDetailText(s, 9).startsWith(
+        QStringLiteral("[10. Осведомленность в коммерческих вопросах]\r\n1. ")));
+    EXPECT_TRUE(competencyDetailText(s, 8).startsWith(QStringLiteral("[ 9. Управление безопасностью]\r\n")));
 }
 
 TEST(CompetencyDetailTest, UnratedCompetenciesOneAfterAnotherDoNotPileUp)
@@ -107,9 +107,9 @@ TEST(CompetencyDetailTest, UnratedCompetenciesOneAfterAnotherDoNotPileUp)
     for (int c : { 3, 4, 5, 4, 3 }) {
         const QString text = competencyDetailText(s, c);
         EXPECT_EQ(text.count(u'['), 1) << c;
-        EXPECT_EQ(text.count(u"\r\n"_s), 1) << c;
-        EXPECT_TRUE(text.startsWith(
-            u"["_s + model::competencyNames[static_cast<std::size_t>(c)].toString() + u"]\r\n"_s));
+        EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1) << c;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("[")
+            + model::competencyNames[static_cast<std::size_t>(c)].toString() + QStringLiteral("]\r\n")));
     }
     EXPECT_EQ(competencyDetailText(s, 3), rated);
 }

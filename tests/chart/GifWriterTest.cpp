@@ -16,8 +16,6 @@
 #include <optional>
 #include <string>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::chart {
 namespace {
 
@@ -164,11 +162,11 @@ session::AssessmentSession chartSession()
 {
     session::AssessmentSession s;
     s.formKind = session::ByManager;
-    s.subjectName = u"Петров П.П."_s;
-    s.subjectJob = u"Инженер"_s;
-    s.assessorName = u"Сидоров С.С."_s;
-    s.assessorJob = u"Мастер"_s;
-    s.dateText = u"22.12.2025"_s;
+    s.subjectName = QStringLiteral("Петров П.П.");
+    s.subjectJob = QStringLiteral("Инженер");
+    s.assessorName = QStringLiteral("Сидоров С.С.");
+    s.assessorJob = QStringLiteral("Мастер");
+    s.dateText = QStringLiteral("22.12.2025");
     s.scores = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 7, 5 };
     return s;
 }
@@ -251,8 +249,8 @@ TEST_P(GifEncodeTest, DecodesToThePicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, GifEncodeTest,
-    testing::Values(
-        PictureCase { "Chart", [] { return renderRadarChart(chartSession(), u"KORVEL.360"_s); }, true },
+    testing::Values(PictureCase { "Chart",
+                        [] { return renderRadarChart(chartSession(), QStringLiteral("KORVEL.360")); }, true },
         PictureCase { "OnePixel",
             [] {
                 QImage i(1, 1, QImage::Format_RGB32);
@@ -297,12 +295,12 @@ protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    QImage m_picture = renderRadarChart(chartSession(), u"KORVEL.360"_s);
+    QImage m_picture = renderRadarChart(chartSession(), QStringLiteral("KORVEL.360"));
 };
 
 TEST_F(GifFileTest, WritesTheEncodedPicture)
 {
-    const QString file = path(u"Петров П.П.-Сидоров С.С..gif"_s);
+    const QString file = path(QStringLiteral("Петров П.П.-Сидоров С.С..gif"));
     QString error;
     ASSERT_TRUE(writeGifFile(file, m_picture, &error)) << error.toStdString();
     EXPECT_EQ(contentsOf(file), encodeGif87a(m_picture));
@@ -312,7 +310,7 @@ TEST_F(GifFileTest, WritesTheEncodedPicture)
 
 TEST_F(GifFileTest, ReplacesAnExistingFileWhole)
 {
-    const QString file = path(u"chart.gif"_s);
+    const QString file = path(QStringLiteral("chart.gif"));
     {
         QFile old(file);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -325,8 +323,8 @@ TEST_F(GifFileTest, ReplacesAnExistingFileWhole)
 
 TEST_F(GifFileTest, MissingFolderIsReportedAndNotCreated)
 {
-    const QString folder = path(u"Результаты"_s);
-    const QString file = folder + u"/chart.gif"_s;
+    const QString folder = path(QStringLiteral("Результаты"));
+    const QString file = folder + QStringLiteral("/chart.gif");
     QString error;
     EXPECT_FALSE(writeGifFile(file, m_picture, &error));
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
@@ -335,14 +333,14 @@ TEST_F(GifFileTest, MissingFolderIsReportedAndNotCreated)
 
 TEST_F(GifFileTest, PathUnderARegularFileIsReported)
 {
-    const QString blocker = path(u"plain"_s);
+    const QString blocker = path(QStringLiteral("plain"));
     {
         QFile f(blocker);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
     QString error;
-    EXPECT_FALSE(writeGifFile(blocker + u"/chart.gif"_s, m_picture, &error));
+    EXPECT_FALSE(writeGifFile(blocker + QStringLiteral("/chart.gif"), m_picture, &error));
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(blocker))) << error.toStdString();
     EXPECT_EQ(contentsOf(blocker), QByteArray("x"));
 }
@@ -363,7 +361,7 @@ TEST_F(GifFileTest, FailingDiskLeavesTheOldPictureWhole)
             continue;
         }
         const QString folder = fullDisk ? disk.path() : m_dir.path();
-        const QString file = folder + u"/Петров П.П.-Сидоров С.С..gif"_s;
+        const QString file = folder + QStringLiteral("/Петров П.П.-Сидоров С.С..gif");
         {
             QFile old(file);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -387,20 +385,22 @@ TEST_F(GifFileTest, FailingDiskLeavesTheOldPictureWhole)
             written = writeGifFile(file, m_picture, &error);
         }
         EXPECT_FALSE(written);
-        EXPECT_TRUE(error.startsWith(u"Не удалось записать файл "_s + QDir::toNativeSeparators(file) + u": "_s))
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось записать файл ")
+            + QDir::toNativeSeparators(file) + QStringLiteral(": ")))
             << error.toStdString();
-        EXPECT_GT(error.size(), (u"Не удалось записать файл : "_s + QDir::toNativeSeparators(file)).size())
+        EXPECT_GT(error.size(),
+            (QStringLiteral("Не удалось записать файл : ") + QDir::toNativeSeparators(file)).size())
             << "the reason is given";
         EXPECT_EQ(contentsOf(file), oldPicture);
         QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        after.removeAll(u".filler"_s);
+        after.removeAll(QStringLiteral(".filler"));
         EXPECT_EQ(after, before) << "no temporary file is left";
     }
 }
 
 TEST_F(GifFileTest, UnencodablePictureLeavesTheOldFile)
 {
-    const QString file = path(u"chart.gif"_s);
+    const QString file = path(QStringLiteral("chart.gif"));
     {
         QFile old(file);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));

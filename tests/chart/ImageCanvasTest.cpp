@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 
-using namespace Qt::StringLiterals;
 using korvel::chart::test::DrawCall;
 using korvel::chart::test::RecordingCanvas;
 
@@ -62,11 +61,11 @@ session::AssessmentSession chartSession()
 {
     session::AssessmentSession s;
     s.formKind = session::ByColleague;
-    s.subjectName = u"Константинопольский К.К."_s;
-    s.subjectJob = u"Начальник планово-экономического отдела"_s;
-    s.assessorName = u"Преображенская-Щедрина А.В."_s;
-    s.assessorJob = u"Заместитель начальника цеха"_s;
-    s.dateText = u"22.12.2025"_s;
+    s.subjectName = QStringLiteral("Константинопольский К.К.");
+    s.subjectJob = QStringLiteral("Начальник планово-экономического отдела");
+    s.assessorName = QStringLiteral("Преображенская-Щедрина А.В.");
+    s.assessorJob = QStringLiteral("Заместитель начальника цеха");
+    s.dateText = QStringLiteral("22.12.2025");
     s.scores = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 7, 5 };
     return s;
 }
@@ -116,9 +115,10 @@ TEST(ImageCanvasTest, CourierNewOrItsMetricTwin)
 {
     QImage image = whiteImage(4, 4);
     ImageCanvas canvas(image);
-    canvas.setFontName(u"Courier New"_s);
+    canvas.setFontName(QStringLiteral("Courier New"));
     const QFontInfo info(canvas.font());
-    EXPECT_TRUE(info.family() == u"Courier New"_s || info.family() == u"Liberation Mono"_s)
+    EXPECT_TRUE(
+        info.family() == QStringLiteral("Courier New") || info.family() == QStringLiteral("Liberation Mono"))
         << info.family().toStdString();
     EXPECT_TRUE(info.fixedPitch());
 }
@@ -130,8 +130,8 @@ TEST(ImageCanvasTest, TextCellHasItsTopLeftCornerAtThePointAndTheBrushBehind)
     {
         ImageCanvas canvas(image);
         canvas.setBrushColor(Qt::red);
-        canvas.textOut(20, 20, u"   "_s);
-        cell = canvas.textExtent(u"   "_s);
+        canvas.textOut(20, 20, QStringLiteral("   "));
+        cell = canvas.textExtent(QStringLiteral("   "));
     }
     ASSERT_GT(cell.width(), 0);
     EXPECT_GE(cell.height(), 13);
@@ -144,7 +144,7 @@ TEST(ImageCanvasTest, GlyphsStayInsideTheirCell)
     // Tall glyphs and descenders; a text placed by its baseline instead of its
     // top would reach above the point. (The breve of Й may rise a pixel over
     // the ascent, in GDI as here, so it is left out.)
-    const QString text = u"ЩДЖgy|"_s;
+    const QString text = QStringLiteral("ЩДЖgy|");
     QImage image = whiteImage(200, 80);
     QSize cell;
     {
@@ -172,7 +172,7 @@ TEST(ImageCanvasTest, TextAndLinesAreNotAntiAliased)
         canvas.lineTo(190, 77);
         canvas.setPenWidth(1);
         canvas.lineTo(10, 90);
-        canvas.textOut(20, 40, u"Широта зрения 1."_s);
+        canvas.textOut(20, 40, QStringLiteral("Широта зрения 1."));
     }
     EXPECT_EQ(coloursOf(image), (QSet<QRgb> { WhiteRgb, BlackRgb }));
 }
@@ -235,7 +235,7 @@ TEST(ImageCanvasTest, DashedAndDottedPensLeaveGaps)
 
 TEST(RenderRadarChartTest, PixelsOfTheChart)
 {
-    const QImage image = renderRadarChart(chartSession(), u"KORVEL.360"_s);
+    const QImage image = renderRadarChart(chartSession(), QStringLiteral("KORVEL.360"));
     ASSERT_EQ(image.size(), QSize(ChartWidth, ChartHeight));
     // Background, away from everything drawn.
     EXPECT_EQ(at(image, 1015, 600), WhiteRgb);
@@ -258,7 +258,7 @@ TEST(RenderRadarChartTest, DamagedScoresAreDrawnUpToTheEdges)
     session.scores.fill(0);
     session.scores[0] = 255; // up through the header
     session.scores[4] = 200; // right
-    const QImage image = renderRadarChart(session, u"x"_s);
+    const QImage image = renderRadarChart(session, QStringLiteral("x"));
     EXPECT_EQ(at(image, 510, 0), RedRgb);
     EXPECT_EQ(at(image, 510, 20), RedRgb);
     EXPECT_EQ(at(image, 1020, 342), RedRgb);
@@ -267,7 +267,8 @@ TEST(RenderRadarChartTest, DamagedScoresAreDrawnUpToTheEdges)
 
 TEST(RenderRadarChartTest, SameSessionTwiceGivesTheSamePicture)
 {
-    EXPECT_EQ(renderRadarChart(chartSession(), u"x"_s), renderRadarChart(chartSession(), u"x"_s));
+    EXPECT_EQ(renderRadarChart(chartSession(), QStringLiteral("x")),
+        renderRadarChart(chartSession(), QStringLiteral("x")));
 }
 
 TEST(RenderRadarChartTest, NothingOfAPreviousPictureRemains)
@@ -276,12 +277,12 @@ TEST(RenderRadarChartTest, NothingOfAPreviousPictureRemains)
     first.scores.fill(13);
     auto second = chartSession();
     second.scores.fill(0);
-    QImage image = renderRadarChart(first, u"x"_s);
+    QImage image = renderRadarChart(first, QStringLiteral("x"));
     {
         ImageCanvas canvas(image);
-        drawRadarChart(canvas, ChartWidth, ChartHeight, second, u"x"_s);
+        drawRadarChart(canvas, ChartWidth, ChartHeight, second, QStringLiteral("x"));
     }
-    EXPECT_EQ(image, renderRadarChart(second, u"x"_s));
+    EXPECT_EQ(image, renderRadarChart(second, QStringLiteral("x")));
 }
 
 // Set in the copy of this test that runs under another screen density: it
@@ -296,7 +297,7 @@ struct DensityCase
 
 TEST(RenderRadarChartTest, PictureIsTheSameOnEveryScreenDensity)
 {
-    const QImage here = renderRadarChart(chartSession(), u"KORVEL.360 - Оценка эффективности"_s);
+    const QImage here = renderRadarChart(chartSession(), QStringLiteral("KORVEL.360 - Оценка эффективности"));
     if (const QString out = qEnvironmentVariable(OtherDensityPictureVariable); !out.isEmpty()) {
         ASSERT_TRUE(here.save(out, "PNG"));
         return;
@@ -308,15 +309,15 @@ TEST(RenderRadarChartTest, PictureIsTheSameOnEveryScreenDensity)
     ASSERT_TRUE(dir.isValid());
     for (const auto &[variable, value] : cases) {
         SCOPED_TRACE(std::string(variable) + "=" + value);
-        const QString out
-            = dir.filePath(QString::fromLatin1(variable) + QString::fromLatin1(value) + u".png"_s);
+        const QString out = dir.filePath(
+            QString::fromLatin1(variable) + QString::fromLatin1(value) + QStringLiteral(".png"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(variable), QString::fromLatin1(value));
         environment.insert(QString::fromLatin1(OtherDensityPictureVariable), out);
         QProcess child;
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
-            { u"--gtest_filter=RenderRadarChartTest.PictureIsTheSameOnEveryScreenDensity"_s });
+            { QStringLiteral("--gtest_filter=RenderRadarChartTest.PictureIsTheSameOnEveryScreenDensity") });
         ASSERT_TRUE(child.waitForFinished(-1));
         ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
@@ -328,13 +329,14 @@ TEST(RenderRadarChartTest, PictureIsTheSameOnEveryScreenDensity)
 
 TEST(RenderRadarChartTest, EmptySizeGivesNoPicture)
 {
-    EXPECT_TRUE(renderRadarChart(chartSession(), u"x"_s, QSize(0, 655)).isNull());
+    EXPECT_TRUE(renderRadarChart(chartSession(), QStringLiteral("x"), QSize(0, 655)).isNull());
 }
 
 TEST(RenderRadarChartTest, NoCompetencyNameOrHeaderTextRunsOffTheSurface)
 {
     RecordingCanvas recorder;
-    drawRadarChart(recorder, ChartWidth, ChartHeight, chartSession(), u"KORVEL.360 - Оценка эффективности"_s);
+    drawRadarChart(recorder, ChartWidth, ChartHeight, chartSession(),
+        QStringLiteral("KORVEL.360 - Оценка эффективности"));
     QImage scratch = whiteImage(4, 4);
     ImageCanvas measure(scratch);
     const QRect surface(0, 0, ChartWidth, ChartHeight);

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::chart {
 namespace {
 
 TEST(PictureFolderTest, ResultsFolderUnderTheProgramFolder)
 {
-    EXPECT_EQ(pictureFolder(u"/opt/korvel/"_s), u"/opt/korvel/Результаты/"_s);
+    EXPECT_EQ(pictureFolder(QStringLiteral("/opt/korvel/")), QStringLiteral("/opt/korvel/Результаты/"));
 }
 
 struct NameCase
@@ -30,19 +28,24 @@ TEST_P(SuggestedPictureNameTest, SubjectAndForTheOutsideFormsTheAssessor)
     s.formKind = GetParam().formKind;
     s.subjectName = GetParam().subject;
     s.assessorName = GetParam().assessor;
-    EXPECT_EQ(
-        suggestedPictureFilePath(u"/opt/korvel/"_s, s), u"/opt/korvel/Результаты/"_s + GetParam().expected);
+    EXPECT_EQ(suggestedPictureFilePath(QStringLiteral("/opt/korvel/"), s),
+        QStringLiteral("/opt/korvel/Результаты/") + GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SuggestedPictureNameTest,
-    testing::Values(NameCase { 0, u"Иванов И.И."_s, u"Сидоров С.С."_s, u"Иванов И.И..gif"_s },
-        NameCase { -1, u"Иванов"_s, u"Сидоров"_s, u"Иванов.gif"_s },
-        NameCase { 1, u"Иванов"_s, u"Сидоров С.С."_s, u"Иванов-Сидоров С.С..gif"_s },
-        NameCase { 4, u"Иванов И.И."_s, u"Сидоров"_s, u"Иванов И.И.-Сидоров.gif"_s },
-        NameCase { 2, u"  Иванов  "_s, u"Петров"_s, u"  Иванов  -Петров.gif"_s },
+    testing::Values(NameCase { 0, QStringLiteral("Иванов И.И."), QStringLiteral("Сидоров С.С."),
+                        QStringLiteral("Иванов И.И..gif") },
+        NameCase { -1, QStringLiteral("Иванов"), QStringLiteral("Сидоров"), QStringLiteral("Иванов.gif") },
+        NameCase { 1, QStringLiteral("Иванов"), QStringLiteral("Сидоров С.С."),
+            QStringLiteral("Иванов-Сидоров С.С..gif") },
+        NameCase { 4, QStringLiteral("Иванов И.И."), QStringLiteral("Сидоров"),
+            QStringLiteral("Иванов И.И.-Сидоров.gif") },
+        NameCase { 2, QStringLiteral("  Иванов  "), QStringLiteral("Петров"),
+            QStringLiteral("  Иванов  -Петров.gif") },
         // A name is one file name: it cannot lead into another folder.
-        NameCase { 3, u"../../etc/x"_s, u"a/b"_s, u".._.._etc_x-a_b.gif"_s },
-        NameCase { 0, u".."_s, u""_s, u"__.gif"_s }));
+        NameCase {
+            3, QStringLiteral("../../etc/x"), QStringLiteral("a/b"), QStringLiteral(".._.._etc_x-a_b.gif") },
+        NameCase { 0, QStringLiteral(".."), QStringLiteral(""), QStringLiteral("__.gif") }));
 
 } // namespace
 } // namespace korvel::chart

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-using namespace Qt::StringLiterals;
 using korvel::chart::test::DrawCall;
 using korvel::chart::test::RecordingCanvas;
 
@@ -37,18 +36,18 @@ session::AssessmentSession sampleSession(int formKind = session::ByManager)
 {
     session::AssessmentSession s;
     s.formKind = formKind;
-    s.subjectName = u"Петров П.П."_s;
-    s.subjectJob = u"Инженер"_s;
-    s.assessorName = u"Сидоров С.С."_s;
-    s.assessorJob = u"Мастер"_s;
-    s.dateText = u"22.12.2025"_s;
+    s.subjectName = QStringLiteral("Петров П.П.");
+    s.subjectJob = QStringLiteral("Инженер");
+    s.assessorName = QStringLiteral("Сидоров С.С.");
+    s.assessorJob = QStringLiteral("Мастер");
+    s.dateText = QStringLiteral("22.12.2025");
     for (std::size_t i = 0; i < s.scores.size(); ++i)
         s.scores[i] = static_cast<session::Score>(i % 14);
     return s;
 }
 
 std::vector<DrawCall> record(const session::AssessmentSession &session,
-    QSize size = { ChartWidth, ChartHeight }, const QString &footer = u"Подвал"_s)
+    QSize size = { ChartWidth, ChartHeight }, const QString &footer = QStringLiteral("Подвал"))
 {
     RecordingCanvas canvas;
     drawRadarChart(canvas, size.width(), size.height(), session, footer);
@@ -267,7 +266,7 @@ TEST(RadarChartOrderTest, BackgroundIsTheWholeSurfaceInWhite)
 TEST(RadarChartOrderTest, BrushIsWhiteAtTheEnd)
 {
     RecordingCanvas canvas;
-    drawRadarChart(canvas, ChartWidth, ChartHeight, sampleSession(), u"f"_s);
+    drawRadarChart(canvas, ChartWidth, ChartHeight, sampleSession(), QStringLiteral("f"));
     EXPECT_EQ(canvas.state().brushColor, White);
 }
 
@@ -328,7 +327,7 @@ TEST(RadarChartRingsTest, RingOneAndItsNumbers)
     const std::array<QPoint, 4> numberPlaces = { { { 511, 312 }, { 530, 340 }, { 511, 357 }, { 483, 340 } } };
     for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(ring.numbers[k].point(), numberPlaces[k]) << "number " << k;
-        EXPECT_EQ(ring.numbers[k].text, u"1"_s);
+        EXPECT_EQ(ring.numbers[k].text, QStringLiteral("1"));
     }
 }
 
@@ -338,7 +337,7 @@ TEST(RadarChartRingsTest, NumbersAreTheRingsInCourierNewTenPointsOnWhite)
     for (int n = 1; n <= 7; ++n) {
         for (const auto &number : parts.rings[static_cast<std::size_t>(n - 1)].numbers) {
             EXPECT_EQ(number.text, QString::number(n));
-            EXPECT_EQ(number.state.fontName, u"Courier New"_s);
+            EXPECT_EQ(number.state.fontName, QStringLiteral("Courier New"));
             EXPECT_EQ(number.state.fontPoints, 10);
             EXPECT_EQ(number.state.fontColor, Black);
             EXPECT_EQ(number.state.brushColor, White);
@@ -384,12 +383,12 @@ TEST_P(RadarChartHeaderTest, TextsAndPlacesForTheForm)
     ASSERT_GE(texts.size(), 2u);
     const DrawCall &box = texts.front();
     EXPECT_EQ(box.point(), QPoint(10, 10));
-    EXPECT_EQ(box.text, u"   "_s);
+    EXPECT_EQ(box.text, QStringLiteral("   "));
     EXPECT_EQ(box.state.brushColor, Red);
 
     const DrawCall &footer = texts.back();
     EXPECT_EQ(footer.point(), QPoint(10, 635));
-    EXPECT_EQ(footer.text, u"Подвал"_s);
+    EXPECT_EQ(footer.text, QStringLiteral("Подвал"));
     EXPECT_EQ(footer.state.fontPoints, 8);
 
     const auto &expected = GetParam().texts;
@@ -400,7 +399,7 @@ TEST_P(RadarChartHeaderTest, TextsAndPlacesForTheForm)
         EXPECT_EQ(call.text, expected[k].text) << k;
         EXPECT_EQ(call.state.brushColor, White) << k;
         EXPECT_EQ(call.state.fontPoints, 10) << k;
-        EXPECT_EQ(call.state.fontName, u"Courier New"_s) << k;
+        EXPECT_EQ(call.state.fontName, QStringLiteral("Courier New")) << k;
         EXPECT_EQ(call.state.fontColor, Black) << k;
     }
     // Back at 10 points for the names.
@@ -409,45 +408,51 @@ TEST_P(RadarChartHeaderTest, TextsAndPlacesForTheForm)
 
 std::vector<HeaderText> headerWithAssessor(const QString &form)
 {
-    return { { { 40, 10 }, form }, { { 40, 30 }, u"Фамилия И.О. Сидоров С.С."_s },
-        { { 40, 50 }, u"Должность    Мастер"_s }, { { 420, 10 }, u"Фамилия И.О.  Петров П.П."_s },
-        { { 420, 30 }, u"Должность     Инженер"_s }, { { 865, 10 }, u"Дата    22.12.2025"_s } };
+    return { { { 40, 10 }, form }, { { 40, 30 }, QStringLiteral("Фамилия И.О. Сидоров С.С.") },
+        { { 40, 50 }, QStringLiteral("Должность    Мастер") },
+        { { 420, 10 }, QStringLiteral("Фамилия И.О.  Петров П.П.") },
+        { { 420, 30 }, QStringLiteral("Должность     Инженер") },
+        { { 865, 10 }, QStringLiteral("Дата    22.12.2025") } };
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RadarChartHeaderTest,
-    testing::Values(
-        HeaderCase { -1,
-            { { { 420, 10 }, u"Фамилия И.О.  Петров П.П."_s }, { { 420, 30 }, u"Должность     Инженер"_s },
-                { { 865, 10 }, u"Дата    22.12.2025"_s } } },
+    testing::Values(HeaderCase { -1,
+                        { { { 420, 10 }, QStringLiteral("Фамилия И.О.  Петров П.П.") },
+                            { { 420, 30 }, QStringLiteral("Должность     Инженер") },
+                            { { 865, 10 }, QStringLiteral("Дата    22.12.2025") } } },
         HeaderCase { 0,
-            { { { 40, 10 }, u"Самооценка"_s }, { { 420, 10 }, u"Фамилия И.О.  Петров П.П."_s },
-                { { 420, 30 }, u"Должность     Инженер"_s }, { { 865, 10 }, u"Дата    22.12.2025"_s } } },
-        HeaderCase { 1, headerWithAssessor(u"Оценка руководителя"_s) },
-        HeaderCase { 2, headerWithAssessor(u"Оценка подчиненного"_s) },
-        HeaderCase { 3, headerWithAssessor(u"Оценка коллеги"_s) },
-        HeaderCase { 4, headerWithAssessor(u"Оценка клиента"_s) }));
+            { { { 40, 10 }, QStringLiteral("Самооценка") },
+                { { 420, 10 }, QStringLiteral("Фамилия И.О.  Петров П.П.") },
+                { { 420, 30 }, QStringLiteral("Должность     Инженер") },
+                { { 865, 10 }, QStringLiteral("Дата    22.12.2025") } } },
+        HeaderCase { 1, headerWithAssessor(QStringLiteral("Оценка руководителя")) },
+        HeaderCase { 2, headerWithAssessor(QStringLiteral("Оценка подчиненного")) },
+        HeaderCase { 3, headerWithAssessor(QStringLiteral("Оценка коллеги")) },
+        HeaderCase { 4, headerWithAssessor(QStringLiteral("Оценка клиента")) }));
 
 // Long texts are cut with "…" where the next text on their line starts,
 // measured with the font the picture is painted in; what fits stays whole.
 TEST(RadarChartHeaderTest, LongTextsEndBeforeTheNextText)
 {
     session::AssessmentSession s = sampleSession(session::ByColleague);
-    const QString fortyOne = u"Константинопольский-Переименовский Ф.Ф."_s + u"ab"_s;
+    const QString fortyOne = QStringLiteral("Константинопольский-Переименовский Ф.Ф.") + QStringLiteral("ab");
     ASSERT_EQ(fortyOne.size(), 41);
     struct Case
     {
         QString subjectName, subjectJob, assessorName, assessorJob, date;
     };
-    const QString longText = QString(u"Ж"_s).repeated(130);
+    const QString longText = QString(QStringLiteral("Ж")).repeated(130);
     const std::vector<Case> cases {
         { longText, longText, longText, longText, longText },
-        { fortyOne, u"Инженер"_s, u"Сидоров С.С."_s, u"Мастер"_s, u"22.12.2025"_s },
-        { fortyOne + u'x', u"Инженер"_s, QString(34, u'с'), u"Мастер"_s, u"22.12.2025"_s },
+        { fortyOne, QStringLiteral("Инженер"), QStringLiteral("Сидоров С.С."), QStringLiteral("Мастер"),
+            QStringLiteral("22.12.2025") },
+        { fortyOne + u'x', QStringLiteral("Инженер"), QString(34, u'с'), QStringLiteral("Мастер"),
+            QStringLiteral("22.12.2025") },
     };
 
     QImage scratch(8, 8, QImage::Format_RGB32);
     ImageCanvas painted(scratch);
-    painted.setFontName(u"Courier New"_s);
+    painted.setFontName(QStringLiteral("Courier New"));
     painted.setFontSize(10);
 
     for (const Case &c : cases) {
@@ -460,11 +465,11 @@ TEST(RadarChartHeaderTest, LongTextsEndBeforeTheNextText)
         const auto parts = partsOf(s);
         // Where each text starts and where the next on its line does.
         const std::map<std::pair<int, int>, std::pair<QString, int>> lines {
-            { { 40, 30 }, { u"Фамилия И.О. "_s + s.assessorName, 420 } },
-            { { 40, 50 }, { u"Должность    "_s + s.assessorJob, 1021 } },
-            { { 420, 10 }, { u"Фамилия И.О.  "_s + s.subjectName, 865 } },
-            { { 420, 30 }, { u"Должность     "_s + s.subjectJob, 1021 } },
-            { { 865, 10 }, { u"Дата    "_s + s.dateText, 1021 } },
+            { { 40, 30 }, { QStringLiteral("Фамилия И.О. ") + s.assessorName, 420 } },
+            { { 40, 50 }, { QStringLiteral("Должность    ") + s.assessorJob, 1021 } },
+            { { 420, 10 }, { QStringLiteral("Фамилия И.О.  ") + s.subjectName, 865 } },
+            { { 420, 30 }, { QStringLiteral("Должность     ") + s.subjectJob, 1021 } },
+            { { 865, 10 }, { QStringLiteral("Дата    ") + s.dateText, 1021 } },
         };
         int checked = 0;
         for (const DrawCall &call : parts.headerTexts) {
@@ -487,9 +492,9 @@ TEST(RadarChartHeaderTest, LongTextsEndBeforeTheNextText)
 
     // 41 characters of a name still fit before "Дата"; 42 do not.
     s.subjectName = fortyOne;
-    EXPECT_EQ(partsOf(s).headerTexts[4].text, u"Фамилия И.О.  "_s + fortyOne);
+    EXPECT_EQ(partsOf(s).headerTexts[4].text, QStringLiteral("Фамилия И.О.  ") + fortyOne);
     s.subjectName = fortyOne + u'x';
-    EXPECT_EQ(partsOf(s).headerTexts[4].text, u"Фамилия И.О.  "_s + fortyOne.chopped(1) + u'…');
+    EXPECT_EQ(partsOf(s).headerTexts[4].text, QStringLiteral("Фамилия И.О.  ") + fortyOne.chopped(1) + u'…');
 }
 
 // --- spokes and names ---------------------------------------------------------------------------

@@ -15,7 +15,6 @@
 #include <set>
 #include <utility>
 
-using namespace Qt::StringLiterals;
 using korvel::chart::test::DrawCall;
 using korvel::chart::test::RecordingCanvas;
 using korvel::summary::RaterGroup;
@@ -68,8 +67,8 @@ std::vector<std::pair<DrawCall::Kind, QPoint>> path(const std::vector<DrawCall> 
 summary::PersonSummary selfAndManager()
 {
     summary::PersonSummary p;
-    p.subjectName = u"Петров П.П."_s;
-    p.subjectJob = u"Инженер"_s;
+    p.subjectName = QStringLiteral("Петров П.П.");
+    p.subjectJob = QStringLiteral("Инженер");
     at(p, RaterGroup::Self) = uniformGroup(1, 7);
     at(p, RaterGroup::Manager) = uniformGroup(1, 6);
     at(p, RaterGroup::AllRaters) = uniformGroup(1, 6);
@@ -242,11 +241,11 @@ summary::PersonSummary summarized(const std::vector<std::pair<int, std::array<in
     for (const auto &[form, scores] : records) {
         records::LoadedRecord r;
         r.formKind = form;
-        r.subjectName = u"Орлова Е.В."_s;
-        r.subjectJob = u"Бухгалтер"_s;
+        r.subjectName = QStringLiteral("Орлова Е.В.");
+        r.subjectJob = QStringLiteral("Бухгалтер");
         r.assessorRead = form != 0;
         // Each record its own assessor: one assessor's records count once.
-        r.assessorName = u"Оценивающий %1"_s.arg(++assessor);
+        r.assessorName = QStringLiteral("Оценивающий %1").arg(++assessor);
         for (std::size_t c = 0; c < scores.size(); ++c)
             r.scores[c] = static_cast<session::Score>(scores[c]);
         builder.add(r);
@@ -298,9 +297,9 @@ TEST(OverlayChartTest, HeaderSaysWhatIsShownWithoutOthersFigures)
         return texts;
     };
     EXPECT_EQ(header(summarized({ { 3, apart[0] }, { 3, apart[1] }, { 3, apart[2] } })),
-        QStringList { u"Нет показанных оценок"_s });
+        QStringList { QStringLiteral("Нет показанных оценок") });
     EXPECT_EQ(header(summarized({ { 0, ratedAll(8) }, { 3, apart[0] }, { 3, apart[1] }, { 3, apart[2] } })),
-        QStringList { u"Только самооценка"_s });
+        QStringList { QStringLiteral("Только самооценка") });
     EXPECT_EQ(header(summarized({ { 0, ratedAll(8) }, { 1, ratedAll(8) } })), QStringList {});
 }
 
@@ -315,8 +314,8 @@ TEST(OverlayChartTest, HiddenAndEmptyGroupsAreNeitherDrawnNorInTheLegend)
     EXPECT_TRUE(callsInStyle(calls, RaterGroup::Colleagues).empty());
     EXPECT_TRUE(callsInStyle(calls, RaterGroup::Clients).empty());
     for (const DrawCall &c : calls) {
-        EXPECT_FALSE(c.text.contains(u"Коллеги"_s)) << c.text.toStdString();
-        EXPECT_FALSE(c.text.contains(u"Клиенты"_s)) << c.text.toStdString();
+        EXPECT_FALSE(c.text.contains(QStringLiteral("Коллеги"))) << c.text.toStdString();
+        EXPECT_FALSE(c.text.contains(QStringLiteral("Клиенты"))) << c.text.toStdString();
     }
 }
 
@@ -325,10 +324,10 @@ TEST(OverlayChartTest, LegendNamesEachChartedGroupBesideALineInItsStyle)
     const summary::PersonSummary p = test::samplePerson();
     const std::vector<DrawCall> calls = record(p);
     const std::vector<std::pair<RaterGroup, QString>> entries = {
-        { RaterGroup::Self, u"Самооценка (1)"_s },
-        { RaterGroup::Manager, u"Руководитель (1)"_s },
-        { RaterGroup::Subordinates, u"Подчиненные (4)"_s },
-        { RaterGroup::AllRaters, u"Все оценивающие (5)"_s },
+        { RaterGroup::Self, QStringLiteral("Самооценка (1)") },
+        { RaterGroup::Manager, QStringLiteral("Руководитель (1)") },
+        { RaterGroup::Subordinates, QStringLiteral("Подчиненные (4)") },
+        { RaterGroup::AllRaters, QStringLiteral("Все оценивающие (5)") },
     };
     for (const auto &[group, text] : entries) {
         const auto entry = std::find_if(calls.begin(), calls.end(),
@@ -373,7 +372,7 @@ TEST(OverlayChartTest, EarlierRoundIsOneMoreGreyDashedLine)
     ASSERT_EQ(line.size(), 17u);
     EXPECT_EQ(line.front().point(), chart::spokePoint(Centre, 0, 15.0 * (3 + 1.0)));
     const auto entry = std::find_if(calls.begin(), calls.end(), [](const DrawCall &c) {
-        return c.kind == DrawCall::TextOut && c.text == u"Все оценивающие (ранее)"_s;
+        return c.kind == DrawCall::TextOut && c.text == QStringLiteral("Все оценивающие (ранее)");
     });
     ASSERT_NE(entry, calls.end());
     EXPECT_EQ((entry - 1)->state.penColor, grey.color);
@@ -384,7 +383,7 @@ TEST(OverlayChartTest, EarlierRoundIsOneMoreGreyDashedLine)
     RecordingCanvas hidden;
     drawOverlayChart(hidden, chart::ChartWidth, chart::ChartHeight, now, &before);
     for (const DrawCall &c : hidden.calls()) {
-        EXPECT_NE(c.text, u"Все оценивающие (ранее)"_s);
+        EXPECT_NE(c.text, QStringLiteral("Все оценивающие (ранее)"));
         EXPECT_FALSE(c.kind == DrawCall::LineTo && c.state.penColor == grey.color);
     }
 }
@@ -392,7 +391,7 @@ TEST(OverlayChartTest, EarlierRoundIsOneMoreGreyDashedLine)
 TEST(OverlayChartTest, PngHoldsTheRenderedChart)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"Иванова.png"_s);
+    const QString path = dir.filePath(QStringLiteral("Иванова.png"));
     const summary::PersonSummary p = test::samplePerson();
     QString error;
     ASSERT_TRUE(writeOverlayPng(path, p, &error)) << error.toStdString();
@@ -400,13 +399,14 @@ TEST(OverlayChartTest, PngHoldsTheRenderedChart)
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.size(), QSize(chart::ChartWidth, chart::ChartHeight));
     EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), renderOverlayChart(p));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"Иванова.png"_s });
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("Иванова.png") });
 }
 
 TEST(OverlayChartTest, PngIntoAMissingFolderNamesThePath)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"нет/a.png"_s);
+    const QString path = dir.filePath(QStringLiteral("нет/a.png"));
     QString error;
     EXPECT_FALSE(writeOverlayPng(path, test::samplePerson(), &error));
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();

@@ -21,7 +21,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-using namespace Qt::StringLiterals;
 using korvel::summary::RaterGroup;
 
 namespace korvel::report {
@@ -34,8 +33,8 @@ summary::PersonSummary selfOnlyPerson()
 {
     summary::PersonSummary p;
     // Record text is shown as it stands, never taken as markup.
-    p.subjectName = u"Сидоров <b>Семен</b> & Ко"_s;
-    p.subjectJob = u"Мастер участка"_s;
+    p.subjectName = QStringLiteral("Сидоров <b>Семен</b> & Ко");
+    p.subjectJob = QStringLiteral("Мастер участка");
     at(p, RaterGroup::Self) = uniformGroup(1, 9);
     at(p, RaterGroup::Clients).recordCount = 1;
     at(p, RaterGroup::Clients).hidden = true;
@@ -56,7 +55,7 @@ class PdfText : public testing::Test
 protected:
     void SetUp() override
     {
-        m_pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        m_pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (m_pdftotext.isEmpty())
             GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
         ASSERT_TRUE(m_dir.isValid());
@@ -64,13 +63,14 @@ protected:
 
     QStringList pages(const QByteArray &pdf)
     {
-        const QString path = m_dir.filePath(u"report.pdf"_s);
+        const QString path = m_dir.filePath(QStringLiteral("report.pdf"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(pdf);
         file.close();
         QProcess process;
-        process.start(m_pdftotext, { u"-enc"_s, u"UTF-8"_s, path, u"-"_s });
+        process.start(
+            m_pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-") });
         EXPECT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         QStringList result = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
@@ -98,7 +98,7 @@ TEST_F(PdfText, ShowsThePersonTheGroupsAndEveryCompetency)
             << summary::raterGroupName(group).toStdString();
     for (const QStringView name : model::competencyNames)
         EXPECT_TRUE(text.contains(name.trimmed())) << name.toString().toStdString();
-    EXPECT_TRUE(text.contains(u"Без учета оставлено: 2 записи"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Без учета оставлено: 2 записи"))) << text.toStdString();
     EXPECT_TRUE(text.contains(summary::gapMarkText(summary::GapMark::BlindSpot)));
 }
 
@@ -113,11 +113,11 @@ TEST_F(PdfText, StatementsFollowTheRoundedMeanOfAllRaters)
         { std::pair { 0, std::pair { 3, 4 } }, std::pair { 1, std::pair { 4, 5 } } }) {
         for (const int level : { levels.first, levels.second }) {
             const QString statement
-                = QString::number(level) + u". "_s + model::statement(c, level).toString();
+                = QString::number(level) + QStringLiteral(". ") + model::statement(c, level).toString();
             EXPECT_TRUE(text.contains(statement.simplified())) << statement.toStdString();
         }
     }
-    EXPECT_FALSE(text.contains(u"3. "_s + model::statement(1, 3).toString()));
+    EXPECT_FALSE(text.contains(QStringLiteral("3. ") + model::statement(1, 3).toString()));
 }
 
 TEST_F(PdfText, EachPersonStartsOnANewPageAndNamesStayPlainText)
@@ -127,13 +127,13 @@ TEST_F(PdfText, EachPersonStartsOnANewPageAndNamesStayPlainText)
     const QStringList read = pages(pdfReport({ first, second }, {}));
     ASSERT_GE(read.size(), 2);
     const auto begins = std::find_if(read.begin(), read.end(), [&](const QString &page) {
-        return page.contains(second.subjectName) && !page.contains(u"Сводка по коллективу"_s);
+        return page.contains(second.subjectName) && !page.contains(QStringLiteral("Сводка по коллективу"));
     });
     ASSERT_NE(begins, read.end()) << "the name with <b> and & as it stands";
     EXPECT_NE(begins, read.begin());
     EXPECT_FALSE(begins->contains(first.subjectName));
     EXPECT_FALSE((begins - 1)->contains(second.subjectName));
-    EXPECT_TRUE(begins->contains(u"только самооценку"_s)) << begins->toStdString();
+    EXPECT_TRUE(begins->contains(QStringLiteral("только самооценку"))) << begins->toStdString();
 }
 
 // Two raters each: the means 9.5, 8 and 8.5 of competencies 1..3, the rest 8.
@@ -141,7 +141,7 @@ summary::PersonSummary ratedTwice(const QString &name, const summary::GroupFigur
 {
     summary::PersonSummary p;
     p.subjectName = name;
-    p.subjectJob = u"Мастер"_s;
+    p.subjectJob = QStringLiteral("Мастер");
     at(p, RaterGroup::Manager) = figures;
     at(p, RaterGroup::AllRaters) = figures;
     return p;
@@ -152,8 +152,8 @@ std::vector<summary::PersonSummary> smallTeam()
     summary::GroupFigures first = test::groupOf(2,
         { { { 9, 10 }, { 8, 8 }, { 9, 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 }, { 8 },
             { 8 }, { 8 }, { 8 }, { 8 } } });
-    return { ratedTwice(u"Алексеева Анна"_s, first), ratedTwice(u"Борисов Борис"_s, uniformGroup(3, 6)),
-        selfOnlyPerson() };
+    return { ratedTwice(QStringLiteral("Алексеева Анна"), first),
+        ratedTwice(QStringLiteral("Борисов Борис"), uniformGroup(3, 6)), selfOnlyPerson() };
 }
 
 // The team's page by hand: competency 1 (9.5 + 6) / 2 = 7.75, written 7,8;
@@ -165,69 +165,71 @@ TEST_F(PdfText, TeamPageComesFirstWithTheHeatMapAndTheProfile)
     const QStringList read = pages(pdfReport(people, {}));
     ASSERT_GE(read.size(), 4);
     const QString &team = read[0];
-    EXPECT_TRUE(team.startsWith(u"Сводка по коллективу"_s)) << team.toStdString();
-    EXPECT_TRUE(team.contains(u"Оцениваемых: 3, записей: 7."_s)) << team.toStdString();
+    EXPECT_TRUE(team.startsWith(QStringLiteral("Сводка по коллективу"))) << team.toStdString();
+    EXPECT_TRUE(team.contains(QStringLiteral("Оцениваемых: 3, записей: 7."))) << team.toStdString();
     for (const summary::PersonSummary &p : people)
         EXPECT_TRUE(team.contains(p.subjectName)) << p.subjectName.toStdString();
-    for (const QString &figure : { u"9,5"_s, u"8,5"_s, u"6,0"_s, u"7,8"_s, u"7,2"_s })
+    for (const QString &figure : { QStringLiteral("9,5"), QStringLiteral("8,5"), QStringLiteral("6,0"),
+             QStringLiteral("7,8"), QStringLiteral("7,2") })
         EXPECT_TRUE(team.contains(figure)) << figure.toStdString();
-    EXPECT_FALSE(team.contains(u"7,3"_s));
-    EXPECT_TRUE(team.contains(u"Все оцениваемые"_s));
-    EXPECT_TRUE(team.contains(u"Число оцениваемых"_s));
+    EXPECT_FALSE(team.contains(QStringLiteral("7,3")));
+    EXPECT_TRUE(team.contains(QStringLiteral("Все оцениваемые")));
+    EXPECT_TRUE(team.contains(QStringLiteral("Число оцениваемых")));
     // The profile: competency 1 highest, 3 next, then the others at 7,0.
-    const qsizetype profile = team.indexOf(u"Профиль коллектива"_s);
+    const qsizetype profile = team.indexOf(QStringLiteral("Профиль коллектива"));
     ASSERT_GE(profile, 0);
     const QString rest = team.mid(profile);
     const auto place = [&](int c) { return rest.indexOf(model::competencyNames[std::size_t(c)].trimmed()); };
     EXPECT_LT(place(0), place(2));
     EXPECT_LT(place(2), place(1));
     EXPECT_LT(place(1), place(15));
-    EXPECT_TRUE(rest.contains(u"7,8 (n = 2)"_s)) << rest.toStdString();
+    EXPECT_TRUE(rest.contains(QStringLiteral("7,8 (n = 2)"))) << rest.toStdString();
 
     EXPECT_TRUE(read[1].contains(people[0].subjectName));
-    EXPECT_FALSE(read[1].contains(u"Сводка по коллективу"_s));
+    EXPECT_FALSE(read[1].contains(QStringLiteral("Сводка по коллективу")));
 
     // One person: the report is that person's alone.
     const QStringList alone = pages(pdfReport({ people[0] }, {}));
-    EXPECT_FALSE(alone.join(u' ').contains(u"Сводка по коллективу"_s));
+    EXPECT_FALSE(alone.join(u' ').contains(QStringLiteral("Сводка по коллективу")));
 }
 
 TEST_F(PdfText, ManyPeopleContinueTheMapWithItsHeader)
 {
     std::vector<summary::PersonSummary> people;
     for (int i = 0; i < 80; ++i)
-        people.push_back(
-            ratedTwice(u"Сотрудник №%1"_s.arg(i + 1, 2, 10, QLatin1Char('0')), uniformGroup(3, 1 + i % 13)));
+        people.push_back(ratedTwice(QStringLiteral("Сотрудник №%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+            uniformGroup(3, 1 + i % 13)));
     const QStringList read = pages(pdfReport(people, {}));
     const auto first = std::find_if(read.begin(), read.end(),
-        [](const QString &page) { return !page.contains(u"Сводка по коллективу"_s); });
+        [](const QString &page) { return !page.contains(QStringLiteral("Сводка по коллективу")); });
     const qsizetype teamPages = first - read.begin();
     ASSERT_GE(teamPages, 3);
     for (qsizetype i = 0; i < teamPages; ++i) {
-        EXPECT_TRUE(read[i].contains(u"Оцениваемый 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"_s)) << i;
-        EXPECT_TRUE(read[i].contains(u"стр. "_s + QString::number(i + 1))) << i;
+        EXPECT_TRUE(read[i].contains(QStringLiteral("Оцениваемый 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16")))
+            << i;
+        EXPECT_TRUE(read[i].contains(QStringLiteral("стр. ") + QString::number(i + 1))) << i;
     }
-    EXPECT_TRUE(read[1].contains(u"(продолжение)"_s));
+    EXPECT_TRUE(read[1].contains(QStringLiteral("(продолжение)")));
     for (int i = 0; i < 80; ++i) {
         const QString name = people[std::size_t(i)].subjectName;
         EXPECT_EQ(
             std::count_if(read.begin(), first, [&](const QString &page) { return page.contains(name); }), 1)
             << i;
     }
-    EXPECT_TRUE(first->contains(u"Сотрудник №01"_s));
-    EXPECT_TRUE(first->contains(u"стр. 1"_s));
+    EXPECT_TRUE(first->contains(QStringLiteral("Сотрудник №01")));
+    EXPECT_TRUE(first->contains(QStringLiteral("стр. 1")));
 }
 
 TEST_F(PdfText, TextLongerThanAPageGoesOnOverTheNextOne)
 {
     summary::PersonSummary person = test::samplePerson();
-    person.subjectJob = u"слово "_s.repeated(2500) + u"КОНЕЦ"_s;
+    person.subjectJob = QStringLiteral("слово ").repeated(2500) + QStringLiteral("КОНЕЦ");
     const QStringList read = pages(pdfReport({ person }, {}));
     ASSERT_GE(read.size(), 3);
-    EXPECT_FALSE(read[0].contains(u"КОНЕЦ"_s));
+    EXPECT_FALSE(read[0].contains(QStringLiteral("КОНЕЦ")));
     const QString text = read.join(u' ');
-    EXPECT_GE(text.count(u"слово"_s), 2500) << "the chart header adds a few, cut short";
-    EXPECT_TRUE(text.contains(u"КОНЕЦ"_s));
+    EXPECT_GE(text.count(QStringLiteral("слово")), 2500) << "the chart header adds a few, cut short";
+    EXPECT_TRUE(text.contains(QStringLiteral("КОНЕЦ")));
     EXPECT_TRUE(text.contains(model::competencyNames[15].trimmed()));
 }
 
@@ -235,14 +237,14 @@ records::LoadedRecord loaded(int form, int score, int firstScore)
 {
     records::LoadedRecord r;
     r.formKind = form;
-    r.subjectName = u"Орлова Е.В."_s;
-    r.subjectJob = u"Главный бухгалтер"_s;
-    r.dateText = u"22.12.2026"_s;
+    r.subjectName = QStringLiteral("Орлова Е.В.");
+    r.subjectJob = QStringLiteral("Главный бухгалтер");
+    r.dateText = QStringLiteral("22.12.2026");
     r.assessorRead = session::hasAssessor(form);
     // Each by an assessor of their own: one assessor's records of a form count once.
     static int assessors = 0;
     if (r.assessorRead)
-        r.assessorName = u"Оценивающий %1"_s.arg(++assessors);
+        r.assessorName = QStringLiteral("Оценивающий %1").arg(++assessors);
     r.scores.fill(static_cast<session::Score>(score));
     r.scores[0] = static_cast<session::Score>(firstScore);
     return r;
@@ -261,14 +263,15 @@ TEST_F(PdfText, FiguresOfARealSummary)
     ASSERT_EQ(people.size(), 1u);
 
     const QString text = pages(pdfReport(people, {})).join(u' ');
-    EXPECT_TRUE(text.contains(u"Без учета оставлено: 1 запись"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Без учета оставлено: 1 запись"))) << text.toStdString();
     // All raters on the first competency: (6 + 7 + 8 + 8) / 4 = 7.25, shown
     // 7,2 and standing for position 7; the others (7 + 8 + 8 + 9) / 4 = 8,0.
-    EXPECT_TRUE(text.contains(u"Широта зрения — среднее 7,2, позиция 7"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Рассудительность — среднее 8,0, позиция 8"_s));
+    EXPECT_TRUE(text.contains(QStringLiteral("Широта зрения — среднее 7,2, позиция 7")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Рассудительность — среднее 8,0, позиция 8")));
     // Self 13 against 7.25: a blind spot of 5.75, shown with its sign.
     EXPECT_TRUE(text.contains(
-        u"Слепая зона: 1. Широта зрения — самооценка 13,0, все оценивающие 7,2, разница +5,8"_s))
+        QStringLiteral("Слепая зона: 1. Широта зрения — самооценка 13,0, все оценивающие 7,2, разница +5,8")))
         << text.toStdString();
 }
 
@@ -292,13 +295,13 @@ TEST_F(PdfText, AgreementStandsBesideEachMeanAndAllRatersShowTheirDistribution)
     // Competency 1. Subordinates 7, 8, 8: s² = (3·177 − 23²) / 6 = 1/3,
     // r_wg = 1 − 1/42 = 0,976. All 6, 7, 8, 8: s² = (4·213 − 29²) / 12 =
     // 11/12, r_wg = 0,934, s = 0,957. One rating has no agreement.
-    EXPECT_TRUE(text.contains(u"1. Широта зрения 13,0 1 — 6,0 1 — 7,7 3 0,97 7,2 4 0,93"_s))
+    EXPECT_TRUE(text.contains(QStringLiteral("1. Широта зрения 13,0 1 — 6,0 1 — 7,7 3 0,97 7,2 4 0,93")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(u"1. Широта зрения · · · · · 1 1 2 · · · · · 0,96 высокое"_s))
+    EXPECT_TRUE(text.contains(QStringLiteral("1. Широта зрения · · · · · 1 1 2 · · · · · 0,96 высокое")))
         << text.toStdString();
     // Competency 2, all 7, 8, 8, 9: s² = (4·258 − 32²) / 12 = 2/3, s = 0,816.
-    EXPECT_TRUE(text.contains(u"2. Рассудительность · · · · · · 1 2 1 · · · · 0,82 высокое"_s));
-    EXPECT_TRUE(text.contains(u"от 0,71 — высокое, от 0,51 — умеренное, ниже — низкое"_s));
+    EXPECT_TRUE(text.contains(QStringLiteral("2. Рассудительность · · · · · · 1 2 1 · · · · 0,82 высокое")));
+    EXPECT_TRUE(text.contains(QStringLiteral("от 0,71 — высокое, от 0,51 — умеренное, ниже — низкое")));
 }
 
 TEST_F(PdfText, WindowOfSelfAndOthersPlacesEachCompetency)
@@ -306,15 +309,15 @@ TEST_F(PdfText, WindowOfSelfAndOthersPlacesEachCompetency)
     const QString text = pages(pdfReport(circleWithHiddenColleague(1), {})).join(u' ');
     // Self: 13 above the mean of 12,06, the 12s below it. All raters: 7,25
     // below their mean of 7,95, the 8s above it.
-    EXPECT_TRUE(text.contains(u"Окно самооценки и оценки окружающих"_s));
-    EXPECT_TRUE(text.contains(u"Переоценённые: 1. Широта зрения."_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Недооценённые: 2. Рассудительность; 3. Воздействие;"_s));
-    EXPECT_TRUE(text.contains(u"15. Управление проектами; 16. Управление изменениями."_s));
-    EXPECT_TRUE(text.contains(u"Признанные сильные стороны: нет."_s));
-    EXPECT_TRUE(text.contains(u"Признанные зоны развития: нет."_s));
+    EXPECT_TRUE(text.contains(QStringLiteral("Окно самооценки и оценки окружающих")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Переоценённые: 1. Широта зрения."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Недооценённые: 2. Рассудительность; 3. Воздействие;")));
+    EXPECT_TRUE(text.contains(QStringLiteral("15. Управление проектами; 16. Управление изменениями.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Признанные сильные стороны: нет.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Признанные зоны развития: нет.")));
     // The picture's fields with their numbers.
-    EXPECT_TRUE(text.contains(u"2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"_s));
-    EXPECT_TRUE(text.contains(u"по 16 компетенциям (12,1)"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16")));
+    EXPECT_TRUE(text.contains(QStringLiteral("по 16 компетенциям (12,1)"))) << text.toStdString();
 }
 
 TEST_F(PdfText, WithoutSelfOrOthersTheWindowSaysWhyThereIsNone)
@@ -323,13 +326,14 @@ TEST_F(PdfText, WithoutSelfOrOthersTheWindowSaysWhyThereIsNone)
     at(noSelf, RaterGroup::Self) = {};
     noSelf.gaps.clear();
     const QString withoutSelf = pages(pdfReport({ noSelf }, {})).join(u' ');
-    EXPECT_TRUE(withoutSelf.contains(u"Окна самооценки и оценки окружающих нет: нет самооценки."_s))
+    EXPECT_TRUE(
+        withoutSelf.contains(QStringLiteral("Окна самооценки и оценки окружающих нет: нет самооценки.")))
         << withoutSelf.toStdString();
     const QString selfAlone = pages(pdfReport({ selfOnlyPerson() }, {})).join(u' ');
-    EXPECT_TRUE(selfAlone.contains(
-        u"Окна самооценки и оценки окружающих нет: нет ни одной показанной оценки других оценивающих."_s))
+    EXPECT_TRUE(selfAlone.contains(QStringLiteral(
+        "Окна самооценки и оценки окружающих нет: нет ни одной показанной оценки других оценивающих.")))
         << selfAlone.toStdString();
-    EXPECT_FALSE(selfAlone.contains(u"Распределение оценок всех оценивающих"_s));
+    EXPECT_FALSE(selfAlone.contains(QStringLiteral("Распределение оценок всех оценивающих")));
 }
 
 // The hidden colleague's ratings enter no figure on any page, the agreement
@@ -360,12 +364,13 @@ TEST_F(PdfText, CompetencyTooFewRatedIsNamedAndItsRatingsChangeNothing)
             .join(u' ');
     };
     const QString read = text(10);
-    EXPECT_TRUE(read.contains(u"Скрыто, меньше 3 оценок: Коллеги — компетенция 1."_s)) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("Скрыто, меньше 3 оценок: Коллеги — компетенция 1.")))
+        << read.toStdString();
     // The table: self 8,0 of 1, the colleagues' cell hidden, nobody else.
-    EXPECT_TRUE(read.contains(u"1. Широта зрения 8,0 1 — скрыто — 0 —"_s)) << read.toStdString();
-    EXPECT_TRUE(read.contains(u"1. Широта зрения Оценки скрыты: меньше 3 оценок в группе."_s));
-    EXPECT_FALSE(read.contains(u"10,0"_s));
-    EXPECT_FALSE(read.contains(u"только самооценку"_s));
+    EXPECT_TRUE(read.contains(QStringLiteral("1. Широта зрения 8,0 1 — скрыто — 0 —"))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("1. Широта зрения Оценки скрыты: меньше 3 оценок в группе.")));
+    EXPECT_FALSE(read.contains(QStringLiteral("10,0")));
+    EXPECT_FALSE(read.contains(QStringLiteral("только самооценку")));
     for (const int lone : { 1, 13 })
         EXPECT_EQ(text(lone), read) << lone;
 }
@@ -384,41 +389,41 @@ TEST_F(PdfText, WithoutOthersFiguresThePersonLearnsWhatIsShown)
     withSelf.push_back(loaded(session::SelfAssessment, 5, 5));
 
     const QString self = pages(pdfReport({ summarized(withSelf) }, {})).join(u' ');
-    EXPECT_TRUE(
-        self.contains(u"Ни одна оценка других оценивающих не показана: отчет содержит только самооценку."_s))
+    EXPECT_TRUE(self.contains(
+        QStringLiteral("Ни одна оценка других оценивающих не показана: отчет содержит только самооценку.")))
         << self.toStdString();
-    EXPECT_TRUE(self.contains(u"Что стоит за самооценкой"_s));
+    EXPECT_TRUE(self.contains(QStringLiteral("Что стоит за самооценкой")));
 
     const QString none = pages(pdfReport({ summarized(apart) }, {})).join(u' ');
-    EXPECT_TRUE(none.contains(
-        u"Ни одна оценка не показана, самооценки нет: отчет содержит только число записей по группам."_s))
+    EXPECT_TRUE(none.contains(QStringLiteral(
+        "Ни одна оценка не показана, самооценки нет: отчет содержит только число записей по группам.")))
         << none.toStdString();
-    EXPECT_FALSE(none.contains(u"самооценку"_s));
-    EXPECT_FALSE(none.contains(u"Что стоит за"_s));
+    EXPECT_FALSE(none.contains(QStringLiteral("самооценку")));
+    EXPECT_FALSE(none.contains(QStringLiteral("Что стоит за")));
     for (const QString &text : { self, none })
-        EXPECT_TRUE(text.contains(u"Скрыто, меньше 3 оценок: Коллеги — компетенции 1, 2, 3"_s));
+        EXPECT_TRUE(text.contains(QStringLiteral("Скрыто, меньше 3 оценок: Коллеги — компетенции 1, 2, 3")));
 }
 
 TEST_F(PdfText, PersonWithOnlyHiddenRecordsLearnsWhy)
 {
     summary::PersonSummary person;
-    person.subjectName = u"Белов А.А."_s;
+    person.subjectName = QStringLiteral("Белов А.А.");
     at(person, RaterGroup::Subordinates).recordCount = 2;
     at(person, RaterGroup::Subordinates).hidden = true;
     person.hiddenRecordCount = 2;
     const QStringList read = pages(pdfReport({ person }, {}));
     ASSERT_EQ(read.size(), 1);
-    EXPECT_TRUE(read[0].contains(u"Белов А.А."_s));
-    EXPECT_TRUE(read[0].contains(u"Без учета оставлено: 2 записи"_s));
-    EXPECT_TRUE(read[0].contains(u"Ни одна группа не показана"_s)) << read[0].toStdString();
-    EXPECT_FALSE(read[0].contains(u"только самооценку"_s));
+    EXPECT_TRUE(read[0].contains(QStringLiteral("Белов А.А.")));
+    EXPECT_TRUE(read[0].contains(QStringLiteral("Без учета оставлено: 2 записи")));
+    EXPECT_TRUE(read[0].contains(QStringLiteral("Ни одна группа не показана"))) << read[0].toStdString();
+    EXPECT_FALSE(read[0].contains(QStringLiteral("только самооценку")));
 }
 
 TEST_F(PdfText, NoPeopleGiveOnePageSayingSo)
 {
     const QStringList read = pages(pdfReport({}, {}));
     ASSERT_EQ(read.size(), 1);
-    EXPECT_TRUE(read[0].contains(u"Нет ни одной прочитанной записи"_s));
+    EXPECT_TRUE(read[0].contains(QStringLiteral("Нет ни одной прочитанной записи")));
 }
 
 // The file is written as the PDF is made, and holds the same pages as the
@@ -426,7 +431,7 @@ TEST_F(PdfText, NoPeopleGiveOnePageSayingSo)
 TEST_F(PdfText, WrittenFileIsTheReportMadeInMemory)
 {
     const std::vector<summary::PersonSummary> people(3, test::samplePerson());
-    const QString path = m_dir.filePath(u"written.pdf"_s);
+    const QString path = m_dir.filePath(QStringLiteral("written.pdf"));
     QString error;
     ASSERT_TRUE(writePdfReport(path, people, {}, &error)) << error.toStdString();
     const QByteArray written = readAll(path);
@@ -439,11 +444,11 @@ TEST_F(PdfText, WrittenFileIsTheReportMadeInMemory)
 
 TEST(PdfReportTest, FontsAreEmbedded)
 {
-    const QString pdffonts = QStandardPaths::findExecutable(u"pdffonts"_s);
+    const QString pdffonts = QStandardPaths::findExecutable(QStringLiteral("pdffonts"));
     if (pdffonts.isEmpty())
         GTEST_SKIP() << "pdffonts (poppler-utils) is not installed";
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"r.pdf"_s);
+    const QString path = dir.filePath(QStringLiteral("r.pdf"));
     QString error;
     ASSERT_TRUE(writePdfReport(path, { test::samplePerson() }, {}, &error)) << error.toStdString();
     QProcess process;
@@ -454,10 +459,12 @@ TEST(PdfReportTest, FontsAreEmbedded)
     ASSERT_GT(lines.size(), 2) << "a header and at least one font";
     for (const QString &line : lines.mid(2)) {
         // name type... encoding emb sub uni object ID
-        const QStringList columns = line.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        const QStringList columns
+            = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         ASSERT_GE(columns.size(), 6) << line.toStdString();
-        EXPECT_EQ(columns[columns.size() - 5], u"yes"_s) << "embedded: " << line.toStdString();
-        EXPECT_EQ(columns[columns.size() - 3], u"yes"_s) << "with a Unicode map: " << line.toStdString();
+        EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << "embedded: " << line.toStdString();
+        EXPECT_EQ(columns[columns.size() - 3], QStringLiteral("yes"))
+            << "with a Unicode map: " << line.toStdString();
     }
 }
 
@@ -467,8 +474,8 @@ TEST(PdfReportTest, IsA4Portrait)
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
     // A4 in points, width before height, on every page.
     const QString text = QString::fromLatin1(pdf);
-    const QRegularExpression anyBox(u"/MediaBox \\[[^\\]]*\\]"_s);
-    const QRegularExpression a4(u"/MediaBox \\[0 0 595(\\.0+)? 842(\\.0+)?\\]"_s);
+    const QRegularExpression anyBox(QStringLiteral("/MediaBox \\[[^\\]]*\\]"));
+    const QRegularExpression a4(QStringLiteral("/MediaBox \\[0 0 595(\\.0+)? 842(\\.0+)?\\]"));
     const auto boxes = text.count(anyBox);
     EXPECT_GE(boxes, 2);
     EXPECT_EQ(text.count(a4), boxes);
@@ -478,7 +485,7 @@ TEST(PdfReportTest, FailedWriteLeavesTheOldFileWhole)
 {
     // A write that fails half-way, also for root: a file size limit.
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"отчет.pdf"_s);
+    const QString path = dir.filePath(QStringLiteral("отчет.pdf"));
     QString error;
     ASSERT_TRUE(writePdfReport(path, {}, {}, &error)) << error.toStdString();
     const QByteArray old = readAll(path);
@@ -500,7 +507,8 @@ TEST(PdfReportTest, FailedWriteLeavesTheOldFileWhole)
     EXPECT_FALSE(pngWritten);
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
     EXPECT_EQ(readAll(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"отчет.pdf"_s });
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("отчет.pdf") });
 }
 
 // A failed write is said in Russian, naming the file, by the PDF and the
@@ -508,8 +516,8 @@ TEST(PdfReportTest, FailedWriteLeavesTheOldFileWhole)
 TEST(PdfReportTest, WriteFailureIsSaidInRussianAndStopsTheReport)
 {
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(u"отчет.pdf"_s);
-    const QString png = dir.filePath(u"рисунок.png"_s);
+    const QString pdf = dir.filePath(QStringLiteral("отчет.pdf"));
+    const QString png = dir.filePath(QStringLiteral("рисунок.png"));
     const std::vector<summary::PersonSummary> people(300, test::samplePerson());
     qsizetype done = 0;
     ReportProgress counting;
@@ -526,7 +534,8 @@ TEST(PdfReportTest, WriteFailureIsSaidInRussianAndStopsTheReport)
     EXPECT_FALSE(pdfWritten);
     EXPECT_FALSE(pngWritten);
     for (const auto &[path, error] : { std::pair { pdf, pdfError }, std::pair { png, pngError } }) {
-        const QString named = u"Не удалось записать файл "_s + QDir::toNativeSeparators(path) + u": "_s;
+        const QString named = QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(path)
+            + QStringLiteral(": ");
         EXPECT_TRUE(error.startsWith(named) && error.size() > named.size()) << error.toStdString();
     }
     EXPECT_LT(done, qsizetype(people.size())) << "the report was made whole past its failed write";
@@ -538,7 +547,7 @@ TEST(PdfReportTest, WriteFailureIsSaidInRussianAndStopsTheReport)
 TEST(PdfReportTest, ProgressCountsThePeopleAndCancelWritesNothing)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"отчет.pdf"_s);
+    const QString path = dir.filePath(QStringLiteral("отчет.pdf"));
     QString error;
     ASSERT_TRUE(writePdfReport(path, {}, {}, &error)) << error.toStdString();
     const QByteArray old = readAll(path);
@@ -560,10 +569,11 @@ TEST(PdfReportTest, ProgressCountsThePeopleAndCancelWritesNothing)
     EXPECT_FALSE(writePdfReport(path, people, {}, &error, cancelling));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(readAll(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"отчет.pdf"_s });
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("отчет.pdf") });
 }
 
-summary::PersonSummary named(const QString &name, const QString &job = u"Мастер"_s)
+summary::PersonSummary named(const QString &name, const QString &job = QStringLiteral("Мастер"))
 {
     summary::PersonSummary p = test::samplePerson();
     p.subjectName = name;
@@ -580,21 +590,30 @@ struct NamesCase
 
 TEST(PersonReportFileNames, FollowTheSafeNameRuleAndNumberRepeats)
 {
-    const QString longName = u"Ж"_s.repeated(200);
+    const QString longName = QStringLiteral("Ж").repeated(200);
     const NamesCase cases[] = {
-        { "plain", { u"Иванов И.И."_s, u"Петров П.П."_s }, { u"Иванов И.И..pdf"_s, u"Петров П.П..pdf"_s } },
+        { "plain", { QStringLiteral("Иванов И.И."), QStringLiteral("Петров П.П.") },
+            { QStringLiteral("Иванов И.И..pdf"), QStringLiteral("Петров П.П..pdf") } },
         { "same name, other job, in the people's order",
-            { u"Иванов"_s, u"Петров"_s, u"Иванов"_s, u"Иванов"_s },
-            { u"Иванов.pdf"_s, u"Петров.pdf"_s, u"Иванов (2).pdf"_s, u"Иванов (3).pdf"_s } },
-        { "unsafe characters, and names equal after the rule", { u"Отдел/Иванов"_s, u"Отдел\\Иванов"_s },
-            { u"Отдел_Иванов.pdf"_s, u"Отдел_Иванов (2).pdf"_s } },
-        { "names equal but for case are one file on Windows", { u"иванов"_s, u"ИВАНОВ"_s },
-            { u"иванов.pdf"_s, u"ИВАНОВ (2).pdf"_s } },
-        { "a number a name already has", { u"Иванов (2)"_s, u"Иванов"_s, u"Иванов"_s },
-            { u"Иванов (2).pdf"_s, u"Иванов.pdf"_s, u"Иванов (3).pdf"_s } },
-        { "blank and dots only", { u"  "_s, u".."_s }, { u"Без имени.pdf"_s, u"__.pdf"_s } },
-        { "long, cut as a record's name", { longName + u"а"_s, longName + u"б"_s },
-            { longName.left(120) + u".pdf"_s, longName.left(120) + u" (2).pdf"_s } },
+            { QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Иванов"),
+                QStringLiteral("Иванов") },
+            { QStringLiteral("Иванов.pdf"), QStringLiteral("Петров.pdf"), QStringLiteral("Иванов (2).pdf"),
+                QStringLiteral("Иванов (3).pdf") } },
+        { "unsafe characters, and names equal after the rule",
+            { QStringLiteral("Отдел/Иванов"), QStringLiteral("Отдел\\Иванов") },
+            { QStringLiteral("Отдел_Иванов.pdf"), QStringLiteral("Отдел_Иванов (2).pdf") } },
+        { "names equal but for case are one file on Windows",
+            { QStringLiteral("иванов"), QStringLiteral("ИВАНОВ") },
+            { QStringLiteral("иванов.pdf"), QStringLiteral("ИВАНОВ (2).pdf") } },
+        { "a number a name already has",
+            { QStringLiteral("Иванов (2)"), QStringLiteral("Иванов"), QStringLiteral("Иванов") },
+            { QStringLiteral("Иванов (2).pdf"), QStringLiteral("Иванов.pdf"),
+                QStringLiteral("Иванов (3).pdf") } },
+        { "blank and dots only", { QStringLiteral("  "), QStringLiteral("..") },
+            { QStringLiteral("Без имени.pdf"), QStringLiteral("__.pdf") } },
+        { "long, cut as a record's name", { longName + QStringLiteral("а"), longName + QStringLiteral("б") },
+            { longName.left(120) + QStringLiteral(".pdf"),
+                longName.left(120) + QStringLiteral(" (2).pdf") } },
     };
     for (const NamesCase &c : cases) {
         std::vector<summary::PersonSummary> people;
@@ -613,14 +632,15 @@ QStringList filesIn(const QString &folder)
 // made it; a second run gives the same names and replaces the files.
 TEST_F(PdfText, FolderHoldsEachPersonsOwnReport)
 {
-    const std::vector<summary::PersonSummary> people { named(u"Иванов И.И."_s), selfOnlyPerson(),
-        named(u"Иванов И.И."_s, u"Технолог"_s), named(u"Отдел: Петров/Сидоров"_s) };
-    const QString folder = m_dir.filePath(u"отчеты/по людям"_s); // made, with its parent
+    const std::vector<summary::PersonSummary> people { named(QStringLiteral("Иванов И.И.")), selfOnlyPerson(),
+        named(QStringLiteral("Иванов И.И."), QStringLiteral("Технолог")),
+        named(QStringLiteral("Отдел: Петров/Сидоров")) };
+    const QString folder = m_dir.filePath(QStringLiteral("отчеты/по людям")); // made, with its parent
     QString error;
     ASSERT_TRUE(writePdfFolder(folder, people, {}, &error)) << error.toStdString();
     const QStringList names = personReportFileNames(people);
     ASSERT_EQ(names.size(), 4);
-    EXPECT_EQ(names[2], u"Иванов И.И. (2).pdf"_s);
+    EXPECT_EQ(names[2], QStringLiteral("Иванов И.И. (2).pdf"));
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(filesIn(folder), sorted);
@@ -645,32 +665,34 @@ TEST_F(PdfText, FolderHoldsEachPersonsOwnReport)
 // person's own file saying only whether that person was there.
 TEST_F(PdfText, ChangesSinceTheEarlierRound)
 {
-    const std::vector<summary::PersonSummary> earlier { ratedTwice(u"Алексеева Анна"_s, uniformGroup(3, 5)),
-        ratedTwice(u"Гусев Глеб"_s, uniformGroup(3, 9)) };
-    const std::vector<summary::PersonSummary> now { ratedTwice(u"Алексеева Анна"_s, uniformGroup(3, 8)),
-        ratedTwice(u"Борисов Борис"_s, uniformGroup(3, 6)) };
+    const std::vector<summary::PersonSummary> earlier { ratedTwice(QStringLiteral("Алексеева Анна"),
+                                                            uniformGroup(3, 5)),
+        ratedTwice(QStringLiteral("Гусев Глеб"), uniformGroup(3, 9)) };
+    const std::vector<summary::PersonSummary> now { ratedTwice(
+                                                        QStringLiteral("Алексеева Анна"), uniformGroup(3, 8)),
+        ratedTwice(QStringLiteral("Борисов Борис"), uniformGroup(3, 6)) };
     const summary::RoundComparison changes = summary::compareRounds(earlier, {}, now, {}, 3);
     const summary::SummaryOptions options;
 
     const QStringList report = pages(pdfReport(now, options, {}, &changes));
     const QString all = report.join(u' ');
-    EXPECT_TRUE(all.contains(u"отмечено изменение от 3 позиций"_s)) << all.toStdString();
-    EXPECT_TRUE(
-        all.contains(u"Выросло: 1. Широта зрения — Руководитель, было 5,0, стало 8,0, изменение +3,0."_s))
+    EXPECT_TRUE(all.contains(QStringLiteral("отмечено изменение от 3 позиций"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(
+        QStringLiteral("Выросло: 1. Широта зрения — Руководитель, было 5,0, стало 8,0, изменение +3,0.")))
         << all.toStdString();
-    EXPECT_TRUE(all.contains(u"Оцениваемого нет в прошлой оценке"_s));
-    EXPECT_TRUE(report.last().contains(u"нет в прошлой оценке Борисов Борис, Мастер"_s))
+    EXPECT_TRUE(all.contains(QStringLiteral("Оцениваемого нет в прошлой оценке")));
+    EXPECT_TRUE(report.last().contains(QStringLiteral("нет в прошлой оценке Борисов Борис, Мастер")))
         << report.last().toStdString();
-    EXPECT_TRUE(report.last().contains(u"нет в этой оценке Гусев Глеб, Мастер"_s))
+    EXPECT_TRUE(report.last().contains(QStringLiteral("нет в этой оценке Гусев Глеб, Мастер")))
         << report.last().toStdString();
 
     const QString alone = pages(pdfReport({ now[0] }, options, {}, &changes)).join(u' ');
-    EXPECT_TRUE(alone.contains(u"Изменения с прошлой оценки"_s));
-    EXPECT_FALSE(alone.contains(u"Гусев"_s)) << alone.toStdString();
+    EXPECT_TRUE(alone.contains(QStringLiteral("Изменения с прошлой оценки")));
+    EXPECT_FALSE(alone.contains(QStringLiteral("Гусев"))) << alone.toStdString();
 
     const summary::RoundComparison higher = summary::compareRounds(earlier, {}, now, {}, 4);
     const QString unmarked = pages(pdfReport({ now[0] }, options, {}, &higher)).join(u' ');
-    EXPECT_TRUE(unmarked.contains(u"Отмеченных изменений нет."_s)) << unmarked.toStdString();
+    EXPECT_TRUE(unmarked.contains(QStringLiteral("Отмеченных изменений нет."))) << unmarked.toStdString();
 }
 
 TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
@@ -678,7 +700,7 @@ TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
     QTemporaryDir dir;
     std::vector<summary::PersonSummary> people;
     for (int i = 0; i < 40; ++i)
-        people.push_back(named(u"Человек %1"_s.arg(i)));
+        people.push_back(named(QStringLiteral("Человек %1").arg(i)));
     std::mutex guard;
     std::vector<std::pair<qsizetype, qsizetype>> seen;
     ReportProgress counting;
@@ -688,7 +710,8 @@ TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
         seen.emplace_back(done, total);
     };
     QString error;
-    ASSERT_TRUE(writePdfFolder(dir.filePath(u"все"_s), people, {}, &error, counting)) << error.toStdString();
+    ASSERT_TRUE(writePdfFolder(dir.filePath(QStringLiteral("все")), people, {}, &error, counting))
+        << error.toStdString();
     std::vector<std::pair<qsizetype, qsizetype>> expected;
     for (qsizetype i = 1; i <= 40; ++i)
         expected.emplace_back(i, 40);
@@ -702,7 +725,7 @@ TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
         counted = done;
         cancel = done >= 3;
     };
-    const QString folder = dir.filePath(u"прервано"_s);
+    const QString folder = dir.filePath(QStringLiteral("прервано"));
     EXPECT_FALSE(writePdfFolder(folder, people, {}, &error, cancelling));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     const QStringList files = filesIn(folder);
@@ -717,11 +740,11 @@ TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
 TEST(PdfFolderTest, FailedWriteLeavesNoHalfFileAndSaysWhy)
 {
     QTemporaryDir dir;
-    const std::vector<summary::PersonSummary> people { named(u"Иванов"_s), named(u"Петров"_s),
-        named(u"Сидоров"_s) };
-    const QString folder = dir.filePath(u"отчеты"_s);
+    const std::vector<summary::PersonSummary> people { named(QStringLiteral("Иванов")),
+        named(QStringLiteral("Петров")), named(QStringLiteral("Сидоров")) };
+    const QString folder = dir.filePath(QStringLiteral("отчеты"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString ivanov = QDir(folder).filePath(u"Иванов.pdf"_s);
+    const QString ivanov = QDir(folder).filePath(QStringLiteral("Иванов.pdf"));
     QFile old(ivanov);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old report");
@@ -737,18 +760,19 @@ TEST(PdfFolderTest, FailedWriteLeavesNoHalfFileAndSaysWhy)
     }
     EXPECT_FALSE(written);
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(folder))) << error.toStdString();
-    EXPECT_TRUE(error.contains(u".pdf: "_s)) << "the file and the reason: " << error.toStdString();
-    EXPECT_EQ(filesIn(folder), QStringList { u"Иванов.pdf"_s });
+    EXPECT_TRUE(error.contains(QStringLiteral(".pdf: ")))
+        << "the file and the reason: " << error.toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList { QStringLiteral("Иванов.pdf") });
     EXPECT_EQ(readAll(ivanov), QByteArray("old report"));
 
     // A file where the folder should be: nothing is written, and the user learns why.
-    const QString blocked = dir.filePath(u"файл"_s);
+    const QString blocked = dir.filePath(QStringLiteral("файл"));
     QFile file(blocked);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     EXPECT_FALSE(writePdfFolder(blocked, people, {}, &error));
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(blocked))) << error.toStdString();
-    EXPECT_TRUE(error.contains(u"есть файл"_s)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("есть файл"))) << error.toStdString();
 }
 
 } // namespace

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
-
 namespace korvel::report {
 namespace {
 
@@ -42,12 +40,12 @@ INSTANTIATE_TEST_SUITE_P(Means, MeanTextTest,
 
 TEST(GapTextTest, SignedDifferenceOfTheExactMeans)
 {
-    EXPECT_EQ(formatGap(meanOf(11, 1), meanOf(35, 5)), u"+4,0"_s);
-    EXPECT_EQ(formatGap(meanOf(5, 1), meanOf(11, 2)), u"−0,5"_s);
-    EXPECT_EQ(formatGap(meanOf(6, 1), meanOf(18, 3)), u"0,0"_s);
+    EXPECT_EQ(formatGap(meanOf(11, 1), meanOf(35, 5)), QStringLiteral("+4,0"));
+    EXPECT_EQ(formatGap(meanOf(5, 1), meanOf(11, 2)), QStringLiteral("−0,5"));
+    EXPECT_EQ(formatGap(meanOf(6, 1), meanOf(18, 3)), QStringLiteral("0,0"));
     // 2 − 29/12 = −0.41666...
-    EXPECT_EQ(formatGap(meanOf(2, 1), meanOf(29, 12)), u"−0,4"_s);
-    EXPECT_EQ(formatGap(meanOf(0, 0), meanOf(18, 3)), u"—"_s);
+    EXPECT_EQ(formatGap(meanOf(2, 1), meanOf(29, 12)), QStringLiteral("−0,4"));
+    EXPECT_EQ(formatGap(meanOf(0, 0), meanOf(18, 3)), QStringLiteral("—"));
 }
 
 TEST(MeanStatementTest, StatementsOfTheRoundedMean)
@@ -60,9 +58,12 @@ TEST(MeanStatementTest, StatementsOfTheRoundedMean)
 
 TEST(RecordCountTextTest, RussianPluralForms)
 {
-    const std::vector<std::pair<int, QString>> cases = { { 0, u"0 записей"_s }, { 1, u"1 запись"_s },
-        { 2, u"2 записи"_s }, { 4, u"4 записи"_s }, { 5, u"5 записей"_s }, { 11, u"11 записей"_s },
-        { 14, u"14 записей"_s }, { 21, u"21 запись"_s }, { 22, u"22 записи"_s }, { 111, u"111 записей"_s } };
+    const std::vector<std::pair<int, QString>> cases
+        = { { 0, QStringLiteral("0 записей") }, { 1, QStringLiteral("1 запись") },
+              { 2, QStringLiteral("2 записи") }, { 4, QStringLiteral("4 записи") },
+              { 5, QStringLiteral("5 записей") }, { 11, QStringLiteral("11 записей") },
+              { 14, QStringLiteral("14 записей") }, { 21, QStringLiteral("21 запись") },
+              { 22, QStringLiteral("22 записи") }, { 111, QStringLiteral("111 записей") } };
     for (const auto &[count, text] : cases)
         EXPECT_EQ(recordCountText(count), text) << count;
 }
@@ -77,11 +78,12 @@ TEST(HiddenCompetenciesTextTest, NamesEachGroupsHiddenCompetenciesAndTheReason)
     };
     EXPECT_EQ(hiddenCompetenciesText(p, 3), QString());
     hide(RaterGroup::Clients, 0);
-    EXPECT_EQ(hiddenCompetenciesText(p, 3), u"Скрыто, меньше 3 оценок: Клиенты — компетенция 1."_s);
+    EXPECT_EQ(
+        hiddenCompetenciesText(p, 3), QStringLiteral("Скрыто, меньше 3 оценок: Клиенты — компетенция 1."));
     hide(RaterGroup::Subordinates, 15);
     hide(RaterGroup::Subordinates, 1);
     EXPECT_EQ(hiddenCompetenciesText(p, 4),
-        u"Скрыто, меньше 4 оценок: Подчиненные — компетенции 2, 16; Клиенты — компетенция 1."_s);
+        QStringLiteral("Скрыто, меньше 4 оценок: Подчиненные — компетенции 2, 16; Клиенты — компетенция 1."));
 }
 
 // Figures of the ratings given, 0 for none.
@@ -101,26 +103,28 @@ summary::CompetencyFigures ratingsOf(std::initializer_list<int> ratings)
 TEST(AgreementTextTest, HundredthsCutDownAsTheLevelIsDecided)
 {
     // 6 and 8: r_wg = 6/7 = 0,857; s = √2.
-    EXPECT_EQ(formatAgreement(ratingsOf({ 6, 8 })), u"0,85"_s);
-    EXPECT_EQ(formatDeviation(ratingsOf({ 6, 8 })), u"1,41"_s);
-    EXPECT_EQ(agreementSentence(ratingsOf({ 6, 8 })), u"r_wg 0,85, высокое согласие; s = 1,41"_s);
-    EXPECT_EQ(formatAgreement(ratingsOf({ 7, 7, 7 })), u"1,00"_s);
-    EXPECT_EQ(formatAgreement(ratingsOf({ 1, 13 })), u"0,00"_s);
+    EXPECT_EQ(formatAgreement(ratingsOf({ 6, 8 })), QStringLiteral("0,85"));
+    EXPECT_EQ(formatDeviation(ratingsOf({ 6, 8 })), QStringLiteral("1,41"));
+    EXPECT_EQ(
+        agreementSentence(ratingsOf({ 6, 8 })), QStringLiteral("r_wg 0,85, высокое согласие; s = 1,41"));
+    EXPECT_EQ(formatAgreement(ratingsOf({ 7, 7, 7 })), QStringLiteral("1,00"));
+    EXPECT_EQ(formatAgreement(ratingsOf({ 1, 13 })), QStringLiteral("0,00"));
     // 5 and 8: 19/28 = 0,678.
-    EXPECT_EQ(agreementSentence(ratingsOf({ 5, 8 })), u"r_wg 0,67, умеренное согласие; s = 2,12"_s);
-    EXPECT_EQ(agreementSentence(ratingsOf({ 4, 8 })), u"r_wg 0,42, низкое согласие; s = 2,83"_s);
+    EXPECT_EQ(
+        agreementSentence(ratingsOf({ 5, 8 })), QStringLiteral("r_wg 0,67, умеренное согласие; s = 2,12"));
+    EXPECT_EQ(agreementSentence(ratingsOf({ 4, 8 })), QStringLiteral("r_wg 0,42, низкое согласие; s = 2,83"));
     EXPECT_EQ(formatAgreement(ratingsOf({ 9 })), QString());
     EXPECT_EQ(formatDeviation(ratingsOf({ 9 })), QString());
-    EXPECT_EQ(agreementSentence(ratingsOf({ 9 })), u"одна оценка: согласие не определено"_s);
+    EXPECT_EQ(agreementSentence(ratingsOf({ 9 })), QStringLiteral("одна оценка: согласие не определено"));
     EXPECT_EQ(agreementSentence(ratingsOf({})), QString());
 }
 
 TEST(WindowTextTest, NumbersAndNamesOfAField)
 {
-    EXPECT_EQ(windowNumbersText({ 0, 4, 15 }), u"1, 5, 16"_s);
-    EXPECT_EQ(windowNumbersText({}), u"—"_s);
-    EXPECT_EQ(windowNamesText({ 0, 4 }), u"1. Широта зрения; 5. Развитие людей"_s);
-    EXPECT_EQ(windowNamesText({}), u"нет"_s);
+    EXPECT_EQ(windowNumbersText({ 0, 4, 15 }), QStringLiteral("1, 5, 16"));
+    EXPECT_EQ(windowNumbersText({}), QStringLiteral("—"));
+    EXPECT_EQ(windowNamesText({ 0, 4 }), QStringLiteral("1. Широта зрения; 5. Развитие людей"));
+    EXPECT_EQ(windowNamesText({}), QStringLiteral("нет"));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 using namespace korvel;
 using namespace korvel::summary;
 using namespace korvel::summary::testing;
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -212,9 +211,11 @@ TEST(Changes, TableReadsBack)
     ASSERT_TRUE(error.isEmpty()) << utf8(error);
     ASSERT_FALSE(table.empty());
     EXPECT_EQ(table[0],
-        QStringList({ u"Оцениваемый"_s, u"Должность"_s, u"Группа"_s, u"Номер компетенции"_s, u"Компетенция"_s,
-            u"Число оценок ранее"_s, u"Среднее ранее"_s, u"Число оценок"_s, u"Среднее"_s, u"Изменение"_s,
-            u"Оценивающие сменились"_s }));
+        QStringList({ QStringLiteral("Оцениваемый"), QStringLiteral("Должность"), QStringLiteral("Группа"),
+            QStringLiteral("Номер компетенции"), QStringLiteral("Компетенция"),
+            QStringLiteral("Число оценок ранее"), QStringLiteral("Среднее ранее"),
+            QStringLiteral("Число оценок"), QStringLiteral("Среднее"), QStringLiteral("Изменение"),
+            QStringLiteral("Оценивающие сменились") }));
     // Кулик: self, colleagues, all; Орлова: colleagues, all; Сомов: manager, all.
     ASSERT_EQ(table.size(), std::size_t(1 + 7 * model::CompetencyCount));
     const auto row = [&](const char *name, const char *group, int competency) -> QStringList {
@@ -226,22 +227,23 @@ TEST(Changes, TableReadsBack)
         return {};
     };
     EXPECT_EQ(row("Кулик К.К.", "Коллеги", 2),
-        QStringList({ u"Кулик К.К."_s, u"Директор"_s, u"Коллеги"_s, u"3"_s, model::competencyTitle(2), u"3"_s,
-            u"7"_s, u"3"_s, u"5"_s, u"-2"_s, u"нет"_s }));
+        QStringList({ QStringLiteral("Кулик К.К."), QStringLiteral("Директор"), QStringLiteral("Коллеги"),
+            QStringLiteral("3"), model::competencyTitle(2), QStringLiteral("3"), QStringLiteral("7"),
+            QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("-2"), QStringLiteral("нет") }));
     const QStringList thirds = row("Кулик К.К.", "Коллеги", 3);
     ASSERT_EQ(thirds.size(), 11);
     EXPECT_DOUBLE_EQ(thirds[6].toDouble(), 13.0 / 3.0);
     EXPECT_DOUBLE_EQ(thirds[9].toDouble(), 5.0 / 3.0);
     EXPECT_EQ(row("Кулик К.К.", "Самооценка", 0).value(10), QString());
-    EXPECT_EQ(row("Кулик К.К.", "Самооценка", 0).value(9), u"1"_s);
-    EXPECT_EQ(row("Орлова О.О.", "Коллеги", 0).value(10), u"да"_s);
+    EXPECT_EQ(row("Кулик К.К.", "Самооценка", 0).value(9), QStringLiteral("1"));
+    EXPECT_EQ(row("Орлова О.О.", "Коллеги", 0).value(10), QStringLiteral("да"));
     EXPECT_TRUE(row("Сомов С.С.", "Подчиненные", 0).isEmpty());
     EXPECT_TRUE(row("Зуева З.З.", "Руководитель", 0).isEmpty());
     // The people in the summary table's order, each group in group order.
-    EXPECT_EQ(table[1][0], u"Кулик К.К."_s);
-    EXPECT_EQ(table[1][2], u"Самооценка"_s);
-    EXPECT_EQ(table.back()[0], u"Сомов С.С."_s);
-    EXPECT_EQ(table.back()[2], u"Все оценивающие"_s);
+    EXPECT_EQ(table[1][0], QStringLiteral("Кулик К.К."));
+    EXPECT_EQ(table[1][2], QStringLiteral("Самооценка"));
+    EXPECT_EQ(table.back()[0], QStringLiteral("Сомов С.С."));
+    EXPECT_EQ(table.back()[2], QStringLiteral("Все оценивающие"));
 }
 
 TEST(Changes, UnratedCellHasCountsAndNoChange)
@@ -258,5 +260,6 @@ TEST(Changes, UnratedCellHasCountsAndNoChange)
     QString error;
     const std::vector<QStringList> table = parseCsv(changesCsv(comparison, now.people).mid(3), &error);
     ASSERT_EQ(table.size(), std::size_t(1 + 2 * model::CompetencyCount));
-    EXPECT_EQ(table[8].mid(5, 5), QStringList({ u"0"_s, QString(), u"1"_s, u"6"_s, QString() }));
+    EXPECT_EQ(table[8].mid(5, 5),
+        QStringList({ QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("6"), QString() }));
 }

@@ -30,7 +30,6 @@
 
 using namespace korvel;
 using namespace korvel::summary::testing;
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -936,28 +935,39 @@ protected:
         using namespace session;
         // Иванов: the same manager, 3 up; one subordinate of three replaced,
         // 3 up. Сидоров only before, Петров only now.
-        ASSERT_TRUE(writeRated(at(u"before/1.cry"_s), SelfAssessment, "Иванов И.И.", "Мастер", "", 9));
-        ASSERT_TRUE(writeRated(at(u"before/2.cry"_s), ByManager, "Иванов И.И.", "Мастер", "Начальник", 5));
-        ASSERT_TRUE(writeRated(at(u"before/3.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "А", 4));
-        ASSERT_TRUE(writeRated(at(u"before/4.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "Б", 4));
-        ASSERT_TRUE(writeRated(at(u"before/old/5.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "В", 4));
         ASSERT_TRUE(
-            writeRated(at(u"before/6.cry"_s), ByManager, "Сидоров С.С.", "Кладовщик", "Начальник", 6));
-        ASSERT_TRUE(writeBytes(at(u"before/broken.cry"_s), "not a record"));
-        ASSERT_TRUE(writeRated(at(u"now/1.cry"_s), SelfAssessment, "Иванов И.И.", "Мастер", "", 9));
-        ASSERT_TRUE(writeRated(at(u"now/2.cry"_s), ByManager, "иванов и. и.", "Мастер", "начальник", 8));
-        ASSERT_TRUE(writeRated(at(u"now/3.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "А", 7));
-        ASSERT_TRUE(writeRated(at(u"now/4.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "Б", 7));
-        ASSERT_TRUE(writeRated(at(u"now/5.cry"_s), BySubordinate, "Иванов И.И.", "Мастер", "Г", 7));
-        ASSERT_TRUE(writeRated(at(u"now/6.cry"_s), SelfAssessment, "Петров П.П.", "Технолог", "", 7));
+            writeRated(at(QStringLiteral("before/1.cry")), SelfAssessment, "Иванов И.И.", "Мастер", "", 9));
+        ASSERT_TRUE(writeRated(
+            at(QStringLiteral("before/2.cry")), ByManager, "Иванов И.И.", "Мастер", "Начальник", 5));
+        ASSERT_TRUE(
+            writeRated(at(QStringLiteral("before/3.cry")), BySubordinate, "Иванов И.И.", "Мастер", "А", 4));
+        ASSERT_TRUE(
+            writeRated(at(QStringLiteral("before/4.cry")), BySubordinate, "Иванов И.И.", "Мастер", "Б", 4));
+        ASSERT_TRUE(writeRated(
+            at(QStringLiteral("before/old/5.cry")), BySubordinate, "Иванов И.И.", "Мастер", "В", 4));
+        ASSERT_TRUE(writeRated(
+            at(QStringLiteral("before/6.cry")), ByManager, "Сидоров С.С.", "Кладовщик", "Начальник", 6));
+        ASSERT_TRUE(writeBytes(at(QStringLiteral("before/broken.cry")), "not a record"));
+        ASSERT_TRUE(
+            writeRated(at(QStringLiteral("now/1.cry")), SelfAssessment, "Иванов И.И.", "Мастер", "", 9));
+        ASSERT_TRUE(
+            writeRated(at(QStringLiteral("now/2.cry")), ByManager, "иванов и. и.", "Мастер", "начальник", 8));
+        ASSERT_TRUE(
+            writeRated(at(QStringLiteral("now/3.cry")), BySubordinate, "Иванов И.И.", "Мастер", "А", 7));
+        ASSERT_TRUE(
+            writeRated(at(QStringLiteral("now/4.cry")), BySubordinate, "Иванов И.И.", "Мастер", "Б", 7));
+        ASSERT_TRUE(
+            writeRated(at(QStringLiteral("now/5.cry")), BySubordinate, "Иванов И.И.", "Мастер", "Г", 7));
+        ASSERT_TRUE(
+            writeRated(at(QStringLiteral("now/6.cry")), SelfAssessment, "Петров П.П.", "Технолог", "", 7));
     }
 
     QString pdfWords(const QString &path) const
     {
-        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         EXPECT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is needed";
         QProcess text;
-        text.start(pdftotext, { u"-enc"_s, u"UTF-8"_s, path, u"-"_s });
+        text.start(pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-") });
         EXPECT_TRUE(text.waitForFinished(60000));
         return QString::fromUtf8(text.readAllStandardOutput()).simplified();
     }
@@ -965,21 +975,23 @@ protected:
 
 TEST_F(ReportToolRounds, ChangesTableAndThePeopleOfOneRound)
 {
-    const ToolRun r = run({ u"--changes-csv"_s, u"c.csv"_s, u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    const ToolRun r = run({ QStringLiteral("--changes-csv"), QStringLiteral("c.csv"),
+        QStringLiteral("--previous"), at(QStringLiteral("before")), at(QStringLiteral("now")) });
     // The earlier round's unreadable file counts as the current ones do.
     ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
-    EXPECT_TRUE(r.err.contains(u"прошлая оценка: "_s + QDir::toNativeSeparators(at(u"before/broken.cry"_s))))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("прошлая оценка: ")
+        + QDir::toNativeSeparators(at(QStringLiteral("before/broken.cry")))))
         << utf8(r.err);
-    EXPECT_TRUE(r.err.contains(u"нет в прошлой оценке: Петров П.П., Технолог"_s)) << utf8(r.err);
-    EXPECT_TRUE(r.err.contains(u"нет в этой оценке: Сидоров С.С., Кладовщик"_s)) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("нет в прошлой оценке: Петров П.П., Технолог"))) << utf8(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("нет в этой оценке: Сидоров С.С., Кладовщик"))) << utf8(r.err);
 
-    const QByteArray bytes = readAll(at(u"c.csv"_s));
+    const QByteArray bytes = readAll(at(QStringLiteral("c.csv")));
     ASSERT_TRUE(bytes.startsWith(Bom));
     QString error;
     const std::vector<QStringList> table = parseCsv(bytes.mid(Bom.size()), &error);
     ASSERT_TRUE(error.isEmpty()) << utf8(error);
     ASSERT_EQ(table.size(), std::size_t(1 + 4 * model::CompetencyCount));
-    EXPECT_EQ(table[0].value(10), u"Оценивающие сменились"_s);
+    EXPECT_EQ(table[0].value(10), QStringLiteral("Оценивающие сменились"));
     const auto first = [&](const char *group) {
         for (const QStringList &row : table) {
             if (row.value(2) == QString::fromUtf8(group))
@@ -987,84 +999,101 @@ TEST_F(ReportToolRounds, ChangesTableAndThePeopleOfOneRound)
         }
         return QStringList();
     };
-    EXPECT_EQ(first("Самооценка"), QStringList({ u"1"_s, u"9"_s, u"1"_s, u"9"_s, u"0"_s, QString() }));
-    EXPECT_EQ(first("Руководитель"), QStringList({ u"1"_s, u"5"_s, u"1"_s, u"8"_s, u"3"_s, u"нет"_s }));
-    EXPECT_EQ(first("Подчиненные"), QStringList({ u"3"_s, u"4"_s, u"3"_s, u"7"_s, u"3"_s, u"да"_s }));
-    EXPECT_EQ(
-        first("Все оценивающие"), QStringList({ u"4"_s, u"4.25"_s, u"4"_s, u"7.25"_s, u"3"_s, u"да"_s }));
+    EXPECT_EQ(first("Самооценка"),
+        QStringList({ QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("9"),
+            QStringLiteral("0"), QString() }));
+    EXPECT_EQ(first("Руководитель"),
+        QStringList({ QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("8"),
+            QStringLiteral("3"), QStringLiteral("нет") }));
+    EXPECT_EQ(first("Подчиненные"),
+        QStringList({ QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("7"),
+            QStringLiteral("3"), QStringLiteral("да") }));
+    EXPECT_EQ(first("Все оценивающие"),
+        QStringList({ QStringLiteral("4"), QStringLiteral("4.25"), QStringLiteral("4"),
+            QStringLiteral("7.25"), QStringLiteral("3"), QStringLiteral("да") }));
 
     // Both ways a usage mistake: the table without an earlier round.
-    const ToolRun usage = run({ u"--changes-csv"_s, u"d.csv"_s, at(u"now"_s) });
+    const ToolRun usage
+        = run({ QStringLiteral("--changes-csv"), QStringLiteral("d.csv"), at(QStringLiteral("now")) });
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_TRUE(usage.err.contains(u"--previous"_s)) << utf8(usage.err);
-    EXPECT_FALSE(QFileInfo::exists(at(u"d.csv"_s)));
+    EXPECT_TRUE(usage.err.contains(QStringLiteral("--previous"))) << utf8(usage.err);
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("d.csv"))));
     // The sites' figures hold no assessors to compare.
-    const ToolRun merged = run(
-        { u"--merge"_s, u"--summary-csv"_s, u"m.csv"_s, u"--previous"_s, at(u"before"_s), at(u"c.csv"_s) });
+    const ToolRun merged
+        = run({ QStringLiteral("--merge"), QStringLiteral("--summary-csv"), QStringLiteral("m.csv"),
+            QStringLiteral("--previous"), at(QStringLiteral("before")), at(QStringLiteral("c.csv")) });
     EXPECT_EQ(merged.exitCode, 2);
-    EXPECT_TRUE(merged.err.contains(u"--previous нельзя с --merge"_s)) << utf8(merged.err);
-    EXPECT_FALSE(QFileInfo::exists(at(u"m.csv"_s)));
+    EXPECT_TRUE(merged.err.contains(QStringLiteral("--previous нельзя с --merge"))) << utf8(merged.err);
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("m.csv"))));
 }
 
 TEST_F(ReportToolRounds, TheCurrentRecordsTableIsTheSameWithAComparison)
 {
-    const ToolRun alone = run({ u"--records-csv"_s, u"alone.csv"_s, at(u"now"_s) });
+    const ToolRun alone
+        = run({ QStringLiteral("--records-csv"), QStringLiteral("alone.csv"), at(QStringLiteral("now")) });
     ASSERT_EQ(alone.exitCode, 0) << utf8(alone.err);
-    const ToolRun compared = run({ u"--records-csv"_s, u"compared.csv"_s, u"--changes-csv"_s, u"c.csv"_s,
-        u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    const ToolRun compared = run({ QStringLiteral("--records-csv"), QStringLiteral("compared.csv"),
+        QStringLiteral("--changes-csv"), QStringLiteral("c.csv"), QStringLiteral("--previous"),
+        at(QStringLiteral("before")), at(QStringLiteral("now")) });
     ASSERT_EQ(compared.exitCode, 1) << utf8(compared.err);
-    EXPECT_EQ(readAll(at(u"compared.csv"_s)), readAll(at(u"alone.csv"_s)));
-    EXPECT_TRUE(QFileInfo::exists(at(u"c.csv"_s)));
+    EXPECT_EQ(readAll(at(QStringLiteral("compared.csv"))), readAll(at(QStringLiteral("alone.csv"))));
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("c.csv"))));
 }
 
 TEST_F(ReportToolRounds, ChangeThresholdOfTheSettings)
 {
-    ASSERT_TRUE(writeBytes(at(u"config/KORVEL/korvel360.ini"_s), "[summary]\nchangeThreshold=4\n"));
-    const ToolRun r = run({ u"--pdf"_s, u"r.pdf"_s, u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    ASSERT_TRUE(
+        writeBytes(at(QStringLiteral("config/KORVEL/korvel360.ini")), "[summary]\nchangeThreshold=4\n"));
+    const ToolRun r = run({ QStringLiteral("--pdf"), QStringLiteral("r.pdf"), QStringLiteral("--previous"),
+        at(QStringLiteral("before")), at(QStringLiteral("now")) });
     ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
-    const QString words = pdfWords(at(u"r.pdf"_s));
-    EXPECT_TRUE(words.contains(u"отмечено изменение от 4 позиций"_s)) << utf8(words);
-    EXPECT_TRUE(words.contains(u"Отмеченных изменений нет."_s)) << utf8(words);
-    EXPECT_FALSE(words.contains(u"Выросло"_s)) << utf8(words);
+    const QString words = pdfWords(at(QStringLiteral("r.pdf")));
+    EXPECT_TRUE(words.contains(QStringLiteral("отмечено изменение от 4 позиций"))) << utf8(words);
+    EXPECT_TRUE(words.contains(QStringLiteral("Отмеченных изменений нет."))) << utf8(words);
+    EXPECT_FALSE(words.contains(QStringLiteral("Выросло"))) << utf8(words);
 }
 
 TEST_F(ReportToolRounds, EarlierRecordsAreNoOutputs)
 {
-    const ToolRun r = run(
-        { u"--summary-csv"_s, at(u"before/new.cry"_s), u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    const ToolRun r = run({ QStringLiteral("--summary-csv"), at(QStringLiteral("before/new.cry")),
+        QStringLiteral("--previous"), at(QStringLiteral("before")), at(QStringLiteral("now")) });
     EXPECT_EQ(r.exitCode, 2) << utf8(r.err);
-    EXPECT_TRUE(r.err.contains(u"не записан: это запись .cry"_s)) << utf8(r.err);
-    EXPECT_FALSE(QFileInfo::exists(at(u"before/new.cry"_s)));
-    const ToolRun notAFolder
-        = run({ u"--previous"_s, at(u"before/1.cry"_s), u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    EXPECT_TRUE(r.err.contains(QStringLiteral("не записан: это запись .cry"))) << utf8(r.err);
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("before/new.cry"))));
+    const ToolRun notAFolder = run({ QStringLiteral("--previous"), at(QStringLiteral("before/1.cry")),
+        QStringLiteral("--previous"), at(QStringLiteral("before")), at(QStringLiteral("now")) });
     EXPECT_EQ(notAFolder.exitCode, 2);
-    EXPECT_TRUE(notAFolder.err.contains(u"1.cry не является папкой"_s)) << utf8(notAFolder.err);
+    EXPECT_TRUE(notAFolder.err.contains(QStringLiteral("1.cry не является папкой"))) << utf8(notAFolder.err);
 }
 
 TEST_F(ReportToolRounds, ReportAndPictureShowTheEarlierRound)
 {
-    const ToolRun r = run({ u"--pdf"_s, u"r.pdf"_s, u"--previous"_s, at(u"before"_s), at(u"now"_s) });
+    const ToolRun r = run({ QStringLiteral("--pdf"), QStringLiteral("r.pdf"), QStringLiteral("--previous"),
+        at(QStringLiteral("before")), at(QStringLiteral("now")) });
     ASSERT_EQ(r.exitCode, 1) << utf8(r.err);
-    const QString words = pdfWords(at(u"r.pdf"_s));
+    const QString words = pdfWords(at(QStringLiteral("r.pdf")));
     for (const char *text : { "Изменения с прошлой оценки", "Все оценивающие (ранее)", "Выросло: 1.",
              "Руководитель, было 5,0, стало 8,0, изменение +3,0", "другие оцен.", "те же оцен.",
              "Оцениваемого нет в прошлой оценке", "нет в этой оценке Сидоров С.С., Кладовщик" })
         EXPECT_TRUE(words.contains(QString::fromUtf8(text))) << text << "\n" << utf8(words);
     // No change is no rise: the threshold is the settings' 2.
-    EXPECT_TRUE(words.contains(u"отмечено изменение от 2 позиций"_s)) << utf8(words);
-    EXPECT_FALSE(words.contains(u"Выросло: 1. Широта зрения — Самооценка"_s)) << utf8(words);
+    EXPECT_TRUE(words.contains(QStringLiteral("отмечено изменение от 2 позиций"))) << utf8(words);
+    EXPECT_FALSE(words.contains(QStringLiteral("Выросло: 1. Широта зрения — Самооценка"))) << utf8(words);
 
-    const ToolRun alone = run({ u"--pdf"_s, u"a.pdf"_s, at(u"now"_s) });
+    const ToolRun alone
+        = run({ QStringLiteral("--pdf"), QStringLiteral("a.pdf"), at(QStringLiteral("now")) });
     ASSERT_EQ(alone.exitCode, 0) << utf8(alone.err);
-    EXPECT_FALSE(pdfWords(at(u"a.pdf"_s)).contains(u"прошлой"_s));
+    EXPECT_FALSE(pdfWords(at(QStringLiteral("a.pdf"))).contains(QStringLiteral("прошлой")));
 
-    const ToolRun picture = run({ u"--png"_s, u"p.png"_s, u"--subject"_s, u"Иванов И.И."_s, u"--previous"_s,
-        at(u"before"_s), at(u"now"_s) });
+    const ToolRun picture = run({ QStringLiteral("--png"), QStringLiteral("p.png"),
+        QStringLiteral("--subject"), QStringLiteral("Иванов И.И."), QStringLiteral("--previous"),
+        at(QStringLiteral("before")), at(QStringLiteral("now")) });
     ASSERT_EQ(picture.exitCode, 1) << utf8(picture.err);
-    const ToolRun plain = run({ u"--png"_s, u"q.png"_s, u"--subject"_s, u"Иванов И.И."_s, at(u"now"_s) });
+    const ToolRun plain = run({ QStringLiteral("--png"), QStringLiteral("q.png"), QStringLiteral("--subject"),
+        QStringLiteral("Иванов И.И."), at(QStringLiteral("now")) });
     ASSERT_EQ(plain.exitCode, 0) << utf8(plain.err);
-    QImage withEarlier(at(u"p.png"_s));
-    QImage without(at(u"q.png"_s));
+    QImage withEarlier(at(QStringLiteral("p.png")));
+    QImage without(at(QStringLiteral("q.png")));
     ASSERT_FALSE(withEarlier.isNull());
     ASSERT_EQ(withEarlier.size(), without.size());
     // Grey pixels of the earlier line appear only with the earlier round.

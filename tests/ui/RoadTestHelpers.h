@@ -25,8 +25,6 @@
 
 #include <memory>
 
-using namespace Qt::StringLiterals;
-
 namespace road {
 
 inline const QColor Maroon(128, 0, 0);
@@ -51,7 +49,7 @@ struct Program
     }
 
     QString path(const QString &name) const { return folder.filePath(name); }
-    QString recordFolder() const { return folder.filePath(u"Данные"_s); }
+    QString recordFolder() const { return folder.filePath(QStringLiteral("Данные")); }
 
     // The system menu's "О программе", then OK with what is typed.
     void aboutOk(const QString &code)
@@ -148,7 +146,7 @@ inline QString menuState(const korvel::ui::TForm1 &w)
     QStringList shown;
     for (QAction *item : { w.mmNew, w.mmSaveData, w.mmOpen, w.mmData, w.mmChart, w.mmSaveChart }) {
         if (item->isVisible())
-            shown.append(item->text() + (item->isEnabled() ? QString() : u"*"_s));
+            shown.append(item->text() + (item->isEnabled() ? QString() : QStringLiteral("*")));
     }
     return shown.join(u'|');
 }
@@ -174,7 +172,8 @@ inline int pressedPosition(const korvel::ui::TForm1 &w)
         const QToolButton *b = w.scaleButtons[static_cast<std::size_t>(k)];
         const bool checked = b->isChecked();
         const int mark = b->property("tag").toInt();
-        const bool glyphOk = showsGlyph(b, checked ? u":/CHECKBOX"_s : u":/UNCHECKBOX"_s);
+        const bool glyphOk
+            = showsGlyph(b, checked ? QStringLiteral(":/CHECKBOX") : QStringLiteral(":/UNCHECKBOX"));
         if (mark != (checked ? 1 : 0) || !glyphOk || (checked && pressed != 0)) {
             qWarning("scale button %d: checked %d, mark %d, glyph right %d", k + 1, checked, mark, glyphOk);
             return -1;

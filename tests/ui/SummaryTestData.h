@@ -18,7 +18,6 @@
 
 namespace summarydata {
 
-using namespace Qt::StringLiterals;
 using Scores = std::array<korvel::session::Score, 16>;
 
 struct Record
@@ -47,10 +46,10 @@ inline Scores flat(int score)
     return s;
 }
 
-const QString Ivanov = u"Иванов И.И."_s;
-const QString IvanovJob = u"Инженер-механик"_s;
-const QString Petrov = u"Петров П.П."_s;
-const QString PetrovJob = u"Мастер участка"_s;
+const QString Ivanov = QStringLiteral("Иванов И.И.");
+const QString IvanovJob = QStringLiteral("Инженер-механик");
+const QString Petrov = QStringLiteral("Петров П.П.");
+const QString PetrovJob = QStringLiteral("Мастер участка");
 
 // Иванов with all five groups, three of them at three records, one rating
 // left out; Петров with two colleagues and one client, below the default
@@ -68,22 +67,22 @@ inline Scores ivanovSelf()
 inline std::vector<Record> circleOfRaters()
 {
     std::vector<Record> records {
-        { u"ivanov/self.cry"_s, 0, Ivanov, IvanovJob, ivanovSelf() },
-        { u"ivanov/manager.cry"_s, 1, Ivanov, IvanovJob, scores(1) },
-        { u"ivanov/sub1.cry"_s, 2, Ivanov, IvanovJob, scores(2, { 4 }) },
-        { u"ivanov/sub2.cry"_s, 2, Ivanov, IvanovJob, scores(3) },
-        { u"ivanov/sub3.cry"_s, 2, Ivanov, IvanovJob, scores(4) },
-        { u"ivanov/col1.cry"_s, 3, Ivanov, IvanovJob, scores(5) },
-        { u"ivanov/col2.cry"_s, 3, Ivanov, IvanovJob, scores(6) },
-        { u"ivanov/col3.cry"_s, 3, Ivanov, IvanovJob, scores(7) },
-        { u"ivanov/cl1.cry"_s, 4, Ivanov, IvanovJob, scores(8) },
-        { u"ivanov/cl2.cry"_s, 4, Ivanov, IvanovJob, scores(9) },
-        { u"ivanov/cl3.cry"_s, 4, Ivanov, IvanovJob, scores(10) },
-        { u"petrov-self.cry"_s, 0, Petrov, PetrovJob, scores(11) },
-        { u"petrov-manager.cry"_s, 1, Petrov, PetrovJob, scores(12) },
-        { u"petrov-col1.cry"_s, 3, Petrov, PetrovJob, flat(1) },
-        { u"petrov-col2.cry"_s, 3, Petrov, PetrovJob, flat(2) },
-        { u"petrov-client.cry"_s, 4, Petrov, PetrovJob, flat(3) },
+        { QStringLiteral("ivanov/self.cry"), 0, Ivanov, IvanovJob, ivanovSelf() },
+        { QStringLiteral("ivanov/manager.cry"), 1, Ivanov, IvanovJob, scores(1) },
+        { QStringLiteral("ivanov/sub1.cry"), 2, Ivanov, IvanovJob, scores(2, { 4 }) },
+        { QStringLiteral("ivanov/sub2.cry"), 2, Ivanov, IvanovJob, scores(3) },
+        { QStringLiteral("ivanov/sub3.cry"), 2, Ivanov, IvanovJob, scores(4) },
+        { QStringLiteral("ivanov/col1.cry"), 3, Ivanov, IvanovJob, scores(5) },
+        { QStringLiteral("ivanov/col2.cry"), 3, Ivanov, IvanovJob, scores(6) },
+        { QStringLiteral("ivanov/col3.cry"), 3, Ivanov, IvanovJob, scores(7) },
+        { QStringLiteral("ivanov/cl1.cry"), 4, Ivanov, IvanovJob, scores(8) },
+        { QStringLiteral("ivanov/cl2.cry"), 4, Ivanov, IvanovJob, scores(9) },
+        { QStringLiteral("ivanov/cl3.cry"), 4, Ivanov, IvanovJob, scores(10) },
+        { QStringLiteral("petrov-self.cry"), 0, Petrov, PetrovJob, scores(11) },
+        { QStringLiteral("petrov-manager.cry"), 1, Petrov, PetrovJob, scores(12) },
+        { QStringLiteral("petrov-col1.cry"), 3, Petrov, PetrovJob, flat(1) },
+        { QStringLiteral("petrov-col2.cry"), 3, Petrov, PetrovJob, flat(2) },
+        { QStringLiteral("petrov-client.cry"), 4, Petrov, PetrovJob, flat(3) },
     };
     return records;
 }
@@ -95,10 +94,10 @@ inline bool writeRecord(const QString &folder, const Record &r, QByteArrayView k
     s.subjectName = r.subjectName;
     s.subjectJob = r.subjectJob;
     if (r.kind != 0) {
-        s.assessorName = u"Оценщик %1"_s.arg(r.file.section(u'/', -1));
-        s.assessorJob = u"Должность"_s;
+        s.assessorName = QStringLiteral("Оценщик %1").arg(r.file.section(u'/', -1));
+        s.assessorJob = QStringLiteral("Должность");
     }
-    s.dateText = u"05.03.2004"_s;
+    s.dateText = QStringLiteral("05.03.2004");
     s.scores = r.scores;
     const QString path = QDir(folder).filePath(r.file);
     QDir().mkpath(QFileInfo(path).path());
@@ -191,7 +190,7 @@ inline QString tenthsText(long long numerator, long long denominator, bool signe
     const QString text = QString::number(q / 10) + u',' + QString::number(q % 10);
     if (!signed_ || q == 0)
         return text;
-    return (numerator > 0 ? u"+"_s : u"−"_s) + text;
+    return (numerator > 0 ? QStringLiteral("+") : QStringLiteral("−")) + text;
 }
 
 // r_wg = 1 − s² / 14 in hundredths, cut down, and its level, from two
@@ -204,13 +203,19 @@ inline QString agreementText(const Figure &f)
     const long long spread = f.count * f.squares - f.sum * f.sum;
     const long long below = 14LL * f.count * (f.count - 1);
     const long long hundredths = std::max(0LL, 100 - (100 * spread + below - 1) / below);
-    const QString level = hundredths >= 71 ? u"высокое"_s : hundredths >= 51 ? u"умеренное"_s : u"низкое"_s;
-    return u" · %1,%2 %3"_s.arg(hundredths / 100).arg(hundredths % 100, 2, 10, QChar(u'0')).arg(level);
+    const QString level = hundredths >= 71 ? QStringLiteral("высокое")
+        : hundredths >= 51                 ? QStringLiteral("умеренное")
+                                           : QStringLiteral("низкое");
+    return QStringLiteral(" · %1,%2 %3")
+        .arg(hundredths / 100)
+        .arg(hundredths % 100, 2, 10, QChar(u'0'))
+        .arg(level);
 }
 
 inline QString cellText(const Figure &f)
 {
-    return f.count ? u"%1 (%2)"_s.arg(tenthsText(f.sum, f.count)).arg(f.count) + agreementText(f) : u"—"_s;
+    return f.count ? QStringLiteral("%1 (%2)").arg(tenthsText(f.sum, f.count)).arg(f.count) + agreementText(f)
+                   : QStringLiteral("—");
 }
 
 } // namespace summarydata

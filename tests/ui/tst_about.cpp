@@ -14,7 +14,6 @@
 
 #include <memory>
 
-using namespace Qt::StringLiterals;
 using korvel::ui::TAboutBox;
 
 namespace {
@@ -61,15 +60,18 @@ private Q_SLOTS:
 
     void init()
     {
-        box = std::make_unique<TAboutBox>(u"vexa"_s);
+        box = std::make_unique<TAboutBox>(QStringLiteral("vexa"));
         events.clear();
         connect(box.get(), &TAboutBox::codeAccepted, this, [this] {
-            events.append(box->titleIsRed() ? u"accepted, title red"_s : u"accepted, title not red"_s);
+            events.append(box->titleIsRed() ? QStringLiteral("accepted, title red")
+                                            : QStringLiteral("accepted, title not red"));
         });
         connect(box.get(), &TAboutBox::okFinished, this, [this] {
-            events.append(box->isVisible() ? u"finished, box visible"_s : u"finished, box hidden"_s);
+            events.append(box->isVisible() ? QStringLiteral("finished, box visible")
+                                           : QStringLiteral("finished, box hidden"));
         });
-        connect(box.get(), &QDialog::finished, this, [this] { events.append(u"dialog finished"_s); });
+        connect(box.get(), &QDialog::finished, this,
+            [this] { events.append(QStringLiteral("dialog finished")); });
     }
 
     void cleanup() { box.reset(); }
@@ -81,18 +83,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
 
-        QTest::newRow("code as set") << u"vexa"_s << true;
-        QTest::newRow("upper case") << u"VEXA"_s << true;
-        QTest::newRow("Russian layout") << u"мучф"_s << true;
-        QTest::newRow("Russian layout, upper case") << u"МУЧФ"_s << true;
-        QTest::newRow("one letter in the other case") << u"vExa"_s << false;
-        QTest::newRow("Russian layout, mixed case") << u"Мучф"_s << false;
-        QTest::newRow("blank before") << u" vexa"_s << false;
-        QTest::newRow("blank after") << u"vexa "_s << false;
+        QTest::newRow("code as set") << QStringLiteral("vexa") << true;
+        QTest::newRow("upper case") << QStringLiteral("VEXA") << true;
+        QTest::newRow("Russian layout") << QStringLiteral("мучф") << true;
+        QTest::newRow("Russian layout, upper case") << QStringLiteral("МУЧФ") << true;
+        QTest::newRow("one letter in the other case") << QStringLiteral("vExa") << false;
+        QTest::newRow("Russian layout, mixed case") << QStringLiteral("Мучф") << false;
+        QTest::newRow("blank before") << QStringLiteral(" vexa") << false;
+        QTest::newRow("blank after") << QStringLiteral("vexa ") << false;
         QTest::newRow("empty") << QString() << false;
-        QTest::newRow("wrong code") << u"vexb"_s << false;
-        QTest::newRow("part of the code") << u"vex"_s << false;
-        QTest::newRow("code twice") << u"vexavexa"_s << false;
+        QTest::newRow("wrong code") << QStringLiteral("vexb") << false;
+        QTest::newRow("part of the code") << QStringLiteral("vex") << false;
+        QTest::newRow("code twice") << QStringLiteral("vexavexa") << false;
     }
 
     void okButton()
@@ -106,8 +108,8 @@ private Q_SLOTS:
 
         QStringList expected;
         if (accepted)
-            expected << u"accepted, title red"_s;
-        expected << u"finished, box hidden"_s;
+            expected << QStringLiteral("accepted, title red");
+        expected << QStringLiteral("finished, box hidden");
         QCOMPARE(events, expected);
         QCOMPARE(box->titleIsRed(), accepted);
     }
@@ -115,17 +117,17 @@ private Q_SLOTS:
     void titleStaysRedAfterALaterWrongCode()
     {
         box->showAbout();
-        type(u"vexa"_s);
+        type(QStringLiteral("vexa"));
         QTest::mouseClick(box->OKButton, Qt::LeftButton);
         QVERIFY(box->titleIsRed());
 
         box->showAbout();
         box->MaskEdit1->clear();
-        type(u"wrong"_s);
+        type(QStringLiteral("wrong"));
         events.clear();
         QTest::mouseClick(box->OKButton, Qt::LeftButton);
 
-        QCOMPARE(events, QStringList(u"finished, box hidden"_s));
+        QCOMPARE(events, QStringList(QStringLiteral("finished, box hidden")));
         QVERIFY(box->titleIsRed());
         // What is painted, not only the colour asked for.
         QVERIFY(hasPixel(box->WebLabel->grab().toImage(), QColor(255, 0, 0)));
@@ -140,30 +142,30 @@ private Q_SLOTS:
     void fieldKeepsItsContentAcrossShowings()
     {
         box->showAbout();
-        type(u"abc"_s);
+        type(QStringLiteral("abc"));
         QTest::mouseClick(box->OKButton, Qt::LeftButton);
         box->showAbout();
-        QCOMPARE(box->MaskEdit1->text(), u"abc"_s);
+        QCOMPARE(box->MaskEdit1->text(), QStringLiteral("abc"));
 
         box->close();
         box->showAbout();
-        QCOMPARE(box->MaskEdit1->text(), u"abc"_s);
+        QCOMPARE(box->MaskEdit1->text(), QStringLiteral("abc"));
     }
 
     // A selection would mark one cell per character typed.
     void shownAgainWithoutSelection_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Enter in the field") << u"enter"_s;
-        QTest::newRow("OK clicked") << u"ok"_s;
-        QTest::newRow("closed") << u"close"_s;
+        QTest::newRow("Enter in the field") << QStringLiteral("enter");
+        QTest::newRow("OK clicked") << QStringLiteral("ok");
+        QTest::newRow("closed") << QStringLiteral("close");
     }
 
     void shownAgainWithoutSelection()
     {
         QFETCH(QString, how);
         showAndActivate();
-        type(u"abcdef"_s);
+        type(QStringLiteral("abcdef"));
         QTest::keyClick(box->MaskEdit1, Qt::Key_Left);
         if (how == u"enter")
             QTest::keyClick(box->MaskEdit1, Qt::Key_Return);
@@ -177,7 +179,7 @@ private Q_SLOTS:
         QLineEdit *field = box->MaskEdit1;
         QVERIFY2(!field->hasSelectedText(), qPrintable(QString::number(field->selectedText().size())));
         QCOMPARE(field->cursorPosition(), 6);
-        QCOMPARE(field->text(), u"abcdef"_s);
+        QCOMPARE(field->text(), QStringLiteral("abcdef"));
     }
 
     // Minimised, the box would be gone in a kiosk: no taskbar brings it back.
@@ -186,7 +188,7 @@ private Q_SLOTS:
         QWidget owner;
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
-        TAboutBox owned(u"vexa"_s, &owner);
+        TAboutBox owned(QStringLiteral("vexa"), &owner);
         owned.showAbout();
         QVERIFY(QTest::qWaitForWindowExposed(&owned));
 
@@ -209,7 +211,7 @@ private Q_SLOTS:
     {
         QLineEdit *field = box->MaskEdit1;
         const QImage empty = field->grab().toImage();
-        field->setText(u"vexa"_s);
+        field->setText(QStringLiteral("vexa"));
         QVERIFY(field->displayText().trimmed().isEmpty());
         QCOMPARE(field->grab().toImage(), empty);
 
@@ -239,7 +241,7 @@ private Q_SLOTS:
     void closeButtonOnlyHides()
     {
         box->showAbout();
-        type(u"vexa"_s);
+        type(QStringLiteral("vexa"));
         QVERIFY(box->close());
         QVERIFY(!box->isVisible());
         QVERIFY(events.isEmpty());
@@ -260,12 +262,13 @@ private Q_SLOTS:
         QFETCH(bool, inField);
         QFETCH(int, key);
         showAndActivate();
-        type(u"VEXA"_s);
+        type(QStringLiteral("VEXA"));
         QWidget *target = inField ? static_cast<QWidget *>(box->MaskEdit1) : box->OKButton;
         target->setFocus();
         const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         QTest::keyClick(target, Qt::Key(key), modifiers);
-        const QStringList expected { u"accepted, title red"_s, u"finished, box hidden"_s };
+        const QStringList expected { QStringLiteral("accepted, title red"),
+            QStringLiteral("finished, box hidden") };
         QCOMPARE(events, expected);
         QVERIFY(box->OKButton->isDefault());
     }
@@ -297,7 +300,7 @@ private Q_SLOTS:
 
     void layout()
     {
-        QCOMPARE(box->windowTitle(), u"About"_s);
+        QCOMPARE(box->windowTitle(), QStringLiteral("About"));
         QCOMPARE(box->size(), QSize(298, 225));
         QCOMPARE(box->minimumSize(), box->maximumSize());
 
@@ -322,7 +325,7 @@ private Q_SLOTS:
 
     void fonts()
     {
-        const QString family = korvel::ui::installedFamily(u"MS Sans Serif"_s);
+        const QString family = korvel::ui::installedFamily(QStringLiteral("MS Sans Serif"));
         QCOMPARE(QFontInfo(box->font()).family(), family);
         QCOMPARE(box->font().pixelSize(), 11);
         QCOMPARE(box->MaskEdit1->font().pixelSize(), 13);

@@ -3,7 +3,6 @@
 #include <QSet>
 #include <QTest>
 
-using namespace Qt::StringLiterals;
 using korvel::ui::acceptedAccessCodes;
 using korvel::ui::russianLayoutText;
 
@@ -20,11 +19,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("russianUpper");
 
         // The Russian forms are what the same keys type under ЙЦУКЕН.
-        QTest::newRow("default code") << u"vexa"_s << u"VEXA"_s << u"мучф"_s << u"МУЧФ"_s;
-        QTest::newRow("top row") << u"qwerty"_s << u"QWERTY"_s << u"йцукен"_s << u"ЙЦУКЕН"_s;
-        QTest::newRow("rest of the top row") << u"uiop"_s << u"UIOP"_s << u"гшщз"_s << u"ГШЩЗ"_s;
-        QTest::newRow("home row") << u"asdfghjkl"_s << u"ASDFGHJKL"_s << u"фывапролд"_s << u"ФЫВАПРОЛД"_s;
-        QTest::newRow("bottom row") << u"zxcvbnm"_s << u"ZXCVBNM"_s << u"ячсмить"_s << u"ЯЧСМИТЬ"_s;
+        QTest::newRow("default code") << QStringLiteral("vexa") << QStringLiteral("VEXA")
+                                      << QStringLiteral("мучф") << QStringLiteral("МУЧФ");
+        QTest::newRow("top row") << QStringLiteral("qwerty") << QStringLiteral("QWERTY")
+                                 << QStringLiteral("йцукен") << QStringLiteral("ЙЦУКЕН");
+        QTest::newRow("rest of the top row") << QStringLiteral("uiop") << QStringLiteral("UIOP")
+                                             << QStringLiteral("гшщз") << QStringLiteral("ГШЩЗ");
+        QTest::newRow("home row") << QStringLiteral("asdfghjkl") << QStringLiteral("ASDFGHJKL")
+                                  << QStringLiteral("фывапролд") << QStringLiteral("ФЫВАПРОЛД");
+        QTest::newRow("bottom row") << QStringLiteral("zxcvbnm") << QStringLiteral("ZXCVBNM")
+                                    << QStringLiteral("ячсмить") << QStringLiteral("ЯЧСМИТЬ");
     }
 
     void acceptedForms()

@@ -25,14 +25,15 @@ using road::Screen;
 
 namespace {
 
-const QString MainCaption = u"KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR"_s;
-const QString SaveQuestion = u"Сохранение данных"_s;
-const QString IncompleteQuestion = u"Сохранение неполных данных"_s;
+const QString MainCaption
+    = QStringLiteral("KORVEL.360-Vavedev - Оценка эффективности деятельности менеджеров ZAR");
+const QString SaveQuestion = QStringLiteral("Сохранение данных");
+const QString IncompleteQuestion = QStringLiteral("Сохранение неполных данных");
 
-const Program::People Colleague { u"Петров П.П."_s, u"Мастер участка"_s, u"Сидоров С.С."_s,
-    u"Начальник цеха"_s };
-const Program::People Self { u"Иванов И.И."_s, u"Инженер-механик"_s, {}, {} };
-const QString ColleagueRecord = u"Петров П.П. - Сидоров С.С..cry"_s;
+const Program::People Colleague { QStringLiteral("Петров П.П."), QStringLiteral("Мастер участка"),
+    QStringLiteral("Сидоров С.С."), QStringLiteral("Начальник цеха") };
+const Program::People Self { QStringLiteral("Иванов И.И."), QStringLiteral("Инженер-механик"), {}, {} };
+const QString ColleagueRecord = QStringLiteral("Петров П.П. - Сидоров С.С..cry");
 
 QString statementsOf(int c)
 {
@@ -112,7 +113,7 @@ private Q_SLOTS:
 void AssessorRoadTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    const QPixmap checked(u":/CHECKBOX"_s), unchecked(u":/UNCHECKBOX"_s);
+    const QPixmap checked(QStringLiteral(":/CHECKBOX")), unchecked(QStringLiteral(":/UNCHECKBOX"));
     QVERIFY(!checked.isNull() && !unchecked.isNull());
     // The glyph checks below tell the two apart by their pixels.
     QVERIFY(!road::sameImage(checked.toImage(), unchecked.toImage()));
@@ -122,7 +123,9 @@ void AssessorRoadTest::startsOnEmptyRegistration()
 {
     Program p;
     TForm1 &w = *p.window;
-    QCOMPARE(p.shell.calls, (QStringList { u"layout"_s, u"about-command"_s, u"take-over"_s }));
+    QCOMPARE(p.shell.calls,
+        (QStringList {
+            QStringLiteral("layout"), QStringLiteral("about-command"), QStringLiteral("take-over") }));
     QCOMPARE(w.windowTitle(), MainCaption);
     QCOMPARE(road::screenOf(w), Screen::Registration);
     QCOMPARE(road::menuState(w), QString());
@@ -140,13 +143,13 @@ void AssessorRoadTest::startsOnEmptyRegistration()
              static_cast<QWidget *>(w.gbAssessor), static_cast<QWidget *>(w.BtnEnter),
              static_cast<QWidget *>(w.BtnExit) })
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
-    QCOMPARE(w.cbForm->currentText(), u"Форма оценки"_s);
+    QCOMPARE(w.cbForm->currentText(), QStringLiteral("Форма оценки"));
     QCOMPARE(w.cbForm->currentIndex(), -1);
     QCOMPARE(w.session().formKind, -1);
-    QCOMPARE(w.cbComp->currentText(), u"12 Competency"_s);
+    QCOMPARE(w.cbComp->currentText(), QStringLiteral("12 Competency"));
     QCOMPARE(w.cbComp->count(), 16);
-    QCOMPARE(w.cbComp->itemText(15), u"16 Competency"_s);
-    QCOMPARE(w.meComp->toPlainText(), u"meComp"_s);
+    QCOMPARE(w.cbComp->itemText(15), QStringLiteral("16 Competency"));
+    QCOMPARE(w.meComp->toPlainText(), QStringLiteral("meComp"));
 
     QVERIFY(w.centralArea->width() >= 1024 && w.centralArea->height() >= 730);
     QCOMPARE(w.paRegistration->geometry(), w.centralArea->rect());
@@ -163,16 +166,16 @@ void AssessorRoadTest::startsOnEmptyRegistration()
     QCOMPARE(w.scaleButtons[12]->geometry(), QRect(908, 245, 40, 36));
     QCOMPARE(w.gbAnswer->title(), korvel::model::competencyHeadlines[0].toString());
     QCOMPARE(road::pressedPosition(w), 0);
-    QCOMPARE(road::markState(w), u"0000000000000000"_s);
+    QCOMPARE(road::markState(w), QStringLiteral("0000000000000000"));
 }
 
 void AssessorRoadTest::aboutOkWithoutCodeOffersFormChoice_data()
 {
     QTest::addColumn<QString>("code");
     QTest::newRow("empty") << QString();
-    QTest::newRow("one letter in the other case") << u"vExa"_s;
-    QTest::newRow("trailing blank") << u"vexa "_s;
-    QTest::newRow("another word") << u"open"_s;
+    QTest::newRow("one letter in the other case") << QStringLiteral("vExa");
+    QTest::newRow("trailing blank") << QStringLiteral("vexa ");
+    QTest::newRow("another word") << QStringLiteral("open");
 }
 
 void AssessorRoadTest::aboutOkWithoutCodeOffersFormChoice()
@@ -193,11 +196,11 @@ void AssessorRoadTest::formChoiceAdaptsRegistration_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("subjectCaption");
     QTest::addColumn<bool>("assessorShown");
-    QTest::newRow("self") << 0 << u"Ваши данные"_s << false;
-    QTest::newRow("by manager") << 1 << u"Данные оцениваемого"_s << true;
-    QTest::newRow("by subordinate") << 2 << u"Данные оцениваемого"_s << true;
-    QTest::newRow("by colleague") << 3 << u"Данные оцениваемого"_s << true;
-    QTest::newRow("by client") << 4 << u"Данные оцениваемого"_s << true;
+    QTest::newRow("self") << 0 << QStringLiteral("Ваши данные") << false;
+    QTest::newRow("by manager") << 1 << QStringLiteral("Данные оцениваемого") << true;
+    QTest::newRow("by subordinate") << 2 << QStringLiteral("Данные оцениваемого") << true;
+    QTest::newRow("by colleague") << 3 << QStringLiteral("Данные оцениваемого") << true;
+    QTest::newRow("by client") << 4 << QStringLiteral("Данные оцениваемого") << true;
 }
 
 void AssessorRoadTest::formChoiceAdaptsRegistration()
@@ -215,7 +218,7 @@ void AssessorRoadTest::formChoiceAdaptsRegistration()
     QVERIFY(!w.gbSubject->isHidden());
     QCOMPARE(w.gbSubject->title(), subjectCaption);
     QCOMPARE(!w.gbAssessor->isHidden(), assessorShown);
-    QCOMPARE(w.gbAssessor->title(), u"Ваши данные"_s);
+    QCOMPARE(w.gbAssessor->title(), QStringLiteral("Ваши данные"));
     QVERIFY(!w.BtnEnter->isHidden());
     QVERIFY(!w.BtnExit->isHidden());
     QCOMPARE(road::menuState(w), QString());
@@ -229,7 +232,7 @@ void AssessorRoadTest::formListTextOnlyCountsAsItsItem()
 
     // Typed text that is no item: no form, groups untouched, buttons offered.
     w.cbForm->lineEdit()->clear();
-    Program::type(w.cbForm->lineEdit(), u"Оценка друга"_s);
+    Program::type(w.cbForm->lineEdit(), QStringLiteral("Оценка друга"));
     QCOMPARE(w.session().formKind, -1);
     QVERIFY(w.gbSubject->isHidden());
     QVERIFY(!w.BtnEnter->isHidden());
@@ -239,7 +242,7 @@ void AssessorRoadTest::formListTextOnlyCountsAsItsItem()
     // An item chosen, then its text edited: no longer that form.
     p.chooseForm(3);
     QCOMPARE(w.session().formKind, 3);
-    Program::type(w.cbForm->lineEdit(), u"!"_s);
+    Program::type(w.cbForm->lineEdit(), QStringLiteral("!"));
     QCOMPARE(w.cbForm->currentIndex(), 3);
     QCOMPARE(w.session().formKind, -1);
     QVERIFY(!w.gbAssessor->isHidden());
@@ -251,17 +254,27 @@ void AssessorRoadTest::validationMessageStaysInCaption_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("texts"); // subject name, subject job, assessor name, assessor job
     QTest::addColumn<QString>("message");
-    QTest::newRow("no form") << -1 << QStringList { u"a"_s, u"b"_s, u"c"_s, u"d"_s } << MsgNoForm.toString();
-    QTest::newRow("self, no name") << 0 << QStringList { {}, u"b"_s, u"c"_s, u"d"_s }
+    QTest::newRow("no form") << -1
+                             << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                    QStringLiteral("d") }
+                             << MsgNoForm.toString();
+    QTest::newRow("self, no name") << 0
+                                   << QStringList { {}, QStringLiteral("b"), QStringLiteral("c"),
+                                          QStringLiteral("d") }
                                    << MsgOwnName.toString();
-    QTest::newRow("self, no job") << 0 << QStringList { u"a"_s, {}, u"c"_s, u"d"_s } << MsgOwnJob.toString();
+    QTest::newRow("self, no job") << 0
+                                  << QStringList { QStringLiteral("a"), {}, QStringLiteral("c"),
+                                         QStringLiteral("d") }
+                                  << MsgOwnJob.toString();
     QTest::newRow("other, all empty") << 2 << QStringList { {}, {}, {}, {} } << MsgSubjectName.toString();
     QTest::newRow("other, no subject job")
-        << 1 << QStringList { u"a"_s, {}, {}, {} } << MsgSubjectJob.toString();
+        << 1 << QStringList { QStringLiteral("a"), {}, {}, {} } << MsgSubjectJob.toString();
     QTest::newRow("other, no assessor name")
-        << 3 << QStringList { u"a"_s, u"b"_s, {}, u"d"_s } << MsgOwnName.toString();
+        << 3 << QStringList { QStringLiteral("a"), QStringLiteral("b"), {}, QStringLiteral("d") }
+        << MsgOwnName.toString();
     QTest::newRow("other, no assessor job")
-        << 4 << QStringList { u"a"_s, u"b"_s, u"c"_s, {} } << MsgOwnJob.toString();
+        << 4 << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), {} }
+        << MsgOwnJob.toString();
 }
 
 void AssessorRoadTest::validationMessageStaysInCaption()
@@ -273,7 +286,7 @@ void AssessorRoadTest::validationMessageStaysInCaption()
     TForm1 &w = *p.window;
     p.aboutOk({});
     if (kind < 0) {
-        Program::type(w.cbForm->lineEdit(), u"?"_s);
+        Program::type(w.cbForm->lineEdit(), QStringLiteral("?"));
     } else {
         p.chooseForm(kind);
     }
@@ -291,7 +304,7 @@ void AssessorRoadTest::validationMessageStaysInCaption()
     p.chooseForm(kind < 0 ? 3 : kind);
     for (QLineEdit *edit : edits) {
         if (edit->text().isEmpty())
-            Program::type(edit, u"   "_s);
+            Program::type(edit, QStringLiteral("   "));
     }
     QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
     QCOMPARE(road::screenOf(w), Screen::Rating);
@@ -306,14 +319,14 @@ void AssessorRoadTest::sessionStartFillsRatingScreen()
     QCOMPARE(w.windowTitle(), MainCaption);
     QCOMPARE(road::screenOf(w), Screen::Rating);
     QVERIFY(w.paRegistration->isHidden());
-    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные*"));
 
     QCOMPARE(w.laSubjectName->text(), Colleague.subjectName);
     QCOMPARE(w.laSubjectJob->text(), Colleague.subjectJob);
     QCOMPARE(w.laAssessorName->text(), Colleague.assessorName);
     QCOMPARE(w.laAssessorJob->text(), Colleague.assessorJob);
     QVERIFY(!w.laAssessorName->isHidden() && !w.laAssessorJob->isHidden());
-    QCOMPARE(w.laAssInfo->text(), u"Оценка коллеги"_s);
+    QCOMPARE(w.laAssInfo->text(), QStringLiteral("Оценка коллеги"));
     QCOMPARE(w.laAssInfo->geometry().right() + 1, 571);
     QCOMPARE(w.laDate->text(), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     QCOMPARE(w.session().dateText, w.laDate->text());
@@ -323,12 +336,12 @@ void AssessorRoadTest::sessionStartFillsRatingScreen()
     QCOMPARE(road::statementsShown(w), statementsOf(0));
     QCOMPARE(w.gbAnswer->title(), korvel::model::competencyHeadlines[0].toString());
     QCOMPARE(road::pressedPosition(w), 0);
-    QCOMPARE(road::markState(w), u"0000000000000000"_s);
+    QCOMPARE(road::markState(w), QStringLiteral("0000000000000000"));
 
     // About OK on the rating screen offers the form choice again, behind it.
     p.aboutOk({});
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные*"));
 }
 
 void AssessorRoadTest::sixteenRatingsInOrder()
@@ -337,7 +350,7 @@ void AssessorRoadTest::sixteenRatingsInOrder()
     TForm1 &w = *p.window;
     p.registerAndEnter(0, Self);
     QVERIFY(w.laAssessorName->isHidden() && w.laAssessorJob->isHidden());
-    QCOMPARE(w.laAssInfo->text(), u"Самооценка"_s);
+    QCOMPARE(w.laAssInfo->text(), QStringLiteral("Самооценка"));
 
     for (int c = 0; c < 16; ++c) {
         const int position = c % 13 + 1;
@@ -354,7 +367,7 @@ void AssessorRoadTest::sixteenRatingsInOrder()
     // The last competency stays current with its position pressed.
     QCOMPARE(road::highlightedLabel(w), 15);
     QCOMPARE(road::pressedPosition(w), 3);
-    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные"));
     QCOMPARE(road::screenOf(w), Screen::Rating);
     QVERIFY(p.dialogs.questions.empty());
 
@@ -400,8 +413,8 @@ void AssessorRoadTest::jumpsAndReRatings()
     p.clickName(11);
     QCOMPARE(road::highlightedLabel(w), 11);
     QCOMPARE(road::pressedPosition(w), 0);
-    QCOMPARE(road::markState(w), u"1110000000000000"_s);
-    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
+    QCOMPARE(road::markState(w), QStringLiteral("1110000000000000"));
+    QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные"));
 }
 
 void AssessorRoadTest::newSession_data()
@@ -444,7 +457,7 @@ void AssessorRoadTest::newSession()
         w.mmSaveData->trigger();
         QVERIFY(w.session().isSaved);
         QCOMPARE(road::screenOf(w), Screen::Rating);
-        QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
+        QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные"));
     }
     for (bool answer : answers)
         p.dialogs.yesNoAnswers.push_back(answer);
@@ -455,12 +468,13 @@ void AssessorRoadTest::newSession()
     QVERIFY(p.dialogs.saveRequests.empty());
     QVERIFY(p.dialogs.errors.isEmpty());
     QCOMPARE(recordsWritten(p), written ? QStringList { ColleagueRecord } : QStringList {});
-    QCOMPARE(savedLine(w), written ? u"Оценка «Петров П.П.» сохранена."_s : QString());
+    QCOMPARE(savedLine(w), written ? QStringLiteral("Оценка «Петров П.П.» сохранена.") : QString());
     if (!questions.isEmpty())
         QCOMPARE(p.dialogs.questions.front().text,
-            u"Данные оценки деятельности не сохранены в файле. Сохранить?"_s);
+            QStringLiteral("Данные оценки деятельности не сохранены в файле. Сохранить?"));
     if (questions.size() > 1)
-        QCOMPARE(p.dialogs.questions[1].text, u"Вы оценили не все компетенции. Сохранить данные?"_s);
+        QCOMPARE(
+            p.dialogs.questions[1].text, QStringLiteral("Вы оценили не все компетенции. Сохранить данные?"));
 
     // Whatever the save did, the next subject's registration follows.
     QCOMPARE(road::screenOf(w), Screen::Registration);
@@ -478,7 +492,7 @@ void AssessorRoadTest::ratingsAfterAnEarlySaveAreAskedFor()
     TForm1 &w = *p.window;
     p.registerAndEnter(0, Self);
     p.rate(7);
-    const QString file = p.recordFolder() + u"/Иванов И.И..cry"_s;
+    const QString file = p.recordFolder() + QStringLiteral("/Иванов И.И..cry");
     p.dialogs.yesNoAnswers = { true }; // save although not all are rated
     w.mmSaveData->trigger();
     QVERIFY(w.session().isSaved);
@@ -499,7 +513,7 @@ void AssessorRoadTest::ratingsAfterAnEarlySaveAreAskedFor()
     QVERIFY(p.dialogs.errors.isEmpty());
     QVERIFY(p.dialogs.saveRequests.empty());
     // The session's own record, brought up to date: one record of it.
-    QCOMPARE(recordsWritten(p), QStringList { u"Иванов И.И..cry"_s });
+    QCOMPARE(recordsWritten(p), QStringList { QStringLiteral("Иванов И.И..cry") });
     const korvel::records::RecordOpenResult read
         = korvel::records::readRecordFile(file, p.settings.recordKey, korvel::session::NoForm);
     QVERIFY2(read.record.has_value(), qPrintable(read.error));
@@ -514,7 +528,7 @@ void AssessorRoadTest::yesWritesRecordThatReadsBack()
     p.registerAndEnter(3, Colleague);
     rateAll(p);
     const korvel::session::AssessmentSession rated = w.session();
-    const QString expected = p.recordFolder() + u"/"_s + ColleagueRecord;
+    const QString expected = p.recordFolder() + QStringLiteral("/") + ColleagueRecord;
     QVERIFY(!QFileInfo::exists(p.recordFolder()));
     p.dialogs.yesNoAnswers = { true };
     w.mmNew->trigger();
@@ -597,14 +611,14 @@ void AssessorRoadTest::saveFallingShortKeepsSession()
         QCOMPARE(p.dialogs.errors.size(), 1);
         const QString named = QDir::toNativeSeparators(cause == ShortOfAFile::FolderIsAFile
                 ? p.recordFolder()
-                : p.recordFolder() + u"/"_s + ColleagueRecord);
+                : p.recordFolder() + QStringLiteral("/") + ColleagueRecord);
         QVERIFY2(p.dialogs.errors.front().contains(named), qPrintable(p.dialogs.errors.front()));
     }
     QCOMPARE(recordsWritten(p), QStringList());
 
     // The session as it was.
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные"));
     QVERIFY(!w.session().isSaved);
     QCOMPARE(w.session().subjectName, before.subjectName);
     QCOMPARE(w.edSubjectName->text(), Colleague.subjectName);
@@ -627,8 +641,9 @@ void AssessorRoadTest::saveFallingShortKeepsSession()
     QVERIFY(p.dialogs.saveRequests.empty());
     QCOMPARE(p.dialogs.errors, QStringList());
     QCOMPARE(recordsWritten(p), QStringList { ColleagueRecord });
-    const korvel::records::RecordOpenResult read = korvel::records::readRecordFile(
-        p.recordFolder() + u"/"_s + ColleagueRecord, p.settings.recordKey, korvel::session::NoForm);
+    const korvel::records::RecordOpenResult read
+        = korvel::records::readRecordFile(p.recordFolder() + QStringLiteral("/") + ColleagueRecord,
+            p.settings.recordKey, korvel::session::NoForm);
     QVERIFY2(read.record.has_value(), qPrintable(read.error));
     QVERIFY(read.record->scores == before.scores);
     QCOMPARE(road::screenOf(w), viaNewSession ? Screen::Registration : Screen::Rating);
@@ -642,7 +657,7 @@ void AssessorRoadTest::takenNamesCountOn()
     Program p;
     TForm1 &w = *p.window;
     QVERIFY(QDir().mkpath(p.recordFolder()));
-    const QString earlier = p.recordFolder() + u"/"_s + ColleagueRecord;
+    const QString earlier = p.recordFolder() + QStringLiteral("/") + ColleagueRecord;
     {
         QFile file(earlier);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -664,20 +679,20 @@ void AssessorRoadTest::takenNamesCountOn()
         p.dialogs.yesNoAnswers = { true };
         w.mmNew->trigger();
         QCOMPARE(road::screenOf(w), Screen::Registration);
-        QCOMPARE(savedLine(w), u"Оценка «Петров П.П.» сохранена."_s);
+        QCOMPARE(savedLine(w), QStringLiteral("Оценка «Петров П.П.» сохранена."));
     }
     QVERIFY(p.dialogs.saveRequests.empty());
     QVERIFY(p.dialogs.errors.isEmpty());
     QCOMPARE(recordsWritten(p),
-        (QStringList { u"Петров П.П. - Сидоров С.С. (2).cry"_s, u"Петров П.П. - Сидоров С.С. (3).cry"_s,
-            ColleagueRecord }));
+        (QStringList { QStringLiteral("Петров П.П. - Сидоров С.С. (2).cry"),
+            QStringLiteral("Петров П.П. - Сидоров С.С. (3).cry"), ColleagueRecord }));
     QFile file(earlier);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("an earlier record"));
     for (int round = 0; round < 2; ++round) {
         const korvel::records::RecordOpenResult read = korvel::records::readRecordFile(
-            p.recordFolder() + u"/Петров П.П. - Сидоров С.С. (%1).cry"_s.arg(round + 2), p.settings.recordKey,
-            korvel::session::NoForm);
+            p.recordFolder() + QStringLiteral("/Петров П.П. - Сидоров С.С. (%1).cry").arg(round + 2),
+            p.settings.recordKey, korvel::session::NoForm);
         QVERIFY2(read.record.has_value(), qPrintable(read.error));
         QVERIFY(read.record->scores == rated[std::size_t(round)].scores);
     }
@@ -687,9 +702,12 @@ void AssessorRoadTest::savedLineNamesTheSubjectAsText_data()
 {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("line");
-    QTest::newRow("a name") << u"Петров П.П."_s << u"Оценка «Петров П.П.» сохранена."_s;
-    QTest::newRow("markup") << u"<b>Петров</b> &amp;"_s << u"Оценка «<b>Петров</b> &amp;» сохранена."_s;
-    QTest::newRow("a tab") << u"Петров\tП.П."_s << u"Оценка «Петров\\tП.П.» сохранена."_s;
+    QTest::newRow("a name") << QStringLiteral("Петров П.П.")
+                            << QStringLiteral("Оценка «Петров П.П.» сохранена.");
+    QTest::newRow("markup") << QStringLiteral("<b>Петров</b> &amp;")
+                            << QStringLiteral("Оценка «<b>Петров</b> &amp;» сохранена.");
+    QTest::newRow("a tab") << QStringLiteral("Петров\tП.П.")
+                           << QStringLiteral("Оценка «Петров\\tП.П.» сохранена.");
 }
 
 void AssessorRoadTest::savedLineNamesTheSubjectAsText()
@@ -717,8 +735,8 @@ void AssessorRoadTest::savedLineNamesTheSubjectAsText()
     QVERIFY(w.paRegistration->rect().contains(w.laSaved->geometry()));
 
     // Another registration begun: the line stays until the session starts.
-    Program::type(w.edSubjectName, u"Кузнецов К.К."_s);
-    Program::type(w.edSubjectJob, u"Технолог"_s);
+    Program::type(w.edSubjectName, QStringLiteral("Кузнецов К.К."));
+    Program::type(w.edSubjectJob, QStringLiteral("Технолог"));
     QCOMPARE(savedLine(w), line);
     QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
     QCOMPARE(road::screenOf(w), Screen::Rating);
@@ -748,19 +766,19 @@ void AssessorRoadTest::nextSubjectKeepsAssessor()
     QCOMPARE(w.session().formKind, 2);
     QVERIFY(!w.gbAssessor->isHidden());
 
-    Program::type(w.edSubjectName, u"Кузнецов К.К."_s);
-    Program::type(w.edSubjectJob, u"Технолог"_s);
+    Program::type(w.edSubjectName, QStringLiteral("Кузнецов К.К."));
+    Program::type(w.edSubjectJob, QStringLiteral("Технолог"));
     QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*"_s);
-    QCOMPARE(w.laSubjectName->text(), u"Кузнецов К.К."_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные*"));
+    QCOMPARE(w.laSubjectName->text(), QStringLiteral("Кузнецов К.К."));
     QCOMPARE(w.laAssessorName->text(), Colleague.assessorName);
     QVERIFY(!w.laAssessorName->isHidden());
-    QCOMPARE(w.laAssInfo->text(), u"Оценка подчиненного"_s);
+    QCOMPARE(w.laAssInfo->text(), QStringLiteral("Оценка подчиненного"));
     QVERIFY(w.session().scores == decltype(w.session().scores) {});
     QCOMPARE(road::highlightedLabel(w), 0);
     QCOMPARE(road::pressedPosition(w), 0);
-    QCOMPARE(road::markState(w), u"0000000000000000"_s);
+    QCOMPARE(road::markState(w), QStringLiteral("0000000000000000"));
     QVERIFY(!w.session().isSaved);
 
     // Asked once per unsaved session.
@@ -774,12 +792,13 @@ void AssessorRoadTest::editsRefuseWhatRecordsCannotHold_data()
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("typed, CJK") << false << u"Ив中ан"_s << u"Иван"_s;
-    QTest::newRow("typed, outside the BMP") << false << u"Ян😀"_s << u"Ян"_s;
-    QTest::newRow("typed, Windows-1251 signs") << false << u"№ 5 €"_s << u"№ 5 €"_s;
-    QTest::newRow("pasted, line break") << true << u"Петров\nП.П."_s << u"ПетровП.П."_s;
-    QTest::newRow("pasted, CR LF and CJK") << true << u"a\r\nb中c"_s << u"abc"_s;
-    QTest::newRow("pasted, all refused") << true << u"中文"_s << QString();
+    QTest::newRow("typed, CJK") << false << QStringLiteral("Ив中ан") << QStringLiteral("Иван");
+    QTest::newRow("typed, outside the BMP") << false << QStringLiteral("Ян😀") << QStringLiteral("Ян");
+    QTest::newRow("typed, Windows-1251 signs") << false << QStringLiteral("№ 5 €") << QStringLiteral("№ 5 €");
+    QTest::newRow("pasted, line break")
+        << true << QStringLiteral("Петров\nП.П.") << QStringLiteral("ПетровП.П.");
+    QTest::newRow("pasted, CR LF and CJK") << true << QStringLiteral("a\r\nb中c") << QStringLiteral("abc");
+    QTest::newRow("pasted, all refused") << true << QStringLiteral("中文") << QString();
 }
 
 void AssessorRoadTest::editsRefuseWhatRecordsCannotHold()
@@ -797,7 +816,7 @@ void AssessorRoadTest::editsRefuseWhatRecordsCannotHold()
         { w.edAssessorJob, &s.assessorJob },
     };
     for (const auto &[edit, field] : edits) {
-        Program::type(edit, u"X"_s);
+        Program::type(edit, QStringLiteral("X"));
         if (pasted) {
             QGuiApplication::clipboard()->setText(input);
             QCOMPARE(QGuiApplication::clipboard()->text(), input);
@@ -805,7 +824,7 @@ void AssessorRoadTest::editsRefuseWhatRecordsCannotHold()
         } else {
             Program::type(edit, input);
         }
-        QCOMPARE(edit->text(), u"X"_s + kept);
+        QCOMPARE(edit->text(), QStringLiteral("X") + kept);
         QCOMPARE(*field, edit->text());
     }
 }
@@ -823,7 +842,8 @@ void AssessorRoadTest::minimisedWindowComesBack()
 
     // A message box over it, minimised with its owner as a window manager
     // does: both come back, the box keeps the keyboard.
-    QMessageBox box(QMessageBox::Critical, u"KORVEL.360"_s, u"Ошибка"_s, QMessageBox::Ok, &w);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("KORVEL.360"), QStringLiteral("Ошибка"), QMessageBox::Ok, &w);
     box.open();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     box.setWindowState(Qt::WindowMinimized);
@@ -856,7 +876,7 @@ void AssessorRoadTest::closingRestoresScreen()
         QTest::mouseClick(w.BtnExit, Qt::LeftButton);
     }
     QVERIFY(!w.isVisible());
-    QCOMPARE(p.shell.calls.last(), u"restore"_s);
+    QCOMPARE(p.shell.calls.last(), QStringLiteral("restore"));
     QVERIFY(p.dialogs.questions.empty());
 }
 

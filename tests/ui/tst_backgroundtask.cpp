@@ -14,14 +14,14 @@
 #include <map>
 #include <new>
 
-using namespace Qt::StringLiterals;
 using korvel::ui::BackgroundTask;
 
 namespace {
 
 BackgroundTask::Texts texts()
 {
-    return { u"Сводка"_s, u"Запись…"_s, u"Записано: %1 из %2"_s, u"Найдено: %1"_s, u"Прерывается…"_s };
+    return { QStringLiteral("Сводка"), QStringLiteral("Запись…"), QStringLiteral("Записано: %1 из %2"),
+        QStringLiteral("Найдено: %1"), QStringLiteral("Прерывается…") };
 }
 
 } // namespace
@@ -63,15 +63,16 @@ private Q_SLOTS:
         QSignalSpy finished(&task, &BackgroundTask::finished);
         QVERIFY(finished.wait(10000));
 
-        QCOMPARE(seenAtEnd, (QStringList { u"progress shown"_s, u"progress closed"_s }));
+        QCOMPARE(
+            seenAtEnd, (QStringList { QStringLiteral("progress shown"), QStringLiteral("progress closed") }));
         QCOMPARE(failed, throws);
         QVERIFY(!task.isRunning());
         QVERIFY(!task.wasCancelled());
         QVERIFY(!secondRan);
         QCOMPARE(dialogs.progresses.size(), std::size_t(1));
-        QCOMPARE(dialogs.progresses.front().request.title, u"Сводка"_s);
-        QCOMPARE(dialogs.progresses.front().request.text, u"Запись…"_s);
-        QCOMPARE(dialogs.progresses.front().request.cancellingText, u"Прерывается…"_s);
+        QCOMPARE(dialogs.progresses.front().request.title, QStringLiteral("Сводка"));
+        QCOMPARE(dialogs.progresses.front().request.text, QStringLiteral("Запись…"));
+        QCOMPARE(dialogs.progresses.front().request.cancellingText, QStringLiteral("Прерывается…"));
     }
 
     // The counts a work reports reach the progress in its words; Cancel
@@ -90,7 +91,7 @@ private Q_SLOTS:
             if (const auto gate = shown.find(state.done); gate != shown.end())
                 gate->second.open();
         };
-        dialogs.cancelProgressAt = u"Записано: 9 из 12"_s;
+        dialogs.cancelProgressAt = QStringLiteral("Записано: 9 из 12");
         std::atomic<bool> sawCancel = false;
         std::atomic<int> seen = 0;
         QVERIFY(task.start(texts(), [&] {
@@ -106,8 +107,9 @@ private Q_SLOTS:
         QSignalSpy finished(&task, &BackgroundTask::finished);
         QVERIFY(finished.wait(10000));
 
-        const std::vector<State> expected { { u"Запись…"_s, 0, -1 }, { u"Найдено: 4"_s, 4, -1 },
-            { u"Записано: 12 из 12"_s, 12, 12 }, { u"Записано: 9 из 12"_s, 9, 12 } };
+        const std::vector<State> expected { { QStringLiteral("Запись…"), 0, -1 },
+            { QStringLiteral("Найдено: 4"), 4, -1 }, { QStringLiteral("Записано: 12 из 12"), 12, 12 },
+            { QStringLiteral("Записано: 9 из 12"), 9, 12 } };
         QVERIFY(dialogs.progresses.front().states == expected);
         QCOMPARE(seen.load(), 3);
         QVERIFY(sawCancel);

@@ -11,8 +11,6 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace Qt::StringLiterals;
-
 class DialogStateTest : public QObject
 {
     Q_OBJECT
@@ -40,10 +38,10 @@ private:
         });
         korvel::ui::QtUserDialogs dialogs;
         korvel::ui::FileDialogRequest request;
-        request.title = u"Запись"_s;
+        request.title = QStringLiteral("Запись");
         request.initialFolder = work.path();
-        request.fileName = u"Иванов И.И..cry"_s;
-        request.filter = u"CRY files (*.cry)"_s;
+        request.fileName = QStringLiteral("Иванов И.И..cry");
+        request.filter = QStringLiteral("CRY files (*.cry)");
         return save ? dialogs.chooseFileToSave(nullptr, request) : dialogs.chooseFileToOpen(nullptr, request);
     }
 
@@ -57,19 +55,19 @@ private Q_SLOTS:
 
     void fileDialogsStoreNoStateOfTheirOwn()
     {
-        QCOMPARE(useDialog(true), work.filePath(u"Иванов И.И..cry"_s));
-        QFile record(work.filePath(u"Иванов И.И..cry"_s));
+        QCOMPARE(useDialog(true), work.filePath(QStringLiteral("Иванов И.И..cry")));
+        QFile record(work.filePath(QStringLiteral("Иванов И.И..cry")));
         QVERIFY(record.open(QIODevice::WriteOnly));
         record.close();
-        QCOMPARE(useDialog(false), work.filePath(u"Иванов И.И..cry"_s));
-        QCOMPARE(configFiles().join(u","_s), QString());
+        QCOMPARE(useDialog(false), work.filePath(QStringLiteral("Иванов И.И..cry")));
+        QCOMPARE(configFiles().join(QStringLiteral(",")), QString());
 
         // Settings the program asks for by name are not touched.
         {
-            QSettings own(config.filePath(u"own.ini"_s), QSettings::IniFormat);
-            own.setValue(u"a"_s, 1);
+            QSettings own(config.filePath(QStringLiteral("own.ini")), QSettings::IniFormat);
+            own.setValue(QStringLiteral("a"), 1);
         }
-        QCOMPARE(configFiles(), QStringList { config.filePath(u"own.ini"_s) });
+        QCOMPARE(configFiles(), QStringList { config.filePath(QStringLiteral("own.ini")) });
     }
 };
 

@@ -27,8 +27,8 @@ namespace {
 korvel::records::ProgramFolders userFolders(const road::Program &p)
 {
     korvel::records::ProgramFolders folders;
-    folders.records = p.path(u"user/Данные/"_s);
-    folders.pictures = p.path(u"user/Результаты/"_s);
+    folders.records = p.path(QStringLiteral("user/Данные/"));
+    folders.pictures = p.path(QStringLiteral("user/Результаты/"));
     folders.recordsBeside = false;
     folders.picturesBeside = false;
     return folders;
@@ -41,10 +41,10 @@ void FoldersTest::recordsGoToTheChosenFolder()
     road::Program p;
     TForm1 &w = *p.window;
     w.setProgramFolders(userFolders(p));
-    p.registerAndEnter(0, { u"Иванов И.И."_s, u"Инженер"_s, {}, {} });
+    p.registerAndEnter(0, { QStringLiteral("Иванов И.И."), QStringLiteral("Инженер"), {}, {} });
     QTest::mouseClick(w.scaleButtons[6], Qt::LeftButton);
 
-    const QString record = p.path(u"user/Данные/Иванов И.И..cry"_s);
+    const QString record = p.path(QStringLiteral("user/Данные/Иванов И.И..cry"));
     p.dialogs.yesNoAnswers = { true }; // one competency rated
     w.mmSaveData->trigger();
 
@@ -53,10 +53,10 @@ void FoldersTest::recordsGoToTheChosenFolder()
     QVERIFY(QFileInfo(record).isFile());
     QVERIFY(!QFileInfo::exists(p.recordFolder())); // nothing beside the program
 
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     p.dialogs.filesToOpen = { QString() };
     w.mmOpen->trigger();
-    QCOMPARE(QDir(p.dialogs.openRequests.back().initialFolder), QDir(p.path(u"user/Данные"_s)));
+    QCOMPARE(QDir(p.dialogs.openRequests.back().initialFolder), QDir(p.path(QStringLiteral("user/Данные"))));
 }
 
 void FoldersTest::picturesGoToTheChosenFolder()
@@ -66,24 +66,25 @@ void FoldersTest::picturesGoToTheChosenFolder()
     w.setProgramFolders(userFolders(p));
     korvel::session::AssessmentSession s;
     s.formKind = 3;
-    s.subjectName = u"Петров П.П."_s;
-    s.assessorName = u"Сидоров С.С."_s;
-    s.dateText = u"05.03.2004"_s;
+    s.subjectName = QStringLiteral("Петров П.П.");
+    s.assessorName = QStringLiteral("Сидоров С.С.");
+    s.dateText = QStringLiteral("05.03.2004");
     s.scores.fill(7);
-    const QString record = p.path(u"record.cry"_s);
+    const QString record = p.path(QStringLiteral("record.cry"));
     QString error;
     QVERIFY2(korvel::records::saveRecordFile(record, s, p.settings.recordKey, &error), qPrintable(error));
 
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     p.dialogs.filesToOpen = { record };
     w.mmOpen->trigger();
     w.mmChart->trigger();
-    const QString picture = p.path(u"user/Результаты/Петров П.П.-Сидоров С.С..gif"_s);
+    const QString picture = p.path(QStringLiteral("user/Результаты/Петров П.П.-Сидоров С.С..gif"));
     p.dialogs.filesToSave = { picture };
     w.mmSaveChart->trigger();
 
     QCOMPARE(p.dialogs.errors, QStringList());
-    QCOMPARE(QDir(p.dialogs.saveRequests.back().initialFolder), QDir(p.path(u"user/Результаты"_s)));
+    QCOMPARE(
+        QDir(p.dialogs.saveRequests.back().initialFolder), QDir(p.path(QStringLiteral("user/Результаты"))));
     QCOMPARE(p.dialogs.saveRequests.back().fileName, picture);
     QVERIFY(QFileInfo(picture).isFile());
 }

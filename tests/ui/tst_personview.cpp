@@ -18,7 +18,6 @@
 
 #include <memory>
 
-using namespace Qt::StringLiterals;
 using korvel::ui::PersonView;
 
 namespace {
@@ -63,7 +62,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("summaryShown");
         QTest::addColumn<QString>("name");
         QTest::newRow("nothing read") << false << QString();
-        QTest::newRow("the filter left no one") << true << u"Никто не подходит под фильтр"_s;
+        QTest::newRow("the filter left no one") << true << QStringLiteral("Никто не подходит под фильтр");
     }
     void withoutAPersonNothingOfTheLastOneStays()
     {
@@ -113,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(host.view->btnFullChart->isVisible(), offered);
         if (offered) {
             QTest::mouseClick(host.view->btnFullChart, Qt::LeftButton);
-            QVERIFY(host.window.findChild<QDialog *>(u"dlgChart"_s));
+            QVERIFY(host.window.findChild<QDialog *>(QStringLiteral("dlgChart")));
         }
     }
 
@@ -129,10 +128,10 @@ private Q_SLOTS:
         Host host(window);
         host.view->setPerson(&personNamed(summarydata::Ivanov), m_options, true);
         host.view->showFullChart();
-        auto *dialog = host.window.findChild<QDialog *>(u"dlgChart"_s);
+        auto *dialog = host.window.findChild<QDialog *>(QStringLiteral("dlgChart"));
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), summarydata::Ivanov);
-        auto *picture = dialog->findChild<QLabel *>(u"laFullChart"_s);
+        auto *picture = dialog->findChild<QLabel *>(QStringLiteral("laFullChart"));
         QVERIFY(picture);
         QCOMPARE(picture->pixmap().size(), QSize(korvel::chart::ChartWidth, korvel::chart::ChartHeight));
         QCOMPARE(picture->accessibleName(), host.view->chartView->accessibleName());
@@ -160,9 +159,10 @@ private Q_SLOTS:
         top.resize(window);
         auto *inner = new QWidget(&top);
         inner->setGeometry(0, 0, 100, 100);
-        const std::vector<korvel::summary::UnreadableFile> unreadable { { u"/r/a.cry"_s, u"плохо"_s,
-            false } };
-        auto *shown = new korvel::ui::UnreadableFilesDialog(u"/r"_s, unreadable, {}, top.font(), inner);
+        const std::vector<korvel::summary::UnreadableFile> unreadable { { QStringLiteral("/r/a.cry"),
+            QStringLiteral("плохо"), false } };
+        auto *shown
+            = new korvel::ui::UnreadableFilesDialog(QStringLiteral("/r"), unreadable, {}, top.font(), inner);
         QCOMPARE(shown->size(), dialog);
         delete shown;
     }

@@ -1,8 +1,6 @@
 #include <QImage>
 #include <QTest>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 int opaquePixels(const QImage &image)
@@ -30,18 +28,18 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("paletteColours"); // 0: true colour
 
-        QTest::newRow("CHECKBOX") << u"CHECKBOX"_s << QSize(30, 20) << 16;
-        QTest::newRow("UNCHECKBOX") << u"UNCHECKBOX"_s << QSize(30, 20) << 16;
-        QTest::newRow("CHECKBOXSMALL") << u"CHECKBOXSMALL"_s << QSize(18, 14) << 256;
-        QTest::newRow("MAINICON") << u"MAINICON"_s << QSize(32, 32) << 0;
-        QTest::newRow("BTNEXIT") << u"BTNEXIT"_s << QSize(36, 18) << 16;
-        QTest::newRow("BTNENTER") << u"BTNENTER"_s << QSize(36, 18) << 16;
-        QTest::newRow("MMNEW") << u"MMNEW"_s << QSize(18, 18) << 256;
-        QTest::newRow("MMSAVEDATA") << u"MMSAVEDATA"_s << QSize(16, 16) << 0;
-        QTest::newRow("MMOPEN") << u"MMOPEN"_s << QSize(16, 16) << 0;
-        QTest::newRow("MMDATA") << u"MMDATA"_s << QSize(13, 15) << 0;
-        QTest::newRow("MMCHART") << u"MMCHART"_s << QSize(17, 16) << 256;
-        QTest::newRow("MMSUMMARY") << u"MMSUMMARY"_s << QSize(16, 16) << 0;
+        QTest::newRow("CHECKBOX") << QStringLiteral("CHECKBOX") << QSize(30, 20) << 16;
+        QTest::newRow("UNCHECKBOX") << QStringLiteral("UNCHECKBOX") << QSize(30, 20) << 16;
+        QTest::newRow("CHECKBOXSMALL") << QStringLiteral("CHECKBOXSMALL") << QSize(18, 14) << 256;
+        QTest::newRow("MAINICON") << QStringLiteral("MAINICON") << QSize(32, 32) << 0;
+        QTest::newRow("BTNEXIT") << QStringLiteral("BTNEXIT") << QSize(36, 18) << 16;
+        QTest::newRow("BTNENTER") << QStringLiteral("BTNENTER") << QSize(36, 18) << 16;
+        QTest::newRow("MMNEW") << QStringLiteral("MMNEW") << QSize(18, 18) << 256;
+        QTest::newRow("MMSAVEDATA") << QStringLiteral("MMSAVEDATA") << QSize(16, 16) << 0;
+        QTest::newRow("MMOPEN") << QStringLiteral("MMOPEN") << QSize(16, 16) << 0;
+        QTest::newRow("MMDATA") << QStringLiteral("MMDATA") << QSize(13, 15) << 0;
+        QTest::newRow("MMCHART") << QStringLiteral("MMCHART") << QSize(17, 16) << 256;
+        QTest::newRow("MMSUMMARY") << QStringLiteral("MMSUMMARY") << QSize(16, 16) << 0;
     }
 
     void picture()
@@ -50,7 +48,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(int, paletteColours);
 
-        const QImage image(u":/"_s + name);
+        const QImage image(QStringLiteral(":/") + name);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), size);
         if (paletteColours) {
@@ -64,14 +62,14 @@ private Q_SLOTS:
     void glyphsHoldANormalAndADisabledImage_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("BTNEXIT") << u"BTNEXIT"_s;
-        QTest::newRow("BTNENTER") << u"BTNENTER"_s;
+        QTest::newRow("BTNEXIT") << QStringLiteral("BTNEXIT");
+        QTest::newRow("BTNENTER") << QStringLiteral("BTNENTER");
     }
 
     void glyphsHoldANormalAndADisabledImage()
     {
         QFETCH(QString, name);
-        const QImage image = QImage(u":/"_s + name).convertToFormat(QImage::Format_ARGB32);
+        const QImage image = QImage(QStringLiteral(":/") + name).convertToFormat(QImage::Format_ARGB32);
         const QImage normal = image.copy(0, 0, 18, 18);
         const QImage disabled = image.copy(18, 0, 18, 18);
         QVERIFY(normal != disabled);

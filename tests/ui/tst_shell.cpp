@@ -12,8 +12,6 @@
 
 #include <memory>
 
-using namespace Qt::StringLiterals;
-
 // The desktop shell of X11 and Wayland; Windows has the real system menu.
 class TestDesktopShell : public QObject
 {
@@ -35,7 +33,7 @@ private:
             QTest::mouseClick(cornerButton(), Qt::LeftButton);
         else
             QTest::keyClick(window.get(), Qt::Key_Space, Qt::AltModifier);
-        return window->findChild<QMenu *>(u"systemMenu"_s);
+        return window->findChild<QMenu *>(QStringLiteral("systemMenu"));
     }
 
     static QAction *action(QMenu *menu, const QString &text)
@@ -61,8 +59,8 @@ private Q_SLOTS:
     {
         shell = korvel::ui::createPlatformShell();
         window = std::make_unique<QMainWindow>();
-        window->setWindowIcon(QIcon(u":/MAINICON"_s));
-        window->menuBar()->addAction(u"Data"_s);
+        window->setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+        window->menuBar()->addAction(QStringLiteral("Data"));
         aboutShown = 0;
         shell->addAboutCommand(window.get(), [this] { ++aboutShown; });
         window->show();
@@ -90,8 +88,8 @@ private Q_SLOTS:
     void menuOpens_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("icon button") << u"click"_s;
-        QTest::newRow("Alt+Space") << u"keyboard"_s;
+        QTest::newRow("icon button") << QStringLiteral("click");
+        QTest::newRow("Alt+Space") << QStringLiteral("keyboard");
     }
 
     void menuOpens()
@@ -101,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(QTest::qWaitForWindowExposed(menu));
 
-        QAction *about = action(menu, u"О программе"_s);
+        QAction *about = action(menu, QStringLiteral("О программе"));
         QVERIFY(about);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
         QCOMPARE(aboutShown, 1);
@@ -114,19 +112,19 @@ private Q_SLOTS:
         auto *caption = qobject_cast<QLabel *>(window->menuBar()->cornerWidget(Qt::TopRightCorner));
         QVERIFY(caption);
         QVERIFY(caption->isVisible());
-        window->setWindowTitle(u"Вы не указали форму оценки"_s);
-        QCOMPARE(caption->text(), u"Вы не указали форму оценки"_s);
-        const QString markup = u"<font color=red size=6>ПРОВЕРЕНО</font>"_s;
+        window->setWindowTitle(QStringLiteral("Вы не указали форму оценки"));
+        QCOMPARE(caption->text(), QStringLiteral("Вы не указали форму оценки"));
+        const QString markup = QStringLiteral("<font color=red size=6>ПРОВЕРЕНО</font>");
         window->setWindowTitle(markup);
         QCOMPARE(shownText(caption), markup);
     }
 
     void closeCommandClosesTheWindow()
     {
-        QMenu *menu = openMenu(u"click"_s);
+        QMenu *menu = openMenu(QStringLiteral("click"));
         QVERIFY(menu);
         QVERIFY(QTest::qWaitForWindowExposed(menu));
-        QAction *close = action(menu, u"Закрыть"_s);
+        QAction *close = action(menu, QStringLiteral("Закрыть"));
         QVERIFY(close);
         QCOMPARE(close->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(close).center());

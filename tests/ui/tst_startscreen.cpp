@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QWidget>
 
-using namespace Qt::StringLiterals;
 using korvel::ui::TForm1;
 
 class StartupTest : public QObject
@@ -44,10 +43,11 @@ QStringList widgetTree(const QWidget *root)
                       continue;
                   const QString path = at + u'/' + QString::number(index++);
                   const QRect g = widget->geometry();
-                  lines << u"%1 %2 %3 %4,%5 %6x%7 %8"_s.arg(path,
-                      QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
-                      QString::number(g.x()), QString::number(g.y()), QString::number(g.width()),
-                      QString::number(g.height()), widget->isHidden() ? u"hidden"_s : u"shown"_s);
+                  lines << QStringLiteral("%1 %2 %3 %4,%5 %6x%7 %8")
+                               .arg(path, QString::fromLatin1(widget->metaObject()->className()),
+                                   widget->objectName(), QString::number(g.x()), QString::number(g.y()),
+                                   QString::number(g.width()), QString::number(g.height()),
+                                   widget->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"));
                   walk(widget, path);
               }
           };

@@ -17,8 +17,6 @@
 #include <unistd.h>
 #endif
 
-using namespace Qt::StringLiterals;
-
 #ifdef Q_OS_UNIX
 namespace {
 
@@ -26,9 +24,9 @@ korvel::session::AssessmentSession selfSession()
 {
     korvel::session::AssessmentSession s;
     s.formKind = korvel::session::SelfAssessment;
-    s.subjectName = u"Иванов И.И."_s;
-    s.subjectJob = u"Инженер-механик"_s;
-    s.dateText = u"22.12.2026"_s;
+    s.subjectName = QStringLiteral("Иванов И.И.");
+    s.subjectJob = QStringLiteral("Инженер-механик");
+    s.dateText = QStringLiteral("22.12.2026");
     s.scores.fill(7);
     return s;
 }
@@ -79,7 +77,7 @@ private Q_SLOTS:
 #else
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(u"Иванов И.И..cry"_s);
+        const QString path = dir.filePath(QStringLiteral("Иванов И.И..cry"));
         QByteArray old(200, 'a');
         {
             QFile file(path);

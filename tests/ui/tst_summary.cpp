@@ -53,8 +53,8 @@ namespace {
 QString summaryItem(const TForm1 &w)
 {
     if (!w.mmSummary->isVisible())
-        return u"hidden"_s;
-    return w.mmSummary->isEnabled() ? u"shown"_s : u"greyed"_s;
+        return QStringLiteral("hidden");
+    return w.mmSummary->isEnabled() ? QStringLiteral("shown") : QStringLiteral("greyed");
 }
 
 QStringList column(const QAbstractItemModel *model, int column)
@@ -187,20 +187,20 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     const std::vector<Record> records = circleOfRaters();
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
 
-    p.aboutOk(u"vexa"_s);
-    QCOMPARE(summaryItem(w), u"shown"_s);
+    p.aboutOk(QStringLiteral("vexa"));
+    QCOMPARE(summaryItem(w), QStringLiteral("shown"));
     QVERIFY(p.readSummary(p.records.path()));
 
     QCOMPARE(p.dialogs.folderRequests.size(), std::size_t(1));
     QCOMPARE(QDir(p.dialogs.folderRequests.front().initialFolder), QDir(p.recordFolder()));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QCOMPARE(road::screenOf(w), Screen::Summary);
-    QCOMPARE(road::menuState(w), u"Open"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open"));
     SummaryPanel &panel = p.panel();
     QVERIFY(panel.isVisible());
     QCOMPARE(panel.geometry(), w.centralArea->rect());
     QVERIFY(panel.btnUnreadable->isHidden());
-    QVERIFY(panel.laSource->text().contains(u"записей прочитано: 16, людей: 2"_s));
+    QVERIFY(panel.laSource->text().contains(QStringLiteral("записей прочитано: 16, людей: 2")));
 
     // Both people, sorted by name, with their records per group.
     QCOMPARE(column(panel.tvPeople->model(), korvel::ui::PeopleModel::NameColumn),
@@ -208,14 +208,17 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QStringList ivanovRow;
     for (int c = 0; c < korvel::ui::PeopleModel::ColumnCount; ++c)
         ivanovRow.append(panel.tvPeople->model()->index(0, c).data().toString());
-    QCOMPARE(ivanovRow, (QStringList { Ivanov, IvanovJob, u"1"_s, u"1"_s, u"3"_s, u"3"_s, u"3"_s, u"11"_s }));
+    QCOMPARE(ivanovRow,
+        (QStringList { Ivanov, IvanovJob, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3"),
+            QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("11") }));
 
     // The first person is shown at once.
     QCOMPARE(panel.personView()->laPersonName->text(), Ivanov);
     QCOMPARE(panel.personView()->laPersonJob->text(), IvanovJob);
     QVERIFY(panel.personView()->laPersonHidden->isHidden());
     QCOMPARE(panel.personView()->laPersonGroups->text(),
-        u"Записей: Самооценка 1, Руководитель 1, Подчиненные 3, Коллеги 3, Клиенты 3, Все оценивающие 10"_s);
+        QStringLiteral("Записей: Самооценка 1, Руководитель 1, Подчиненные 3, Коллеги 3, Клиенты 3, Все "
+                       "оценивающие 10"));
 
     // The table: every group's mean and n, worked out from the scores written;
     // a competency only two subordinates rated is hidden.
@@ -233,14 +236,15 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
         for (int g = 0; g < 6; ++g) {
             const std::vector<int> &groupKinds = kinds[static_cast<std::size_t>(g)];
             const QString expected = g < 5 && hiddenCompetency(records, Ivanov, g, c)
-                ? u"скрыто"_s
+                ? QStringLiteral("скрыто")
                 : cellText(shownFigure(records, Ivanov, groupKinds, c));
             QCOMPARE(figures->index(c, 1 + g).data().toString(), expected);
         }
     }
-    QCOMPARE(figures->index(4, 3).data().toString(), u"скрыто"_s);
-    QVERIFY(figures->index(4, 3).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
-    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"меньше 3 оценок"_s));
+    QCOMPARE(figures->index(4, 3).data().toString(), QStringLiteral("скрыто"));
+    QVERIFY(
+        figures->index(4, 3).data(Qt::ToolTipRole).toString().contains(QStringLiteral("меньше 3 оценок")));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(QStringLiteral("меньше 3 оценок")));
 
     // Gaps: the self-assessment against the others' mean, marked in words
     // and in colour where it reaches 4 positions either way.
@@ -260,18 +264,20 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
             text.startsWith(tenthsText(selfScore * all.count - all.sum, all.count, true)), qPrintable(text));
         QString words;
         if (gap >= 4) {
-            words = u"Слепая зона"_s;
+            words = QStringLiteral("Слепая зона");
             ++blind;
         } else if (gap <= -4) {
-            words = u"Скрытая сила"_s;
+            words = QStringLiteral("Скрытая сила");
             ++strength;
         }
         if (!words.isEmpty()) {
             QVERIFY2(text.endsWith(words), qPrintable(text));
             QVERIFY(cell.data(Qt::BackgroundRole).value<QBrush>().color().isValid());
-            expectedGaps.append(competencyText(c) + u": "_s + text.section(u' ', 0, 0) + u" — "_s + words);
+            expectedGaps.append(competencyText(c) + QStringLiteral(": ") + text.section(u' ', 0, 0)
+                + QStringLiteral(" — ") + words);
         } else {
-            QVERIFY2(!text.contains(u"зона"_s) && !text.contains(u"сила"_s), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("зона")) && !text.contains(QStringLiteral("сила")),
+                qPrintable(text));
             QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
         }
     }
@@ -279,8 +285,8 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     const QStringList gapItems = listTexts(panel.personView()->lwGaps);
     QCOMPARE(gapItems.size(), expectedGaps.size());
     for (int i = 0; i < gapItems.size(); ++i)
-        QVERIFY2(
-            gapItems[i].startsWith(expectedGaps[i]), qPrintable(gapItems[i] + u" / "_s + expectedGaps[i]));
+        QVERIFY2(gapItems[i].startsWith(expectedGaps[i]),
+            qPrintable(gapItems[i] + QStringLiteral(" / ") + expectedGaps[i]));
 
     // Top and bottom three by the others' mean, ties in catalogue order.
     std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first > b.first; });
@@ -288,14 +294,14 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
         const int c = others[static_cast<std::size_t>(i)].second;
         const Figure &f = allFigures[static_cast<std::size_t>(c)];
         QCOMPARE(panel.personView()->lwTop->item(i)->text(),
-            u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
+            QStringLiteral("%1 — %2").arg(competencyText(c), tenthsText(f.sum, f.count)));
     }
     std::stable_sort(others.begin(), others.end(), [](auto a, auto b) { return a.first < b.first; });
     for (int i = 0; i < 3; ++i) {
         const int c = others[static_cast<std::size_t>(i)].second;
         const Figure &f = allFigures[static_cast<std::size_t>(c)];
         QCOMPARE(panel.personView()->lwBottom->item(i)->text(),
-            u"%1 — %2"_s.arg(competencyText(c), tenthsText(f.sum, f.count)));
+            QStringLiteral("%1 — %2").arg(competencyText(c), tenthsText(f.sum, f.count)));
     }
 
     // The chart is the report's overlay chart of the person; the legend
@@ -308,8 +314,9 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QCOMPARE(charted.size(), std::size_t(6));
     for (const korvel::summary::RaterGroup group : charted) {
         const int g = static_cast<int>(group);
-        auto *text = panel.personView()->legend->findChild<QLabel *>(u"legendText%1"_s.arg(g));
-        auto *sample = panel.personView()->legend->findChild<QLabel *>(u"legendSample%1"_s.arg(g));
+        auto *text = panel.personView()->legend->findChild<QLabel *>(QStringLiteral("legendText%1").arg(g));
+        auto *sample
+            = panel.personView()->legend->findChild<QLabel *>(QStringLiteral("legendSample%1").arg(g));
         QVERIFY(text && sample);
         QVERIFY(text->text().startsWith(korvel::summary::raterGroupName(group)));
         QVERIFY(!sample->pixmap().isNull());
@@ -318,9 +325,9 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
 
     // On a screen smaller than the chart it is shown at its own size on request.
     panel.personView()->showFullChart();
-    auto *full = w.findChild<QDialog *>(u"dlgChart"_s);
+    auto *full = w.findChild<QDialog *>(QStringLiteral("dlgChart"));
     QVERIFY(full && full->isVisible());
-    auto *picture = full->findChild<QLabel *>(u"laFullChart"_s);
+    auto *picture = full->findChild<QLabel *>(QStringLiteral("laFullChart"));
     QVERIFY(picture && road::sameImage(picture->pixmap().toImage(), panel.personView()->chartView->image()));
     full->reject();
 
@@ -334,8 +341,8 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     // The report of the selected person, then of everyone.
     const QString pictures = korvel::chart::pictureFolder(w.programFolder());
     QVERIFY(QDir().mkpath(pictures));
-    const QString petrovPdf = pictures + u"Петров П.П..pdf"_s;
-    const QString allPdf = pictures + u"все.pdf"_s;
+    const QString petrovPdf = pictures + QStringLiteral("Петров П.П..pdf");
+    const QString allPdf = pictures + QStringLiteral("все.pdf");
     p.dialogs.choiceAnswers = { 0, 1 };
     p.dialogs.filesToSave = { petrovPdf, allPdf };
     QVERIFY(p.save(panel.btnSaveReport));
@@ -347,7 +354,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QCOMPARE(p.dialogs.saveRequests[0].fileName, petrovPdf);
     QCOMPARE(QDir(p.dialogs.saveRequests[0].initialFolder), QDir(pictures));
     QVERIFY(p.dialogs.saveRequests[0].confirmOverwrite);
-    QVERIFY(p.dialogs.saveRequests[1].fileName.endsWith(u".pdf"_s));
+    QVERIFY(p.dialogs.saveRequests[1].fileName.endsWith(QStringLiteral(".pdf")));
     for (const QString &path : { petrovPdf, allPdf }) {
         QFile pdf(path);
         QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(path));
@@ -356,15 +363,15 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     QVERIFY(QFileInfo(allPdf).size() > QFileInfo(petrovPdf).size());
 
     // Both tables of the whole folder.
-    const QString recordsCsv = pictures + u"записи.csv"_s;
-    const QString summaryCsv = pictures + u"сводка.csv"_s;
+    const QString recordsCsv = pictures + QStringLiteral("записи.csv");
+    const QString summaryCsv = pictures + QStringLiteral("сводка.csv");
     p.dialogs.filesToSave = { recordsCsv, summaryCsv };
     QVERIFY(p.save(panel.btnExportCsv));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(4));
     const QString folderName = QFileInfo(p.records.path()).fileName();
-    QCOMPARE(p.dialogs.saveRequests[2].fileName, pictures + folderName + u" - записи.csv"_s);
-    QCOMPARE(p.dialogs.saveRequests[3].fileName, pictures + folderName + u" - сводка.csv"_s);
+    QCOMPARE(p.dialogs.saveRequests[2].fileName, pictures + folderName + QStringLiteral(" - записи.csv"));
+    QCOMPARE(p.dialogs.saveRequests[3].fileName, pictures + folderName + QStringLiteral(" - сводка.csv"));
     QFile table(recordsCsv);
     QVERIFY(table.open(QIODevice::ReadOnly));
     const QByteArray text = table.readAll();
@@ -376,7 +383,7 @@ void SummaryTest::viewerReadsAFolderAndSavesTheReport()
     const QString summaryText = QString::fromUtf8(summaryTable.readAll());
     QVERIFY(summaryText.contains(Ivanov) && summaryText.contains(Petrov));
     // Петров's colleagues and client are hidden and stay out of the table.
-    QVERIFY(!summaryText.contains(Petrov + u","_s + PetrovJob + u",Коллеги"_s));
+    QVERIFY(!summaryText.contains(Petrov + QStringLiteral(",") + PetrovJob + QStringLiteral(",Коллеги")));
     QCOMPARE(road::screenOf(w), Screen::Summary);
 }
 
@@ -385,7 +392,7 @@ void SummaryTest::personWithHiddenGroups()
     SummaryProgram p;
     const std::vector<Record> records = circleOfRaters();
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     panel.selectRow(rowOf(panel, Petrov));
@@ -393,34 +400,41 @@ void SummaryTest::personWithHiddenGroups()
     QCOMPARE(panel.personView()->laPersonName->text(), Petrov);
     const int row = rowOf(panel, Petrov);
     const QAbstractItemModel *people = panel.tvPeople->model();
-    QCOMPARE(people->index(row, korvel::ui::PeopleModel::FirstGroupColumn + 3).data().toString(), u"(2)"_s);
-    QCOMPARE(people->index(row, korvel::ui::PeopleModel::FirstGroupColumn + 4).data().toString(), u"(1)"_s);
-    QVERIFY(panel.laPeopleNote->text().contains(u"меньше 3 оценивающих"_s));
+    QCOMPARE(people->index(row, korvel::ui::PeopleModel::FirstGroupColumn + 3).data().toString(),
+        QStringLiteral("(2)"));
+    QCOMPARE(people->index(row, korvel::ui::PeopleModel::FirstGroupColumn + 4).data().toString(),
+        QStringLiteral("(1)"));
+    QVERIFY(panel.laPeopleNote->text().contains(QStringLiteral("меньше 3 оценивающих")));
 
     // The hidden groups are named with the reason, and left out of every figure.
     QVERIFY(!panel.personView()->laPersonHidden->isHidden());
     const QString hidden = panel.personView()->laPersonHidden->text();
-    QVERIFY2(hidden.contains(u"Коллеги: скрыта — 2 записи, меньше 3 оценивающих"_s), qPrintable(hidden));
-    QVERIFY2(hidden.contains(u"Клиенты: скрыта — 1 запись, меньше 3 оценивающих"_s), qPrintable(hidden));
-    QVERIFY(hidden.contains(u"меньше 3 оценивающих"_s));
-    QVERIFY(hidden.contains(u"Всего не учтено записей: 3."_s));
-    QVERIFY(panel.personView()->laPersonGroups->text().contains(u"Коллеги 2 (скрыта)"_s));
+    QVERIFY2(hidden.contains(QStringLiteral("Коллеги: скрыта — 2 записи, меньше 3 оценивающих")),
+        qPrintable(hidden));
+    QVERIFY2(hidden.contains(QStringLiteral("Клиенты: скрыта — 1 запись, меньше 3 оценивающих")),
+        qPrintable(hidden));
+    QVERIFY(hidden.contains(QStringLiteral("меньше 3 оценивающих")));
+    QVERIFY(hidden.contains(QStringLiteral("Всего не учтено записей: 3.")));
+    QVERIFY(panel.personView()->laPersonGroups->text().contains(QStringLiteral("Коллеги 2 (скрыта)")));
 
     const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
     QStringList headers;
     for (int c = 1; c < figures->columnCount(); ++c)
         headers.append(
             figures->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString().section(u':', 0, 0));
-    QCOMPARE(
-        headers, (QStringList { u"Самооценка"_s, u"Руководитель"_s, u"Все оценивающие"_s, u"Разрыв"_s }));
+    QCOMPARE(headers,
+        (QStringList { QStringLiteral("Самооценка"), QStringLiteral("Руководитель"),
+            QStringLiteral("Все оценивающие"), QStringLiteral("Разрыв") }));
     for (int c = 0; c < 16; ++c) {
         // "Все оценивающие" is the manager alone.
         QCOMPARE(figures->index(c, 3).data().toString(), cellText(figure(records, Petrov, { 1 }, c)));
         QCOMPARE(figures->index(c, 2).data().toString(), figures->index(c, 3).data().toString());
     }
-    QCOMPARE(
-        panel.personView()->legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(), 3);
-    QVERIFY(!panel.personView()->legend->findChild<QLabel *>(u"legendText3"_s));
+    QCOMPARE(panel.personView()
+                 ->legend->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^legendText")))
+                 .size(),
+        3);
+    QVERIFY(!panel.personView()->legend->findChild<QLabel *>(QStringLiteral("legendText3")));
 }
 
 // Three colleagues, each of whom rated other competencies than the rest:
@@ -432,7 +446,7 @@ std::vector<Record> colleaguesApart(const QString &name)
         Scores s {};
         for (int c = k; c < 16; c += 3)
             s[static_cast<std::size_t>(c)] = 9;
-        records.push_back({ u"c%1.cry"_s.arg(k), 3, name, u"Технолог"_s, s });
+        records.push_back({ QStringLiteral("c%1.cry").arg(k), 3, name, QStringLiteral("Технолог"), s });
     }
     return records;
 }
@@ -459,8 +473,8 @@ QStringList shownTexts(const SummaryPanel &panel)
         }
     }
     for (QLabel *label : panel.personView()->windowView->findChildren<QLabel *>())
-        texts.append(
-            label->objectName() + u'=' + label->text() + (label->isHidden() ? u" hidden"_s : QString()));
+        texts.append(label->objectName() + u'=' + label->text()
+            + (label->isHidden() ? QStringLiteral(" hidden") : QString()));
     return texts;
 }
 
@@ -471,20 +485,24 @@ void SummaryTest::competencyTooFewRatedShowsNothing()
         SummaryProgram p;
         Scores first = flat(6);
         first[0] = static_cast<korvel::session::Score>(lone);
-        const std::vector<Record> records { { u"s.cry"_s, 0, Ivanov, IvanovJob, flat(8) },
-            { u"c1.cry"_s, 3, Ivanov, IvanovJob, first },
-            { u"c2.cry"_s, 3, Ivanov, IvanovJob, scores(6, { 0 }) },
-            { u"c3.cry"_s, 3, Ivanov, IvanovJob, scores(7, { 0 }) } };
+        const std::vector<Record> records { { QStringLiteral("s.cry"), 0, Ivanov, IvanovJob, flat(8) },
+            { QStringLiteral("c1.cry"), 3, Ivanov, IvanovJob, first },
+            { QStringLiteral("c2.cry"), 3, Ivanov, IvanovJob, scores(6, { 0 }) },
+            { QStringLiteral("c3.cry"), 3, Ivanov, IvanovJob, scores(7, { 0 }) } };
         QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-        p.aboutOk(u"vexa"_s);
+        p.aboutOk(QStringLiteral("vexa"));
         QVERIFY(p.readSummary(p.records.path()));
         SummaryPanel &panel = p.panel();
         const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
-        QCOMPARE(figures->index(0, 2).data().toString(), u"скрыто"_s);
-        QVERIFY(figures->index(0, 2).data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценок"_s));
-        QCOMPARE(figures->index(0, 3).data().toString(), u"—"_s);
+        QCOMPARE(figures->index(0, 2).data().toString(), QStringLiteral("скрыто"));
+        QVERIFY(figures->index(0, 2)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("меньше 3 оценок")));
+        QCOMPARE(figures->index(0, 3).data().toString(), QStringLiteral("—"));
         QCOMPARE(figures->index(1, 2).data().toString(), cellText(figure(records, Ivanov, { 3 }, 1)));
-        QVERIFY(panel.personView()->laFiguresNote->text().contains(u"«скрыто» — меньше 3 оценок"_s));
+        QVERIFY(
+            panel.personView()->laFiguresNote->text().contains(QStringLiteral("«скрыто» — меньше 3 оценок")));
         *texts = shownTexts(panel);
         *chart = panel.personView()->chartView->image();
     };
@@ -501,22 +519,22 @@ void SummaryTest::agreementDistributionAndWindow()
     // Сидоров rates himself 12, 12, 4, 4 and 8 on the rest (mean 8); four
     // subordinates give 10, 5, 10, 5 and 7 or 8 on the rest (mean of means
     // 7,5). Кузнецов has a manager and no self-assessment.
-    const QString sidorov = u"Сидоров С.С."_s;
-    const QString kuznetsov = u"Кузнецов К.К."_s;
+    const QString sidorov = QStringLiteral("Сидоров С.С.");
+    const QString kuznetsov = QStringLiteral("Кузнецов К.К.");
     Scores self = flat(8);
     self[0] = self[1] = 12;
     self[2] = self[3] = 4;
-    std::vector<Record> records { { u"s.cry"_s, 0, sidorov, IvanovJob, self },
-        { u"k.cry"_s, 1, kuznetsov, IvanovJob, flat(9) } };
+    std::vector<Record> records { { QStringLiteral("s.cry"), 0, sidorov, IvanovJob, self },
+        { QStringLiteral("k.cry"), 1, kuznetsov, IvanovJob, flat(9) } };
     for (int k = 0; k < 4; ++k) {
         Scores s = flat(k % 2 == 0 ? 7 : 8);
         s[0] = s[2] = 10;
         s[1] = s[3] = 5;
-        records.push_back({ u"sub%1.cry"_s.arg(k), 2, sidorov, IvanovJob, s });
+        records.push_back({ QStringLiteral("sub%1.cry").arg(k), 2, sidorov, IvanovJob, s });
     }
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     panel.selectRow(rowOf(panel, sidorov));
@@ -524,41 +542,46 @@ void SummaryTest::agreementDistributionAndWindow()
 
     // Subordinates on competency 5: 7, 8, 7, 8, s² = 1/3, r_wg = 1 − 1/42.
     const QAbstractItemModel *figures = panel.personView()->tvFigures->model();
-    QCOMPARE(figures->index(4, 2).data().toString(), u"7,5 (4) · 0,97 высокое"_s);
-    QVERIFY(figures->index(4, 2).data(Qt::ToolTipRole).toString().contains(u"s = 0,58"_s));
-    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"согласие rwg"_s));
+    QCOMPARE(figures->index(4, 2).data().toString(), QStringLiteral("7,5 (4) · 0,97 высокое"));
+    QVERIFY(figures->index(4, 2).data(Qt::ToolTipRole).toString().contains(QStringLiteral("s = 0,58")));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(QStringLiteral("согласие rwg")));
 
     // The bar chart follows the selected cell; first all the raters of competency 1.
-    QCOMPARE(panel.personView()->distributionView->title(), u"1. Широта зрения — Все оценивающие"_s);
+    QCOMPARE(
+        panel.personView()->distributionView->title(), QStringLiteral("1. Широта зрения — Все оценивающие"));
     std::array<quint32, 13> tens {};
     tens[9] = 4;
     QCOMPARE(panel.personView()->distributionView->counts(), tens);
     panel.personView()->tvFigures->setCurrentIndex(figures->index(4, 1));
-    QCOMPARE(panel.personView()->distributionView->title(), u"5. Развитие людей — Самооценка"_s);
+    QCOMPARE(panel.personView()->distributionView->title(), QStringLiteral("5. Развитие людей — Самооценка"));
     panel.personView()->tvFigures->setCurrentIndex(figures->index(4, 2));
     std::array<quint32, 13> sevensAndEights {};
     sevensAndEights[6] = sevensAndEights[7] = 2;
     QCOMPARE(panel.personView()->distributionView->counts(), sevensAndEights);
-    QVERIFY(panel.personView()->distributionView->description().contains(u"0 0 0 0 0 0 2 2 0 0 0 0 0"_s));
-    QVERIFY(panel.personView()->distributionView->description().contains(u"r_wg 0,97, высокое согласие"_s));
+    QVERIFY(panel.personView()->distributionView->description().contains(
+        QStringLiteral("0 0 0 0 0 0 2 2 0 0 0 0 0")));
+    QVERIFY(panel.personView()->distributionView->description().contains(
+        QStringLiteral("r_wg 0,97, высокое согласие")));
 
     // The window: the 8s and the 7,5s tie with their means and count as at or above.
     using korvel::summary::WindowField;
     const korvel::ui::SelfOthersWindowView &window = *panel.personView()->windowView;
     QVERIFY(window.absenceLabel()->isHidden());
     QCOMPARE(window.numbersLabel(WindowField::KnownStrength)->text(),
-        u"1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"_s);
-    QCOMPARE(window.numbersLabel(WindowField::Overrated)->text(), u"2"_s);
-    QCOMPARE(window.numbersLabel(WindowField::Underrated)->text(), u"3"_s);
-    QCOMPARE(window.numbersLabel(WindowField::KnownWeakness)->text(), u"4"_s);
-    QCOMPARE(window.namesLabel(WindowField::Overrated)->text(), u"Переоценённые: 2. Рассудительность."_s);
+        QStringLiteral("1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16"));
+    QCOMPARE(window.numbersLabel(WindowField::Overrated)->text(), QStringLiteral("2"));
+    QCOMPARE(window.numbersLabel(WindowField::Underrated)->text(), QStringLiteral("3"));
+    QCOMPARE(window.numbersLabel(WindowField::KnownWeakness)->text(), QStringLiteral("4"));
+    QCOMPARE(window.namesLabel(WindowField::Overrated)->text(),
+        QStringLiteral("Переоценённые: 2. Рассудительность."));
     QCOMPARE(window.namesLabel(WindowField::KnownWeakness)->text(),
-        u"Признанные зоны развития: 4. Открытая коммуникация."_s);
-    QVERIFY(window.basisLabel()->text().contains(u"(8,0)"_s));
-    QVERIFY(window.basisLabel()->text().contains(u"(7,5)"_s));
+        QStringLiteral("Признанные зоны развития: 4. Открытая коммуникация."));
+    QVERIFY(window.basisLabel()->text().contains(QStringLiteral("(8,0)")));
+    QVERIFY(window.basisLabel()->text().contains(QStringLiteral("(7,5)")));
 
     panel.selectRow(rowOf(panel, kuznetsov));
-    QCOMPARE(window.absenceLabel()->text(), u"Окна самооценки и оценки окружающих нет: нет самооценки."_s);
+    QCOMPARE(window.absenceLabel()->text(),
+        QStringLiteral("Окна самооценки и оценки окружающих нет: нет самооценки."));
     QVERIFY(!window.absenceLabel()->isHidden());
     QVERIFY(window.numbersLabel(WindowField::KnownStrength)->text().isEmpty());
     QVERIFY(window.namesLabel(WindowField::KnownStrength)->isHidden());
@@ -569,14 +592,14 @@ void SummaryTest::hiddenGroupChangesNothingShown()
 {
     const auto read = [](int colleague, QStringList *texts, QImage *chart) {
         SummaryProgram p;
-        std::vector<Record> records { { u"s.cry"_s, 0, Ivanov, IvanovJob, scores(3) },
-            { u"m.cry"_s, 1, Ivanov, IvanovJob, scores(5) },
-            { u"c1.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) },
-            { u"c2.cry"_s, 3, Ivanov, IvanovJob, flat(colleague) } };
+        std::vector<Record> records { { QStringLiteral("s.cry"), 0, Ivanov, IvanovJob, scores(3) },
+            { QStringLiteral("m.cry"), 1, Ivanov, IvanovJob, scores(5) },
+            { QStringLiteral("c1.cry"), 3, Ivanov, IvanovJob, flat(colleague) },
+            { QStringLiteral("c2.cry"), 3, Ivanov, IvanovJob, flat(colleague) } };
         for (int k = 0; k < 3; ++k)
-            records.push_back({ u"sub%1.cry"_s.arg(k), 2, Ivanov, IvanovJob, scores(7 + k) });
+            records.push_back({ QStringLiteral("sub%1.cry").arg(k), 2, Ivanov, IvanovJob, scores(7 + k) });
         QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-        p.aboutOk(u"vexa"_s);
+        p.aboutOk(QStringLiteral("vexa"));
         QVERIFY(p.readSummary(p.records.path()));
         *texts = shownTexts(p.panel());
         *chart = p.panel().personView()->chartView->image();
@@ -584,7 +607,7 @@ void SummaryTest::hiddenGroupChangesNothingShown()
     QStringList texts, other;
     QImage chart, otherChart;
     read(1, &texts, &chart);
-    QVERIFY(texts.join(u'\n').contains(u"Признанные сильные стороны"_s));
+    QVERIFY(texts.join(u'\n').contains(QStringLiteral("Признанные сильные стороны")));
     for (const int colleague : { 13, 7 }) {
         read(colleague, &other, &otherChart);
         QCOMPARE(other, texts);
@@ -599,29 +622,36 @@ void SummaryTest::peopleWithoutOneSide_data()
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QString>("gaps");
     QTest::addColumn<int>("ranked"); // the items of the top three
-    const QString name = u"Соловьев С.С."_s;
+    const QString name = QStringLiteral("Соловьев С.С.");
     QTest::newRow("self and a hidden colleague")
-        << std::vector<Record> { { u"s.cry"_s, 0, name, u"Технолог"_s, scores(4) },
-               { u"c.cry"_s, 3, name, u"Технолог"_s, scores(5) } }
-        << u"показана только самооценка"_s << QStringList { u"Самооценка"_s } << u"Разрывы не считаются"_s
-        << 1;
+        << std::vector<Record> { { QStringLiteral("s.cry"), 0, name, QStringLiteral("Технолог"), scores(4) },
+               { QStringLiteral("c.cry"), 3, name, QStringLiteral("Технолог"), scores(5) } }
+        << QStringLiteral("показана только самооценка") << QStringList { QStringLiteral("Самооценка") }
+        << QStringLiteral("Разрывы не считаются") << 1;
     QTest::newRow("a manager, no self-assessment")
-        << std::vector<Record> { { u"m.cry"_s, 1, name, u"Технолог"_s, scores(6) } } << u"Самооценки нет"_s
-        << QStringList { u"Руководитель"_s, u"Все оценивающие"_s } << u"Разрывы не считаются"_s << 3;
+        << std::vector<Record> { { QStringLiteral("m.cry"), 1, name, QStringLiteral("Технолог"), scores(6) } }
+        << QStringLiteral("Самооценки нет")
+        << QStringList { QStringLiteral("Руководитель"), QStringLiteral("Все оценивающие") }
+        << QStringLiteral("Разрывы не считаются") << 3;
     QTest::newRow("hidden colleagues, no self-assessment")
-        << std::vector<Record> { { u"c1.cry"_s, 3, name, u"Технолог"_s, scores(5) },
-               { u"c2.cry"_s, 3, name, u"Технолог"_s, scores(6) } }
-        << u"Нет ни одной показанной группы и нет самооценки: показано только число записей."_s
-        << QStringList {} << u"Разрывы не считаются"_s << 1;
+        << std::vector<Record> { { QStringLiteral("c1.cry"), 3, name, QStringLiteral("Технолог"), scores(5) },
+               { QStringLiteral("c2.cry"), 3, name, QStringLiteral("Технолог"), scores(6) } }
+        << QStringLiteral("Нет ни одной показанной группы и нет самооценки: показано только число записей.")
+        << QStringList {} << QStringLiteral("Разрывы не считаются") << 1;
     std::vector<Record> apart = colleaguesApart(name);
     QTest::newRow("every competency of the colleagues hidden, no self-assessment")
-        << apart << u"Ни одна оценка не показана, самооценки нет: показано только число записей по группам."_s
-        << QStringList { u"Коллеги"_s, u"Все оценивающие"_s } << u"Разрывы не считаются"_s << 1;
-    apart.push_back({ u"s.cry"_s, 0, name, u"Технолог"_s, scores(4) });
+        << apart
+        << QStringLiteral(
+               "Ни одна оценка не показана, самооценки нет: показано только число записей по группам.")
+        << QStringList { QStringLiteral("Коллеги"), QStringLiteral("Все оценивающие") }
+        << QStringLiteral("Разрывы не считаются") << 1;
+    apart.push_back({ QStringLiteral("s.cry"), 0, name, QStringLiteral("Технолог"), scores(4) });
     QTest::newRow("every competency of the colleagues hidden, self")
-        << apart << u"Ни одна оценка других оценивающих не показана: показана только самооценка."_s
-        << QStringList { u"Самооценка"_s, u"Коллеги"_s, u"Все оценивающие"_s } << u"Разрывы не считаются"_s
-        << 1;
+        << apart
+        << QStringLiteral("Ни одна оценка других оценивающих не показана: показана только самооценка.")
+        << QStringList { QStringLiteral("Самооценка"), QStringLiteral("Коллеги"),
+               QStringLiteral("Все оценивающие") }
+        << QStringLiteral("Разрывы не считаются") << 1;
 }
 
 void SummaryTest::peopleWithoutOneSide()
@@ -633,7 +663,7 @@ void SummaryTest::peopleWithoutOneSide()
     QFETCH(int, ranked);
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
 
@@ -648,7 +678,9 @@ void SummaryTest::peopleWithoutOneSide()
     QCOMPARE(panel.personView()->lwGaps->count(), 1);
     QVERIFY(panel.personView()->lwGaps->item(0)->text().startsWith(gaps));
     QCOMPARE(panel.personView()->lwTop->count(), ranked);
-    QCOMPARE(panel.personView()->legend->findChildren<QLabel *>(QRegularExpression(u"^legendText"_s)).size(),
+    QCOMPARE(panel.personView()
+                 ->legend->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^legendText")))
+                 .size(),
         int(columns.size()));
 }
 
@@ -656,26 +688,29 @@ void SummaryTest::peopleTableSortsAndFilters()
 {
     SummaryProgram p;
     std::vector<Record> records = circleOfRaters();
-    records.push_back({ u"a.cry"_s, 0, u"Абрамов А.А."_s, u"Технолог"_s, scores(3) });
-    records.push_back({ u"z.cry"_s, 1, u"Яковлев Я.Я."_s, u"Старший мастер"_s, scores(4) });
-    const QString markup = u"<b>Новиков</b> Н.Н."_s;
-    records.push_back({ u"n.cry"_s, 0, markup, u"<i>Технолог</i>"_s, scores(5) });
+    records.push_back({ QStringLiteral("a.cry"), 0, QStringLiteral("Абрамов А.А."),
+        QStringLiteral("Технолог"), scores(3) });
+    records.push_back({ QStringLiteral("z.cry"), 1, QStringLiteral("Яковлев Я.Я."),
+        QStringLiteral("Старший мастер"), scores(4) });
+    const QString markup = QStringLiteral("<b>Новиков</b> Н.Н.");
+    records.push_back({ QStringLiteral("n.cry"), 0, markup, QStringLiteral("<i>Технолог</i>"), scores(5) });
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     const QAbstractItemModel *people = panel.tvPeople->model();
     const int name = korvel::ui::PeopleModel::NameColumn;
 
-    QCOMPARE(
-        column(people, name), (QStringList { markup, u"Абрамов А.А."_s, Ivanov, Petrov, u"Яковлев Я.Я."_s }));
+    QCOMPARE(column(people, name),
+        (QStringList {
+            markup, QStringLiteral("Абрамов А.А."), Ivanov, Petrov, QStringLiteral("Яковлев Я.Я.") }));
     // Names that look like markup show as they were typed.
     QCOMPARE(panel.personView()->laPersonName->text(), markup);
     QCOMPARE(panel.personView()->laPersonName->textFormat(), Qt::PlainText);
-    QCOMPARE(panel.personView()->laPersonJob->text(), u"<i>Технолог</i>"_s);
-    QVERIFY(people->index(0, name).data(Qt::ToolTipRole).toString().contains(u"&lt;b&gt;"_s));
+    QCOMPARE(panel.personView()->laPersonJob->text(), QStringLiteral("<i>Технолог</i>"));
+    QVERIFY(people->index(0, name).data(Qt::ToolTipRole).toString().contains(QStringLiteral("&lt;b&gt;")));
     panel.selectRow(1);
-    QCOMPARE(panel.personView()->laPersonName->text(), u"Абрамов А.А."_s);
+    QCOMPARE(panel.personView()->laPersonName->text(), QStringLiteral("Абрамов А.А."));
 
     // A click on a header sorts by it; numbers as numbers (11 above 5).
     QHeaderView *header = panel.tvPeople->horizontalHeader();
@@ -688,18 +723,19 @@ void SummaryTest::peopleTableSortsAndFilters()
         std::reverse(order.begin(), order.end());
     QCOMPARE(order.mid(3), (QStringList { Petrov, Ivanov }));
     // The person shown stays while sorting.
-    QCOMPARE(panel.personView()->laPersonName->text(), u"Абрамов А.А."_s);
+    QCOMPARE(panel.personView()->laPersonName->text(), QStringLiteral("Абрамов А.А."));
 
     // The filter looks in names and jobs, whatever the letter case.
-    Program::type(panel.edFilter, u"МАСТЕР"_s);
+    Program::type(panel.edFilter, QStringLiteral("МАСТЕР"));
     QCOMPARE(column(people, name).size(), 2);
-    QVERIFY(column(people, name).contains(Petrov) && column(people, name).contains(u"Яковлев Я.Я."_s));
+    QVERIFY(column(people, name).contains(Petrov)
+        && column(people, name).contains(QStringLiteral("Яковлев Я.Я.")));
     QVERIFY(panel.personView()->laPersonName->text() == Petrov
-        || panel.personView()->laPersonName->text() == u"Яковлев Я.Я."_s);
-    panel.edFilter->setText(u"иванов"_s);
+        || panel.personView()->laPersonName->text() == QStringLiteral("Яковлев Я.Я."));
+    panel.edFilter->setText(QStringLiteral("иванов"));
     QCOMPARE(column(people, name), QStringList { Ivanov });
     QCOMPARE(panel.personView()->laPersonName->text(), Ivanov);
-    panel.edFilter->setText(u"никого"_s);
+    panel.edFilter->setText(QStringLiteral("никого"));
     QCOMPARE(people->rowCount(), 0);
     QVERIFY(!panel.selectedPerson());
     QVERIFY(!panel.personView()->tabsPerson->isEnabled());
@@ -712,28 +748,28 @@ void SummaryTest::unreadableFilesAreListed()
 {
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
-    const QString foreign = p.records.filePath(u"deep/notes.cry"_s);
+    const QString foreign = p.records.filePath(QStringLiteral("deep/notes.cry"));
     writeBytes(foreign, "Just some notes, not a record.\n");
-    writeBytes(p.records.filePath(u"empty.cry"_s), {});
-    writeBytes(p.records.filePath(u"ignored.txt"_s), "not a record file at all");
-    p.aboutOk(u"vexa"_s);
+    writeBytes(p.records.filePath(QStringLiteral("empty.cry")), {});
+    writeBytes(p.records.filePath(QStringLiteral("ignored.txt")), "not a record file at all");
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
 
     QVERIFY(p.dialogs.errors.isEmpty());
     QCOMPARE(panel.people().size(), std::size_t(2));
     QVERIFY(!panel.btnUnreadable->isHidden());
-    QVERIFY2(panel.btnUnreadable->text().contains(u"Не удалось прочитать файлов: 2"_s),
+    QVERIFY2(panel.btnUnreadable->text().contains(QStringLiteral("Не удалось прочитать файлов: 2")),
         qPrintable(panel.btnUnreadable->text()));
     // A screen reader says the count too.
     QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(panel.btnUnreadable);
     QVERIFY(heard);
-    QCOMPARE(heard->text(QAccessible::Name), u"Не удалось прочитать файлов: 2 — список"_s);
+    QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Не удалось прочитать файлов: 2 — список"));
 
     QTest::mouseClick(panel.btnUnreadable, Qt::LeftButton);
     QDialog *dialog = panel.unreadableFilesDialog();
     QVERIFY(dialog && dialog->isVisible());
-    auto *list = dialog->findChild<QTreeWidget *>(u"twUnreadable"_s);
+    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("twUnreadable"));
     QVERIFY(list);
     QCOMPARE(list->topLevelItemCount(), 2);
     QStringList files;
@@ -741,8 +777,8 @@ void SummaryTest::unreadableFilesAreListed()
         files.append(list->topLevelItem(i)->text(0));
         QVERIFY(!list->topLevelItem(i)->text(1).isEmpty());
     }
-    QVERIFY(files.contains(QDir::toNativeSeparators(u"deep/notes.cry"_s)));
-    QVERIFY(files.contains(u"empty.cry"_s));
+    QVERIFY(files.contains(QDir::toNativeSeparators(QStringLiteral("deep/notes.cry"))));
+    QVERIFY(files.contains(QStringLiteral("empty.cry")));
     // Each message is the reader's own.
     for (const korvel::summary::UnreadableFile &file : panel.unreadableFiles()) {
         const QString shown = QDir::toNativeSeparators(
@@ -761,7 +797,7 @@ void SummaryTest::namesThatAreNoTextAndFoldersThatCannotBeListed()
 {
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
-    const QString zip = p.records.filePath(u"zip"_s);
+    const QString zip = p.records.filePath(QStringLiteral("zip"));
     // QTemporaryDir cannot remove a name that is no text.
     struct RemovedAtEnd
     {
@@ -772,15 +808,17 @@ void SummaryTest::namesThatAreNoTextAndFoldersThatCannotBeListed()
             std::filesystem::remove_all(path, ignored);
         }
     } const removed { QFile::encodeName(zip).toStdString() };
-    QVERIFY(writeRecord(
-        zip, { u"made.cry"_s, 0, u"Сидоров С.С."_s, u"Мастер"_s, scores(3) }, p.settings.recordKey));
-    QFile made(QDir(zip).filePath(u"made.cry"_s));
+    QVERIFY(writeRecord(zip,
+        { QStringLiteral("made.cry"), 0, QStringLiteral("Сидоров С.С."), QStringLiteral("Мастер"),
+            scores(3) },
+        p.settings.recordKey));
+    QFile made(QDir(zip).filePath(QStringLiteral("made.cry")));
     QVERIFY(made.open(QIODevice::ReadOnly));
     const QByteArray letters = made.readAll();
     made.close();
     QVERIFY(made.remove());
-    for (const auto &[name, bytes] : { std::pair { u"Сидоров С.С..cry"_s, letters },
-             std::pair { u"Иванов И.И..cry"_s, QByteArray("garbage") } }) {
+    for (const auto &[name, bytes] : { std::pair { QStringLiteral("Сидоров С.С..cry"), letters },
+             std::pair { QStringLiteral("Иванов И.И..cry"), QByteArray("garbage") } }) {
         const QByteArray path = QFile::encodeName(zip) + '/' + *korvel::model::encodeWindows1251(name);
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         QVERIFY(fd >= 0);
@@ -789,30 +827,31 @@ void SummaryTest::namesThatAreNoTextAndFoldersThatCannotBeListed()
         QCOMPARE(::close(fd), 0);
     }
     const bool root = ::geteuid() == 0; // root lists any folder
-    const QString closed = p.records.filePath(u"closed"_s);
-    QVERIFY(
-        writeRecord(closed, { u"a.cry"_s, 1, u"Петров П.П."_s, PetrovJob, scores(4) }, p.settings.recordKey));
+    const QString closed = p.records.filePath(QStringLiteral("closed"));
+    QVERIFY(writeRecord(closed,
+        { QStringLiteral("a.cry"), 1, QStringLiteral("Петров П.П."), PetrovJob, scores(4) },
+        p.settings.recordKey));
     QVERIFY(QFile::setPermissions(closed, {}));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     const bool read = p.readSummary(p.records.path());
     QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(read);
     SummaryPanel &panel = p.panel();
 
     QCOMPARE(panel.people().size(), std::size_t(3));
-    QVERIFY(rowOf(panel, u"Сидоров С.С."_s) >= 0);
-    const QString expected = root ? u"Не удалось прочитать файлов: 1 — список…"_s
-                                  : u"Не удалось прочитать файлов: 1, папок: 1 — список…"_s;
+    QVERIFY(rowOf(panel, QStringLiteral("Сидоров С.С.")) >= 0);
+    const QString expected = root ? QStringLiteral("Не удалось прочитать файлов: 1 — список…")
+                                  : QStringLiteral("Не удалось прочитать файлов: 1, папок: 1 — список…");
     QCOMPARE(panel.btnUnreadable->text(), expected);
 
     QTest::mouseClick(panel.btnUnreadable, Qt::LeftButton);
     QDialog *dialog = panel.unreadableFilesDialog();
     QVERIFY(dialog && dialog->isVisible());
-    auto *list = dialog->findChild<QTreeWidget *>(u"twUnreadable"_s);
+    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("twUnreadable"));
     QVERIFY(list);
     const QString r(QChar::ReplacementCharacter);
-    const QString shown
-        = QDir::toNativeSeparators(u"zip/"_s + r.repeated(6) + u" "_s + r + u"."_s + r + u"..cry"_s);
+    const QString shown = QDir::toNativeSeparators(QStringLiteral("zip/") + r.repeated(6)
+        + QStringLiteral(" ") + r + QStringLiteral(".") + r + QStringLiteral("..cry"));
     QCOMPARE(list->topLevelItemCount(), root ? 1 : 2);
     QCOMPARE(list->topLevelItem(root ? 0 : 1)->text(0), shown);
     dialog->reject();
@@ -825,7 +864,7 @@ void SummaryTest::cancelDuringReadingChangesNothing()
     QTemporaryDir first;
     QVERIFY(writeFolder(first.path(), { circleOfRaters().front() }, p.settings.recordKey));
     QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(first.path()));
     SummaryPanel &panel = p.panel();
     QCOMPARE(panel.people().size(), std::size_t(1));
@@ -839,9 +878,9 @@ void SummaryTest::cancelDuringReadingChangesNothing()
     // Shown once the reading takes longer than half a second, in Russian.
     QCOMPARE(p.dialogs.progresses.size(), std::size_t(2));
     const ScriptedDialogs::Progress &progress = p.dialogs.progresses.back();
-    QCOMPARE(progress.request.title, u"Сводка"_s);
-    QCOMPARE(progress.request.text, u"Поиск файлов записей…"_s);
-    QCOMPARE(progress.request.cancellingText, u"Чтение прерывается…"_s);
+    QCOMPARE(progress.request.title, QStringLiteral("Сводка"));
+    QCOMPARE(progress.request.text, QStringLiteral("Поиск файлов записей…"));
+    QCOMPARE(progress.request.cancellingText, QStringLiteral("Чтение прерывается…"));
     QCOMPARE(progress.request.delayMs, 500);
     QVERIFY(progress.closed);
     QVERIFY(p.dialogs.cancelledAt);
@@ -857,15 +896,15 @@ void SummaryTest::progressCountsAgainstTheRealTotal()
 {
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
 
     // A reader that reports 3 files read of 70 found while the folders are
     // still walked, then 70 of all 100; each held until it is on screen.
     using State = ScriptedDialogs::ProgressState;
-    const State walking { u"Поиск файлов записей… Прочитано файлов: 3"_s, 3, -1 };
-    const State reading { u"Прочитано файлов: 70 из 100"_s, 70, 100 };
+    const State walking { QStringLiteral("Поиск файлов записей… Прочитано файлов: 3"), 3, -1 };
+    const State reading { QStringLiteral("Прочитано файлов: 70 из 100"), 70, 100 };
     auto walkingShown = std::make_shared<Gate>();
     auto readingShown = std::make_shared<Gate>();
     p.dialogs.onProgress = [&](const State &state) {
@@ -890,23 +929,26 @@ void SummaryTest::progressCountsAgainstTheRealTotal()
 
     QCOMPARE(seen.load(), 2);
     // A busy bar until the total is known, never "3 из 70".
-    const std::vector<State> expected { { u"Поиск файлов записей…"_s, 0, -1 }, walking, reading };
+    const std::vector<State> expected { { QStringLiteral("Поиск файлов записей…"), 0, -1 }, walking,
+        reading };
     const std::vector<State> &states = p.dialogs.progresses.back().states;
     QStringList texts;
     for (const State &state : states)
-        texts.append(u"%1 [%2/%3]"_s.arg(state.text).arg(state.done).arg(state.total));
-    QVERIFY2(states == expected, qPrintable(texts.join(u", "_s)));
+        texts.append(QStringLiteral("%1 [%2/%3]").arg(state.text).arg(state.done).arg(state.total));
+    QVERIFY2(states == expected, qPrintable(texts.join(QStringLiteral(", "))));
 }
 
 void SummaryTest::foldersWithoutRecordsChangeNothing_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty folder, rating screen in front") << u"empty"_s << u"нет файлов записей"_s;
-    QTest::newRow("only other files, rating screen in front") << u"other"_s << u"нет файлов записей"_s;
+    QTest::newRow("empty folder, rating screen in front")
+        << QStringLiteral("empty") << QStringLiteral("нет файлов записей");
+    QTest::newRow("only other files, rating screen in front")
+        << QStringLiteral("other") << QStringLiteral("нет файлов записей");
     QTest::newRow("only unreadable records, summary in front")
-        << u"unreadable"_s << u"прочитать не удалось ни одного"_s;
-    QTest::newRow("dialog cancelled, summary in front") << u"cancel"_s << QString();
+        << QStringLiteral("unreadable") << QStringLiteral("прочитать не удалось ни одного");
+    QTest::newRow("dialog cancelled, summary in front") << QStringLiteral("cancel") << QString();
 }
 
 void SummaryTest::foldersWithoutRecordsChangeNothing()
@@ -915,7 +957,7 @@ void SummaryTest::foldersWithoutRecordsChangeNothing()
     QFETCH(QString, message);
     SummaryProgram p;
     TForm1 &w = *p.window;
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     const QString record = p.records.filePath(circleOfRaters().front().file);
     QVERIFY(writeRecord(p.records.path(), circleOfRaters().front(), p.settings.recordKey));
     p.dialogs.filesToOpen.push_back(record);
@@ -929,10 +971,10 @@ void SummaryTest::foldersWithoutRecordsChangeNothing()
 
     QTemporaryDir folder;
     if (kind == u"other")
-        writeBytes(folder.filePath(u"sub/notes.txt"_s), "notes");
+        writeBytes(folder.filePath(QStringLiteral("sub/notes.txt")), "notes");
     if (kind == u"unreadable") {
-        writeBytes(folder.filePath(u"one.cry"_s), "garbage");
-        writeBytes(folder.filePath(u"sub/two.cry"_s), {});
+        writeBytes(folder.filePath(QStringLiteral("one.cry")), "garbage");
+        writeBytes(folder.filePath(QStringLiteral("sub/two.cry")), {});
     }
     const Screen screen = road::screenOf(w);
     const QString menus = road::menuState(w);
@@ -947,9 +989,11 @@ void SummaryTest::foldersWithoutRecordsChangeNothing()
     // The progress, Qt's own dialog with it, is gone before the box comes.
     const QStringList events = p.dialogs.events.mid(eventsBefore);
     if (kind == u"cancel")
-        QVERIFY2(events.isEmpty(), qPrintable(events.join(u", "_s)));
+        QVERIFY2(events.isEmpty(), qPrintable(events.join(QStringLiteral(", "))));
     else
-        QCOMPARE(events, (QStringList { u"progress shown"_s, u"progress closed"_s, u"error"_s }));
+        QCOMPARE(events,
+            (QStringList { QStringLiteral("progress shown"), QStringLiteral("progress closed"),
+                QStringLiteral("error") }));
     QCOMPARE(p.dialogs.progressDialogsAtErrors, std::vector<int>(std::size_t(p.dialogs.errors.size()), 0));
     QVERIFY(w.findChildren<QProgressDialog *>().isEmpty());
 
@@ -961,7 +1005,8 @@ void SummaryTest::foldersWithoutRecordsChangeNothing()
         QVERIFY(p.dialogs.errors.front().contains(QDir::toNativeSeparators(folder.path())));
     }
     if (kind == u"unreadable")
-        QVERIFY(p.dialogs.errors.front().contains(QDir::toNativeSeparators(folder.filePath(u"one.cry"_s))));
+        QVERIFY(p.dialogs.errors.front().contains(
+            QDir::toNativeSeparators(folder.filePath(QStringLiteral("one.cry")))));
     QCOMPARE(road::screenOf(w), screen);
     QCOMPARE(road::menuState(w), menus);
     QCOMPARE(p.panel().people().size(), people);
@@ -976,15 +1021,15 @@ void SummaryTest::itemOnlyOnTheViewersRoad()
     {
         Program p;
         TForm1 &w = *p.window;
-        QCOMPARE(summaryItem(w), u"hidden"_s);
+        QCOMPARE(summaryItem(w), QStringLiteral("hidden"));
         p.registerAndEnter(0, { Ivanov, IvanovJob, {}, {} });
         QCOMPARE(road::screenOf(w), Screen::Rating);
-        QCOMPARE(summaryItem(w), u"hidden"_s);
+        QCOMPARE(summaryItem(w), QStringLiteral("hidden"));
         p.aboutOk({});
-        QCOMPARE(summaryItem(w), u"hidden"_s);
+        QCOMPARE(summaryItem(w), QStringLiteral("hidden"));
         p.dialogs.yesNoAnswers = { false };
         w.mmNew->trigger();
-        QCOMPARE(summaryItem(w), u"hidden"_s);
+        QCOMPARE(summaryItem(w), QStringLiteral("hidden"));
         QVERIFY(
             w.MainMenu1->actions().indexOf(w.mmSummary) == w.MainMenu1->actions().indexOf(w.mmSaveChart) + 1);
         QVERIFY(!w.mmSummary->icon().isNull());
@@ -993,18 +1038,18 @@ void SummaryTest::itemOnlyOnTheViewersRoad()
     {
         Program p;
         TForm1 &w = *p.window;
-        p.aboutOk(u"vexa"_s);
-        QCOMPARE(road::menuState(w), u"Open"_s);
-        QCOMPARE(summaryItem(w), u"shown"_s);
+        p.aboutOk(QStringLiteral("vexa"));
+        QCOMPARE(road::menuState(w), QStringLiteral("Open"));
+        QCOMPARE(summaryItem(w), QStringLiteral("shown"));
         QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
         QCOMPARE(road::screenOf(w), Screen::Rating);
-        QCOMPARE(summaryItem(w), u"shown"_s);
+        QCOMPARE(summaryItem(w), QStringLiteral("shown"));
         p.dialogs.yesNoAnswers = { false };
         w.mmNew->trigger();
         QCOMPARE(road::menuState(w), QString());
-        QCOMPARE(summaryItem(w), u"hidden"_s);
+        QCOMPARE(summaryItem(w), QStringLiteral("hidden"));
         p.aboutOk({});
-        QCOMPARE(summaryItem(w), u"shown"_s);
+        QCOMPARE(summaryItem(w), QStringLiteral("shown"));
     }
 }
 
@@ -1013,44 +1058,44 @@ void SummaryTest::leavingTheSummary()
     SummaryProgram p;
     TForm1 &w = *p.window;
     QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
-    const QString record = p.records.filePath(u"petrov-manager.cry"_s);
-    p.aboutOk(u"vexa"_s);
+    const QString record = p.records.filePath(QStringLiteral("petrov-manager.cry"));
+    p.aboutOk(QStringLiteral("vexa"));
 
     // Nothing opened before: no way to a single record.
     QVERIFY(p.readSummary(p.records.path()));
     QCOMPARE(road::screenOf(w), Screen::Summary);
-    QCOMPARE(road::menuState(w), u"Open"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open"));
 
     // "Open" from the summary shows the record as today.
     p.dialogs.filesToOpen = { record };
     w.mmOpen->trigger();
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Open|Data*|Chart|Save*"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data*|Chart|Save*"));
     QVERIFY(p.panel().isHidden());
     QCOMPARE(w.session().subjectName, Petrov);
 
     // Back to the summary: "Data" and "Chart" lead to the record.
     QVERIFY(p.readSummary(p.records.path()));
     QCOMPARE(road::screenOf(w), Screen::Summary);
-    QCOMPARE(road::menuState(w), u"Open|Data|Chart|Save*"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data|Chart|Save*"));
     w.mmChart->trigger();
     QCOMPARE(road::screenOf(w), Screen::Chart);
-    QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data|Chart*|Save"));
     QVERIFY(p.panel().isHidden());
     QVERIFY(p.readSummary(p.records.path()));
     w.mmData->trigger();
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Open|Data*|Chart|Save*"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data*|Chart|Save*"));
 
     // An "Open" cancelled or refused on the summary leaves it in front.
     QVERIFY(p.readSummary(p.records.path()));
-    writeBytes(p.path(u"bad.cry"_s), "garbage");
-    p.dialogs.filesToOpen = { QString(), p.path(u"bad.cry"_s) };
+    writeBytes(p.path(QStringLiteral("bad.cry")), "garbage");
+    p.dialogs.filesToOpen = { QString(), p.path(QStringLiteral("bad.cry")) };
     w.mmOpen->trigger();
     w.mmOpen->trigger();
     QCOMPARE(p.dialogs.errors.size(), 1);
     QCOMPARE(road::screenOf(w), Screen::Summary);
-    QCOMPARE(road::menuState(w), u"Open|Data|Chart|Save*"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data|Chart|Save*"));
 
     // "Новый сеанс" of a rating session started in viewer mode ends on
     // registration, and hides the summary with the items.
@@ -1059,7 +1104,7 @@ void SummaryTest::leavingTheSummary()
         TForm1 &v = *viewer.window;
         QTemporaryDir folder;
         QVERIFY(writeFolder(folder.path(), circleOfRaters(), viewer.settings.recordKey));
-        viewer.aboutOk(u"vexa"_s);
+        viewer.aboutOk(QStringLiteral("vexa"));
         QTest::mouseClick(v.BtnEnter, Qt::LeftButton);
         viewer.rate(5);
         viewer.dialogs.foldersToChoose = { folder.path() };
@@ -1067,7 +1112,7 @@ void SummaryTest::leavingTheSummary()
         QVERIFY(QSignalSpy(v.paSummary, &SummaryPanel::readingFinished).wait(20000));
         QCOMPARE(road::screenOf(v), Screen::Summary);
         // The rating under way stays one click away.
-        QCOMPARE(road::menuState(v), u"Новый сеанс|Сохранить данные|Open|Data"_s);
+        QCOMPARE(road::menuState(v), QStringLiteral("Новый сеанс|Сохранить данные|Open|Data"));
         v.mmData->trigger();
         QCOMPARE(road::screenOf(v), Screen::Rating);
         QCOMPARE(int(v.session().scores[0]), 5);
@@ -1078,7 +1123,7 @@ void SummaryTest::leavingTheSummary()
         v.mmNew->trigger();
         QCOMPARE(road::screenOf(v), Screen::Registration);
         QVERIFY(v.paSummary->isHidden());
-        QCOMPARE(summaryItem(v), u"hidden"_s);
+        QCOMPARE(summaryItem(v), QStringLiteral("hidden"));
     }
 }
 
@@ -1086,32 +1131,33 @@ void SummaryTest::savingErrorsAreShown()
 {
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     // A file typed into a missing folder other than the picture folder:
     // writing there fails with the path named.
-    const QString pdf = p.path(u"нет/Иванов И.И..pdf"_s);
+    const QString pdf = p.path(QStringLiteral("нет/Иванов И.И..pdf"));
     p.dialogs.choiceAnswers = { 0, -1 };
     p.dialogs.filesToSave = { pdf };
     QVERIFY(p.save(panel.btnSaveReport));
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(pdf)),
         qPrintable(p.dialogs.errors.front()));
-    QVERIFY(!QFileInfo::exists(p.path(u"нет"_s)));
+    QVERIFY(!QFileInfo::exists(p.path(QStringLiteral("нет"))));
     // The question cancelled asks for no file.
     QVERIFY(p.save(panel.btnSaveReport));
     QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
 
     // The tables: the second dialog cancelled writes neither; a failure is shown.
-    const QString csv = p.path(u"записи.csv"_s);
+    const QString csv = p.path(QStringLiteral("записи.csv"));
     p.dialogs.filesToSave = { csv, QString() };
     QVERIFY(p.save(panel.btnExportCsv));
     QVERIFY(!QFileInfo::exists(csv));
-    p.dialogs.filesToSave = { csv, p.path(u"нет/сводка.csv"_s) };
+    p.dialogs.filesToSave = { csv, p.path(QStringLiteral("нет/сводка.csv")) };
     QVERIFY(p.save(panel.btnExportCsv));
     QCOMPARE(p.dialogs.errors.size(), 2);
-    QVERIFY2(p.dialogs.errors.back().contains(QDir::toNativeSeparators(p.path(u"нет/сводка.csv"_s))),
+    QVERIFY2(
+        p.dialogs.errors.back().contains(QDir::toNativeSeparators(p.path(QStringLiteral("нет/сводка.csv")))),
         qPrintable(p.dialogs.errors.back()));
     p.dialogs.filesToSave = { csv, csv };
     QVERIFY(p.save(panel.btnExportCsv));
@@ -1120,7 +1166,7 @@ void SummaryTest::savingErrorsAreShown()
     // A picture folder the program makes itself and cannot: no dialog at all.
     SummaryPanel::Setup setup = panel.setup();
     setup.preparePictureFolder = [](QString *error) {
-        *error = u"Не удалось создать папку"_s;
+        *error = QStringLiteral("Не удалось создать папку");
         return false;
     };
     panel.setSetup(setup);
@@ -1128,7 +1174,7 @@ void SummaryTest::savingErrorsAreShown()
     QVERIFY(p.save(panel.btnSaveReport));
     QVERIFY(p.save(panel.btnExportCsv));
     QCOMPARE(p.dialogs.errors.size(), 5);
-    QCOMPARE(p.dialogs.errors.back(), u"Не удалось создать папку"_s);
+    QCOMPARE(p.dialogs.errors.back(), QStringLiteral("Не удалось создать папку"));
     QCOMPARE(p.dialogs.saveRequests.size(), asked);
     QCOMPARE(road::screenOf(*p.window), Screen::Summary);
 }
@@ -1145,7 +1191,7 @@ void SummaryTest::reportAndTablesMakeThePictureFolder()
     QFETCH(bool, report);
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     // A copy run from where it was built: "Результаты" beside it, not made.
@@ -1154,12 +1200,12 @@ void SummaryTest::reportAndTablesMakeThePictureFolder()
 
     QStringList written;
     if (report) {
-        written = { pictures + u"Иванов И.И..pdf"_s };
+        written = { pictures + QStringLiteral("Иванов И.И..pdf") };
         p.dialogs.choiceAnswers = { 0 };
         p.dialogs.filesToSave = { written.front() };
         QVERIFY(p.save(panel.btnSaveReport));
     } else {
-        written = { pictures + u"записи.csv"_s, pictures + u"сводка.csv"_s };
+        written = { pictures + QStringLiteral("записи.csv"), pictures + QStringLiteral("сводка.csv") };
         p.dialogs.filesToSave = { written.front(), written.back() };
         QVERIFY(p.save(panel.btnExportCsv));
     }
@@ -1177,19 +1223,20 @@ void SummaryTest::exportReadsTheFolderAsItIsNow()
     SummaryProgram p;
     std::vector<Record> records = circleOfRaters();
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
 
     // A record added after reading is in both tables, and the user is told.
-    const Record late { u"late/petrov-sub.cry"_s, 2, Petrov, PetrovJob, scores(3) };
+    const Record late { QStringLiteral("late/petrov-sub.cry"), 2, Petrov, PetrovJob, scores(3) };
     QVERIFY(writeRecord(p.records.path(), late, p.settings.recordKey));
-    const QString recordsCsv = p.path(u"записи.csv"_s);
-    const QString summaryCsv = p.path(u"сводка.csv"_s);
+    const QString recordsCsv = p.path(QStringLiteral("записи.csv"));
+    const QString summaryCsv = p.path(QStringLiteral("сводка.csv"));
     p.dialogs.filesToSave = { recordsCsv, summaryCsv };
     QVERIFY(p.save(panel.btnExportCsv));
     QCOMPARE(p.dialogs.errors.size(), 1);
-    QVERIFY2(p.dialogs.errors.front().contains(u"изменилась"_s), qPrintable(p.dialogs.errors.front()));
+    QVERIFY2(p.dialogs.errors.front().contains(QStringLiteral("изменилась")),
+        qPrintable(p.dialogs.errors.front()));
     QFile table(recordsCsv);
     QVERIFY(table.open(QIODevice::ReadOnly));
     const QByteArray text = table.readAll();
@@ -1201,12 +1248,12 @@ void SummaryTest::exportReadsTheFolderAsItIsNow()
     // Cancelled while reading, neither table is written.
     std::atomic<bool> sawCancel = false;
     panel.setFolderReader(cancelledWhileHeld(panel.defaultFolderReader(), p.dialogs, &sawCancel));
-    const QString otherRecords = p.path(u"записи2.csv"_s);
-    const QString otherSummary = p.path(u"сводка2.csv"_s);
+    const QString otherRecords = p.path(QStringLiteral("записи2.csv"));
+    const QString otherSummary = p.path(QStringLiteral("сводка2.csv"));
     p.dialogs.filesToSave = { otherRecords, otherSummary };
     QVERIFY(p.save(panel.btnExportCsv));
     QVERIFY(sawCancel);
-    QCOMPARE(p.dialogs.progresses.back().request.text, u"Запись таблиц…"_s);
+    QCOMPARE(p.dialogs.progresses.back().request.text, QStringLiteral("Запись таблиц…"));
     QVERIFY(p.dialogs.progresses.back().closed);
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY(!QFileInfo::exists(otherRecords));
@@ -1218,33 +1265,37 @@ void SummaryTest::reportOfEveryoneCountsAndCanBeCancelled()
     SummaryProgram p;
     std::vector<Record> records;
     for (int i = 0; i < 400; ++i)
-        records.push_back({ u"r%1.cry"_s.arg(i), 0, u"Человек %1"_s.arg(i), u"Мастер"_s, scores(i) });
+        records.push_back({ QStringLiteral("r%1.cry").arg(i), 0, QStringLiteral("Человек %1").arg(i),
+            QStringLiteral("Мастер"), scores(i) });
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     QCOMPARE(panel.people().size(), records.size());
 
     // The report of everyone takes seconds: the dialog counts the people and
     // its Cancel leaves no file and no error.
-    p.dialogs.cancelProgressAt = u"Записано оцениваемых: "_s;
-    const QString pdf = p.path(u"все.pdf"_s);
+    p.dialogs.cancelProgressAt = QStringLiteral("Записано оцениваемых: ");
+    const QString pdf = p.path(QStringLiteral("все.pdf"));
     p.dialogs.choiceAnswers = { 1, 1 }; // everyone, if a person is selected
     p.dialogs.filesToSave = { pdf };
     QVERIFY(p.save(panel.btnSaveReport));
     QVERIFY(p.dialogs.cancelledAt);
-    QVERIFY2(p.dialogs.cancelledAt->endsWith(u" из 400"_s), qPrintable(*p.dialogs.cancelledAt));
+    QVERIFY2(p.dialogs.cancelledAt->endsWith(QStringLiteral(" из 400")), qPrintable(*p.dialogs.cancelledAt));
     QVERIFY(p.dialogs.progresses.back().closed);
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QVERIFY(!QFileInfo::exists(pdf));
-    QCOMPARE(QDir(QFileInfo(pdf).path()).entryList({ u"все.pdf*"_s }, QDir::Files | QDir::Hidden).size(), 0);
+    QCOMPARE(QDir(QFileInfo(pdf).path())
+                 .entryList({ QStringLiteral("все.pdf*") }, QDir::Files | QDir::Hidden)
+                 .size(),
+        0);
 }
 
 void SummaryTest::reportForEachPersonGoesIntoAFolder()
 {
     SummaryProgram p;
     QVERIFY(writeFolder(p.records.path(), circleOfRaters(), p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     const QString pictures = korvel::chart::pictureFolder(p.window->programFolder());
@@ -1252,18 +1303,18 @@ void SummaryTest::reportForEachPersonGoesIntoAFolder()
     const int Each = 2;
 
     // The folder is asked for, made when missing, and holds each person's own report.
-    const QString folder = p.path(u"отчеты/по людям"_s);
+    const QString folder = p.path(QStringLiteral("отчеты/по людям"));
     const std::size_t asked = p.dialogs.folderRequests.size();
     p.dialogs.choiceAnswers = { Each };
     p.dialogs.foldersToChoose = { folder };
     QVERIFY(p.save(panel.btnSaveReport));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
-    QCOMPARE(p.dialogs.choicesOffered.back().value(Each), u"Каждому отдельный файл"_s);
+    QCOMPARE(p.dialogs.choicesOffered.back().value(Each), QStringLiteral("Каждому отдельный файл"));
     QCOMPARE(p.dialogs.folderRequests.size(), asked + 1);
     QCOMPARE(QDir(p.dialogs.folderRequests.back().initialFolder), QDir(pictures));
     QVERIFY(p.dialogs.saveRequests.empty());
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    QCOMPARE(files, QStringList({ Ivanov + u".pdf"_s, Petrov + u".pdf"_s }));
+    QCOMPARE(files, QStringList({ Ivanov + QStringLiteral(".pdf"), Petrov + QStringLiteral(".pdf") }));
     for (const QString &name : files) {
         QFile pdf(QDir(folder).filePath(name));
         QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(name));
@@ -1275,7 +1326,7 @@ void SummaryTest::reportForEachPersonGoesIntoAFolder()
     p.dialogs.foldersToChoose = { QString() };
     QVERIFY(p.save(panel.btnSaveReport));
     QVERIFY(p.dialogs.errors.isEmpty());
-    const QString blocked = p.path(u"файл"_s);
+    const QString blocked = p.path(QStringLiteral("файл"));
     QFile file(blocked);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -1296,12 +1347,12 @@ void SummaryTest::copiesAreListedAsRepeatsAndCountOnce()
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
     const QDir folder(p.records.path());
     for (const Record &r : records) {
-        const QString copy = folder.filePath(u"backup/"_s + r.file);
+        const QString copy = folder.filePath(QStringLiteral("backup/") + r.file);
         QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
         QVERIFY(QFile::copy(folder.filePath(r.file), copy));
     }
-    writeBytes(folder.filePath(u"empty.cry"_s), {});
-    p.aboutOk(u"vexa"_s);
+    writeBytes(folder.filePath(QStringLiteral("empty.cry")), {});
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
 
@@ -1310,38 +1361,43 @@ void SummaryTest::copiesAreListedAsRepeatsAndCountOnce()
     QStringList ivanovRow;
     for (int c = 0; c < korvel::ui::PeopleModel::ColumnCount; ++c)
         ivanovRow.append(panel.tvPeople->model()->index(0, c).data().toString());
-    QCOMPARE(ivanovRow, (QStringList { Ivanov, IvanovJob, u"1"_s, u"1"_s, u"3"_s, u"3"_s, u"3"_s, u"11"_s }));
+    QCOMPARE(ivanovRow,
+        (QStringList { Ivanov, IvanovJob, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3"),
+            QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("11") }));
     const auto *petrov = &panel.people().at(1);
     QCOMPARE(petrov->subjectName, Petrov);
     QVERIFY(petrov->group(korvel::summary::RaterGroup::Colleagues).hidden);
     QCOMPARE(petrov->group(korvel::summary::RaterGroup::Colleagues).recordCount, 2);
 
-    QCOMPARE(panel.btnUnreadable->text(), u"Не удалось прочитать файлов: 1, повторов: 16 — список…"_s);
+    QCOMPARE(panel.btnUnreadable->text(),
+        QStringLiteral("Не удалось прочитать файлов: 1, повторов: 16 — список…"));
     QTest::mouseClick(panel.btnUnreadable, Qt::LeftButton);
     QDialog *dialog = panel.unreadableFilesDialog();
     QVERIFY(dialog && dialog->isVisible());
-    auto *list = dialog->findChild<QTreeWidget *>(u"twUnreadable"_s);
+    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("twUnreadable"));
     QVERIFY(list);
     QCOMPARE(list->topLevelItemCount(), 1 + 16);
-    QCOMPARE(list->topLevelItem(0)->text(0), u"empty.cry"_s);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("empty.cry"));
     QStringList repeats;
     for (int i = 1; i < list->topLevelItemCount(); ++i)
-        repeats.append(list->topLevelItem(i)->text(0) + u" | "_s + list->topLevelItem(i)->text(1));
+        repeats.append(
+            list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(1));
     QVERIFY2(repeats.contains(QDir::toNativeSeparators(
-                 u"повтор: backup/ivanov/sub2.cry | учтена запись ivanov/sub2.cry"_s)),
+                 QStringLiteral("повтор: backup/ivanov/sub2.cry | учтена запись ivanov/sub2.cry"))),
         qPrintable(repeats.join(u'\n')));
     QVERIFY2(repeats.contains(QDir::toNativeSeparators(
-                 u"повтор: backup/petrov-self.cry | учтена запись petrov-self.cry"_s)),
+                 QStringLiteral("повтор: backup/petrov-self.cry | учтена запись petrov-self.cry"))),
         qPrintable(repeats.join(u'\n')));
     for (const QString &line : repeats)
-        QVERIFY2(line.startsWith(QDir::toNativeSeparators(u"повтор: backup/"_s)), qPrintable(line));
+        QVERIFY2(
+            line.startsWith(QDir::toNativeSeparators(QStringLiteral("повтор: backup/"))), qPrintable(line));
     auto *caption = dialog->findChild<QLabel *>();
-    QVERIFY(caption && caption->text().contains(u"повторов — 16"_s));
+    QVERIFY(caption && caption->text().contains(QStringLiteral("повторов — 16")));
     dialog->reject();
 
     // The records table has every file, the copies marked.
-    const QString recordsCsv = p.path(u"записи.csv"_s);
-    p.dialogs.filesToSave = { recordsCsv, p.path(u"сводка.csv"_s) };
+    const QString recordsCsv = p.path(QStringLiteral("записи.csv"));
+    p.dialogs.filesToSave = { recordsCsv, p.path(QStringLiteral("сводка.csv")) };
     QVERIFY(p.save(panel.btnExportCsv));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QFile table(recordsCsv);
@@ -1359,7 +1415,8 @@ void SummaryTest::copiesAreListedAsRepeatsAndCountOnce()
 QJsonObject workbookCells(const QString &path)
 {
     QProcess python;
-    python.start(QStringLiteral(KORVEL_PYTHON3), { QStringLiteral(KORVEL_WORKBOOK_CHECK), u"dump"_s, path });
+    python.start(QStringLiteral(KORVEL_PYTHON3),
+        { QStringLiteral(KORVEL_WORKBOOK_CHECK), QStringLiteral("dump"), path });
     if (!python.waitForFinished(60000) || python.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -1370,7 +1427,7 @@ void SummaryTest::excelExportWritesTheWorkbookOfTheSelectedPerson()
     SummaryProgram p;
     const std::vector<Record> records = circleOfRaters();
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     QVERIFY(panel.btnExportExcel->isEnabled());
@@ -1381,31 +1438,33 @@ void SummaryTest::excelExportWritesTheWorkbookOfTheSelectedPerson()
     QVERIFY(p.save(panel.btnExportExcel));
     QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
     const QString folderName = QFileInfo(p.records.path()).fileName();
-    QCOMPARE(p.dialogs.saveRequests[0].fileName, QDir(pictures).filePath(folderName + u" - сводка.xlsx"_s));
+    QCOMPARE(p.dialogs.saveRequests[0].fileName,
+        QDir(pictures).filePath(folderName + QStringLiteral(" - сводка.xlsx")));
     QCOMPARE(QDir(p.dialogs.saveRequests[0].initialFolder), QDir(pictures));
     QVERIFY(p.dialogs.saveRequests[0].confirmOverwrite);
 
     // Everyone's sheets, and the chart of the person selected.
     clickRow(panel, rowOf(panel, Ivanov));
     QCOMPARE(panel.selectedPerson()->subjectName, Ivanov);
-    const QString book = p.path(u"книга.xlsx"_s);
+    const QString book = p.path(QStringLiteral("книга.xlsx"));
     p.dialogs.filesToSave = { book };
     QVERIFY(p.save(panel.btnExportExcel));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
-    QCOMPARE(p.dialogs.progresses.back().request.text, u"Запись книги Excel…"_s);
+    QCOMPARE(p.dialogs.progresses.back().request.text, QStringLiteral("Запись книги Excel…"));
     const QJsonObject cells = workbookCells(book);
-    QCOMPARE(cells.value(u"sheets"_s).toArray(),
-        QJsonArray({ u"Сводка"_s, u"Записи"_s, u"Коллектив"_s, u"Диаграмма"_s }));
-    QCOMPARE(cells.value(u"Записи"_s).toArray().size(), qsizetype(records.size() + 1));
-    const QJsonArray chart = cells.value(u"Диаграмма"_s).toArray();
+    QCOMPARE(cells.value(QStringLiteral("sheets")).toArray(),
+        QJsonArray({ QStringLiteral("Сводка"), QStringLiteral("Записи"), QStringLiteral("Коллектив"),
+            QStringLiteral("Диаграмма") }));
+    QCOMPARE(cells.value(QStringLiteral("Записи")).toArray().size(), qsizetype(records.size() + 1));
+    const QJsonArray chart = cells.value(QStringLiteral("Диаграмма")).toArray();
     QCOMPARE(chart.size(), qsizetype(1 + korvel::model::CompetencyCount));
-    QCOMPARE(chart[0].toArray()[1].toArray()[0].toString(), u"Самооценка"_s);
-    QVERIFY(!cells.value(u"Диаграмма charts"_s).toArray().isEmpty());
-    const QJsonArray team = cells.value(u"Коллектив"_s).toArray();
+    QCOMPARE(chart[0].toArray()[1].toArray()[0].toString(), QStringLiteral("Самооценка"));
+    QVERIFY(!cells.value(QStringLiteral("Диаграмма charts")).toArray().isEmpty());
+    const QJsonArray team = cells.value(QStringLiteral("Коллектив")).toArray();
     QCOMPARE(team.size(), qsizetype(1 + 2 + 2));
 
     // A file that cannot be written is said, with its name.
-    const QString nowhere = p.path(u"нет/книга.xlsx"_s);
+    const QString nowhere = p.path(QStringLiteral("нет/книга.xlsx"));
     p.dialogs.filesToSave = { nowhere };
     QVERIFY(p.save(panel.btnExportExcel));
     QCOMPARE(p.dialogs.errors.size(), 1);

@@ -7,7 +7,6 @@
 #include <QTest>
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
 using korvel::summary::GapMark;
 using korvel::summary::PersonSummary;
 using korvel::summary::RaterGroup;
@@ -66,9 +65,10 @@ class SummaryModelsTest : public QObject
 private Q_SLOTS:
     void peopleSortAsNumbersAndFilterByNameOrJob()
     {
-        std::vector<PersonSummary> people { person(u"Борисов Б.Б."_s, u"Технолог"_s, { 1, 1, 11, 0, 0 }),
-            person(u"андреев А.А."_s, u"Мастер"_s, { 1, 0, 2, 0, 0 }),
-            person(u"Вишнева В.В."_s, u"Старший МАСТЕР"_s, { 0, 1, 5, 3, 0 }) };
+        std::vector<PersonSummary> people { person(QStringLiteral("Борисов Б.Б."), QStringLiteral("Технолог"),
+                                                { 1, 1, 11, 0, 0 }),
+            person(QStringLiteral("андреев А.А."), QStringLiteral("Мастер"), { 1, 0, 2, 0, 0 }),
+            person(QStringLiteral("Вишнева В.В."), QStringLiteral("Старший МАСТЕР"), { 0, 1, 5, 3, 0 }) };
         group(people[1], RaterGroup::Subordinates).hidden = true;
         PeopleModel model;
         model.setPeople(people, 3);
@@ -80,34 +80,39 @@ private Q_SLOTS:
 
         // Names regardless of letter case; counts as numbers, 11 above 5 and 2.
         proxy.sort(PeopleModel::NameColumn);
-        QCOMPARE(names(proxy), (QStringList { u"андреев А.А."_s, u"Борисов Б.Б."_s, u"Вишнева В.В."_s }));
+        QCOMPARE(names(proxy),
+            (QStringList { QStringLiteral("андреев А.А."), QStringLiteral("Борисов Б.Б."),
+                QStringLiteral("Вишнева В.В.") }));
         proxy.sort(PeopleModel::FirstGroupColumn + 2, Qt::DescendingOrder);
-        QCOMPARE(names(proxy), (QStringList { u"Борисов Б.Б."_s, u"Вишнева В.В."_s, u"андреев А.А."_s }));
+        QCOMPARE(names(proxy),
+            (QStringList { QStringLiteral("Борисов Б.Б."), QStringLiteral("Вишнева В.В."),
+                QStringLiteral("андреев А.А.") }));
         proxy.sort(PeopleModel::TotalColumn);
-        QCOMPARE(names(proxy).front(), u"андреев А.А."_s);
-        QCOMPARE(model.index(0, PeopleModel::TotalColumn).data().toString(), u"13"_s);
+        QCOMPARE(names(proxy).front(), QStringLiteral("андреев А.А."));
+        QCOMPARE(model.index(0, PeopleModel::TotalColumn).data().toString(), QStringLiteral("13"));
 
         // A hidden group's records stand in parentheses, with the reason.
         const QModelIndex hidden = model.index(1, PeopleModel::FirstGroupColumn + 2);
-        QCOMPARE(hidden.data().toString(), u"(2)"_s);
-        QVERIFY(hidden.data(Qt::ToolTipRole).toString().contains(u"меньше 3 оценивающих"_s));
-        QCOMPARE(model.index(0, PeopleModel::FirstGroupColumn + 2).data().toString(), u"11"_s);
+        QCOMPARE(hidden.data().toString(), QStringLiteral("(2)"));
+        QVERIFY(hidden.data(Qt::ToolTipRole).toString().contains(QStringLiteral("меньше 3 оценивающих")));
+        QCOMPARE(model.index(0, PeopleModel::FirstGroupColumn + 2).data().toString(), QStringLiteral("11"));
 
-        proxy.setFilterFixedString(u"мастер"_s);
+        proxy.setFilterFixedString(QStringLiteral("мастер"));
         QCOMPARE(proxy.rowCount(), 2);
-        proxy.setFilterFixedString(u"АНДРЕЕВ"_s);
-        QCOMPARE(names(proxy), QStringList { u"андреев А.А."_s });
+        proxy.setFilterFixedString(QStringLiteral("АНДРЕЕВ"));
+        QCOMPARE(names(proxy), QStringList { QStringLiteral("андреев А.А.") });
         // Counts are not searched.
-        proxy.setFilterFixedString(u"11"_s);
+        proxy.setFilterFixedString(QStringLiteral("11"));
         QCOMPARE(proxy.rowCount(), 0);
     }
 
     void peopleSortYoWithYe()
     {
-        std::vector<PersonSummary> people { person(u"Жуков Ж.Ж."_s, {}, { 1, 0, 0, 0, 0 }),
-            person(u"Ёлкин Ё.Ё."_s, {}, { 1, 0, 0, 0, 0 }), person(u"Ефимов Е.Е."_s, {}, { 1, 0, 0, 0, 0 }),
-            person(u"Дьяков Д.Д."_s, {}, { 1, 0, 0, 0, 0 }),
-            person(u"Ёжиков Е.Е."_s, {}, { 1, 0, 0, 0, 0 }) };
+        std::vector<PersonSummary> people { person(QStringLiteral("Жуков Ж.Ж."), {}, { 1, 0, 0, 0, 0 }),
+            person(QStringLiteral("Ёлкин Ё.Ё."), {}, { 1, 0, 0, 0, 0 }),
+            person(QStringLiteral("Ефимов Е.Е."), {}, { 1, 0, 0, 0, 0 }),
+            person(QStringLiteral("Дьяков Д.Д."), {}, { 1, 0, 0, 0, 0 }),
+            person(QStringLiteral("Ёжиков Е.Е."), {}, { 1, 0, 0, 0, 0 }) };
         PeopleModel model;
         model.setPeople(people, 3);
         QSortFilterProxyModel proxy;
@@ -115,32 +120,33 @@ private Q_SLOTS:
         proxy.setSortRole(PeopleModel::SortRole);
         proxy.sort(PeopleModel::NameColumn);
         QCOMPARE(names(proxy),
-            (QStringList {
-                u"Дьяков Д.Д."_s, u"Ёжиков Е.Е."_s, u"Ёлкин Ё.Ё."_s, u"Ефимов Е.Е."_s, u"Жуков Ж.Ж."_s }));
+            (QStringList { QStringLiteral("Дьяков Д.Д."), QStringLiteral("Ёжиков Е.Е."),
+                QStringLiteral("Ёлкин Ё.Ё."), QStringLiteral("Ефимов Е.Е."), QStringLiteral("Жуков Ж.Ж.") }));
     }
 
     void figuresShowHiddenCompetencies()
     {
-        PersonSummary p = person(u"Иванов И.И."_s, {}, { 0, 0, 0, 3, 0 });
+        PersonSummary p = person(QStringLiteral("Иванов И.И."), {}, { 0, 0, 0, 3, 0 });
         group(p, RaterGroup::AllRaters).recordCount = 3;
         group(p, RaterGroup::Colleagues).competencies[0].hidden = true;
         group(p, RaterGroup::Colleagues).competencies[1] = rated({ 5, 6, 7 });
         group(p, RaterGroup::AllRaters).competencies[1] = rated({ 5, 6, 7 });
         CompetencyFiguresModel model;
         model.setPerson(&p, { RaterGroup::Colleagues, RaterGroup::AllRaters }, 4);
-        QCOMPARE(model.index(0, 1).data().toString(), u"скрыто"_s);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("скрыто"));
         for (const int role : { int(Qt::ToolTipRole), int(Qt::AccessibleTextRole) }) {
             const QString reason = model.index(0, 1).data(role).toString();
-            QVERIFY2(reason.startsWith(u"Коллеги: скрыто — меньше 4 оценок"_s), qPrintable(reason));
+            QVERIFY2(
+                reason.startsWith(QStringLiteral("Коллеги: скрыто — меньше 4 оценок")), qPrintable(reason));
         }
-        QCOMPARE(model.index(0, 2).data().toString(), u"—"_s);
+        QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("—"));
         // s² = 1, r_wg = 13/14.
-        QCOMPARE(model.index(1, 1).data().toString(), u"6,0 (3) · 0,92 высокое"_s);
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("6,0 (3) · 0,92 высокое"));
     }
 
     void figuresShowMeanAndCountAndMarkGaps()
     {
-        PersonSummary p = person(u"Иванов И.И."_s, {}, { 1, 1, 0, 0, 0 });
+        PersonSummary p = person(QStringLiteral("Иванов И.И."), {}, { 1, 1, 0, 0, 0 });
         auto &self = group(p, RaterGroup::Self).competencies;
         auto &all = group(p, RaterGroup::AllRaters).competencies;
         group(p, RaterGroup::AllRaters).recordCount = 1;
@@ -159,21 +165,22 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 16);
         // The report's figures: 7.25 goes to the even tenth, with a decimal comma.
         // 5, 7, 8, 9: s² = 35/12, r_wg = 1 − 35/168 = 0,79.
-        QCOMPARE(model.index(0, 2).data().toString(), u"7,2 (4) · 0,79 высокое"_s);
-        QCOMPARE(model.index(3, 1).data().toString(), u"—"_s);
+        QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("7,2 (4) · 0,79 высокое"));
+        QCOMPARE(model.index(3, 1).data().toString(), QStringLiteral("—"));
         const QString tip = model.index(0, 2).data(Qt::ToolTipRole).toString();
-        QVERIFY(tip.contains(u"от 5 до 9"_s));
-        QVERIFY2(tip.contains(u"r_wg 0,79, высокое согласие; s = 1,71"_s), qPrintable(tip));
-        QVERIFY2(tip.contains(u"оценок на позициях 1–13: 0 0 0 0 1 0 1 1 1 0 0 0 0"_s), qPrintable(tip));
+        QVERIFY(tip.contains(QStringLiteral("от 5 до 9")));
+        QVERIFY2(tip.contains(QStringLiteral("r_wg 0,79, высокое согласие; s = 1,71")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("оценок на позициях 1–13: 0 0 0 0 1 0 1 1 1 0 0 0 0")),
+            qPrintable(tip));
         // One rating has no agreement: the cell stays as it was.
-        QCOMPARE(model.index(0, 1).data().toString(), u"12,0 (1)"_s);
-        QVERIFY(model.index(0, 1).data(Qt::ToolTipRole).toString().contains(u"одна оценка"_s));
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("12,0 (1)"));
+        QVERIFY(model.index(0, 1).data(Qt::ToolTipRole).toString().contains(QStringLiteral("одна оценка")));
         // The distribution of a group's cell is its own; of the name, all the raters'.
         QString title;
         QCOMPARE(model.distributionOf(model.index(0, 1), &title)->ratings, self[0].ratings);
-        QCOMPARE(title, u"1. Широта зрения — Самооценка"_s);
+        QCOMPARE(title, QStringLiteral("1. Широта зрения — Самооценка"));
         QCOMPARE(model.distributionOf(model.index(1, 0), &title)->ratings, all[1].ratings);
-        QCOMPARE(title, u"2. Рассудительность — Все оценивающие"_s);
+        QCOMPARE(title, QStringLiteral("2. Рассудительность — Все оценивающие"));
 
         struct Row
         {
@@ -181,9 +188,9 @@ private Q_SLOTS:
             QString text;
             bool tinted;
         };
-        for (const Row &row :
-            { Row { 0, u"+4,8 Слепая зона"_s, true }, Row { 1, u"−4,0 Скрытая сила"_s, true },
-                Row { 2, u"0,0"_s, false }, Row { 3, u"—"_s, false } }) {
+        for (const Row &row : { Row { 0, QStringLiteral("+4,8 Слепая зона"), true },
+                 Row { 1, QStringLiteral("−4,0 Скрытая сила"), true },
+                 Row { 2, QStringLiteral("0,0"), false }, Row { 3, QStringLiteral("—"), false } }) {
             const QModelIndex cell = model.index(row.competency, model.gapColumn());
             QCOMPARE(cell.data().toString(), row.text);
             QCOMPARE(cell.data(Qt::BackgroundRole).isValid(), row.tinted);
@@ -202,16 +209,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("word");
-        QTest::newRow("1") << 1 << u"запись"_s;
-        QTest::newRow("2") << 2 << u"записи"_s;
-        QTest::newRow("4") << 4 << u"записи"_s;
-        QTest::newRow("5") << 5 << u"записей"_s;
-        QTest::newRow("11") << 11 << u"записей"_s;
-        QTest::newRow("12") << 12 << u"записей"_s;
-        QTest::newRow("21") << 21 << u"запись"_s;
-        QTest::newRow("22") << 22 << u"записи"_s;
-        QTest::newRow("111") << 111 << u"записей"_s;
-        QTest::newRow("0") << 0 << u"записей"_s;
+        QTest::newRow("1") << 1 << QStringLiteral("запись");
+        QTest::newRow("2") << 2 << QStringLiteral("записи");
+        QTest::newRow("4") << 4 << QStringLiteral("записи");
+        QTest::newRow("5") << 5 << QStringLiteral("записей");
+        QTest::newRow("11") << 11 << QStringLiteral("записей");
+        QTest::newRow("12") << 12 << QStringLiteral("записей");
+        QTest::newRow("21") << 21 << QStringLiteral("запись");
+        QTest::newRow("22") << 22 << QStringLiteral("записи");
+        QTest::newRow("111") << 111 << QStringLiteral("записей");
+        QTest::newRow("0") << 0 << QStringLiteral("записей");
     }
 
     void recordWords()

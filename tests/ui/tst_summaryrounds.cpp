@@ -66,7 +66,7 @@ std::vector<QStringList> csvRows(const QString &path)
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     std::vector<QStringList> rows;
-    for (const QString &line : text.split(u"\r\n"_s, Qt::SkipEmptyParts))
+    for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
         rows.push_back(line.split(u','));
     return rows;
 }
@@ -98,23 +98,28 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
     SummaryProgram p;
     // Иванов: the same manager, 3 up; one subordinate of three replaced,
     // 3 up. Петров only now, Сидоров only before.
-    const QString now = p.records.filePath(u"сейчас"_s);
-    const QString before = p.records.filePath(u"прошлая"_s);
+    const QString now = p.records.filePath(QStringLiteral("сейчас"));
+    const QString before = p.records.filePath(QStringLiteral("прошлая"));
     QVERIFY(writeFolder(now,
-        { { u"m.cry"_s, 1, Ivanov, IvanovJob, flat(8) }, { u"s1.cry"_s, 2, Ivanov, IvanovJob, flat(7) },
-            { u"s2.cry"_s, 2, Ivanov, IvanovJob, flat(7) }, { u"s3.cry"_s, 2, Ivanov, IvanovJob, flat(7) },
-            { u"p.cry"_s, 0, Petrov, PetrovJob, flat(5) } },
+        { { QStringLiteral("m.cry"), 1, Ivanov, IvanovJob, flat(8) },
+            { QStringLiteral("s1.cry"), 2, Ivanov, IvanovJob, flat(7) },
+            { QStringLiteral("s2.cry"), 2, Ivanov, IvanovJob, flat(7) },
+            { QStringLiteral("s3.cry"), 2, Ivanov, IvanovJob, flat(7) },
+            { QStringLiteral("p.cry"), 0, Petrov, PetrovJob, flat(5) } },
         p.settings.recordKey));
     QVERIFY(writeFolder(before,
-        { { u"m.cry"_s, 1, Ivanov, IvanovJob, flat(5) }, { u"s1.cry"_s, 2, Ivanov, IvanovJob, flat(4) },
-            { u"s2.cry"_s, 2, Ivanov, IvanovJob, flat(4) }, { u"s4.cry"_s, 2, Ivanov, IvanovJob, flat(4) },
-            { u"c.cry"_s, 1, u"Сидоров С.С."_s, u"Технолог"_s, flat(6) } },
+        { { QStringLiteral("m.cry"), 1, Ivanov, IvanovJob, flat(5) },
+            { QStringLiteral("s1.cry"), 2, Ivanov, IvanovJob, flat(4) },
+            { QStringLiteral("s2.cry"), 2, Ivanov, IvanovJob, flat(4) },
+            { QStringLiteral("s4.cry"), 2, Ivanov, IvanovJob, flat(4) },
+            { QStringLiteral("c.cry"), 1, QStringLiteral("Сидоров С.С."), QStringLiteral("Технолог"),
+                flat(6) } },
         p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(now));
     SummaryPanel &panel = p.panel();
     QVERIFY(panel.btnCompare->isEnabled());
-    QCOMPARE(panel.btnCompare->text(), u"Сравнить с прошлой оценкой…"_s);
+    QCOMPARE(panel.btnCompare->text(), QStringLiteral("Сравнить с прошлой оценкой…"));
     const QAbstractItemModel *people = panel.tvPeople->model();
     QCOMPARE(people->columnCount(), int(PeopleModel::ColumnCount));
     panel.selectRow(0);
@@ -124,21 +129,22 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
     const std::size_t progressesBefore = p.dialogs.progresses.size();
     QVERIFY(p.compare(before));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
-    QCOMPARE(p.dialogs.folderRequests.back().title, u"Папка с записями прошлой оценки"_s);
+    QCOMPARE(p.dialogs.folderRequests.back().title, QStringLiteral("Папка с записями прошлой оценки"));
     QVERIFY(p.dialogs.progresses.size() > progressesBefore);
     QVERIFY(panel.comparison() != nullptr);
 
     // The people table: all raters 3 up for Иванов; Петров has nothing to compare with.
     QCOMPARE(people->columnCount(), int(PeopleModel::ColumnCount) + 1);
-    QCOMPARE(people->headerData(PeopleModel::ChangeColumn, Qt::Horizontal).toString(), u"Изменение"_s);
+    QCOMPARE(people->headerData(PeopleModel::ChangeColumn, Qt::Horizontal).toString(),
+        QStringLiteral("Изменение"));
     QStringList changes;
     for (int row = 0; row < people->rowCount(); ++row)
         changes << people->index(row, PeopleModel::NameColumn).data().toString() + u' '
                 + people->index(row, PeopleModel::ChangeColumn).data().toString();
-    QCOMPARE(changes, (QStringList { Ivanov + u" +3,0"_s, Petrov + u" —"_s }));
+    QCOMPARE(changes, (QStringList { Ivanov + QStringLiteral(" +3,0"), Petrov + QStringLiteral(" —") }));
     QVERIFY(panel.laCompared->isVisible());
-    QVERIFY(panel.laCompared->text().contains(u"нет в прошлой оценке: "_s + Petrov));
-    QVERIFY(panel.laCompared->text().contains(u"нет в этой оценке: Сидоров С.С., Технолог"_s));
+    QVERIFY(panel.laCompared->text().contains(QStringLiteral("нет в прошлой оценке: ") + Petrov));
+    QVERIFY(panel.laCompared->text().contains(QStringLiteral("нет в этой оценке: Сидоров С.С., Технолог")));
 
     // The earlier line on the chart, as the report draws it.
     panel.selectRow(0);
@@ -149,18 +155,19 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
         korvel::report::renderOverlayChart(
             *panel.selectedPerson(), panel.personView()->chartView->image().size(), earlier)));
     QVERIFY(greyPixels(panel.personView()->chartView->image()) > greyBefore + 100);
-    const auto *earlierLegend = panel.personView()->legend->findChild<QLabel *>(u"legendTextEarlier"_s);
+    const auto *earlierLegend
+        = panel.personView()->legend->findChild<QLabel *>(QStringLiteral("legendTextEarlier"));
     QVERIFY(earlierLegend != nullptr);
-    QCOMPARE(earlierLegend->text(), u"Все оценивающие (ранее) — 4 записи"_s);
+    QCOMPARE(earlierLegend->text(), QStringLiteral("Все оценивающие (ранее) — 4 записи"));
 
     // The person's table: the change of all raters, marked past the threshold.
     const korvel::ui::CompetencyFiguresModel *figures = panel.personView()->figuresModel();
     const int changeColumn = figures->changeColumn();
     QCOMPARE(changeColumn, figures->columnCount() - 1);
-    QCOMPARE(figures->headerData(changeColumn, Qt::Horizontal).toString(), u"Изменение"_s);
-    QCOMPARE(figures->index(0, changeColumn).data().toString(), u"+3,0 выросло"_s);
+    QCOMPARE(figures->headerData(changeColumn, Qt::Horizontal).toString(), QStringLiteral("Изменение"));
+    QCOMPARE(figures->index(0, changeColumn).data().toString(), QStringLiteral("+3,0 выросло"));
     QVERIFY(figures->index(0, changeColumn).data(Qt::BackgroundRole).isValid());
-    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"от 2 позиций"_s));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(QStringLiteral("от 2 позиций")));
     panel.selectRow(1);
     QCOMPARE(panel.selectedPerson()->subjectName, Petrov);
     QCOMPARE(panel.personView()
@@ -168,44 +175,46 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
                  ->index(0, panel.personView()->figuresModel()->changeColumn())
                  .data()
                  .toString(),
-        u"—"_s);
-    QVERIFY(panel.personView()->laFiguresNote->text().contains(u"нет в прошлой оценке"_s));
+        QStringLiteral("—"));
+    QVERIFY(panel.personView()->laFiguresNote->text().contains(QStringLiteral("нет в прошлой оценке")));
     panel.selectRow(0);
 
     // The tables: the changes after the other two.
-    const QString recordsCsv = p.path(u"записи.csv"_s);
-    const QString summaryCsv = p.path(u"сводка.csv"_s);
-    const QString changesCsv = p.path(u"изменения.csv"_s);
+    const QString recordsCsv = p.path(QStringLiteral("записи.csv"));
+    const QString summaryCsv = p.path(QStringLiteral("сводка.csv"));
+    const QString changesCsv = p.path(QStringLiteral("изменения.csv"));
     p.dialogs.filesToSave = { recordsCsv, summaryCsv, changesCsv };
     const std::size_t requests = p.dialogs.saveRequests.size();
     QVERIFY(p.save(panel.btnExportCsv));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
     QCOMPARE(p.dialogs.saveRequests.size(), requests + 3);
-    QCOMPARE(p.dialogs.saveRequests.back().title, u"Экспорт CSV: изменения с прошлой оценки"_s);
+    QCOMPARE(p.dialogs.saveRequests.back().title, QStringLiteral("Экспорт CSV: изменения с прошлой оценки"));
     const std::vector<QStringList> rows = csvRows(changesCsv);
     // Иванов: manager, subordinates, all raters.
     QCOMPARE(rows.size(), std::size_t(1 + 3 * 16));
-    QCOMPARE(rows[0].value(10), u"Оценивающие сменились"_s);
+    QCOMPARE(rows[0].value(10), QStringLiteral("Оценивающие сменились"));
     QCOMPARE(rows[1].mid(2, 1) + rows[1].mid(5),
-        (QStringList { u"Руководитель"_s, u"1"_s, u"5"_s, u"1"_s, u"8"_s, u"3"_s, u"нет"_s }));
+        (QStringList { QStringLiteral("Руководитель"), QStringLiteral("1"), QStringLiteral("5"),
+            QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("3"), QStringLiteral("нет") }));
     QCOMPARE(rows[17].mid(2, 1) + rows[17].mid(5),
-        (QStringList { u"Подчиненные"_s, u"3"_s, u"4"_s, u"3"_s, u"7"_s, u"3"_s, u"да"_s }));
+        (QStringList { QStringLiteral("Подчиненные"), QStringLiteral("3"), QStringLiteral("4"),
+            QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("да") }));
 
     // The report of everyone has the section.
-    const QString pdf = p.path(u"все.pdf"_s);
+    const QString pdf = p.path(QStringLiteral("все.pdf"));
     p.dialogs.choiceAnswers = { 1 };
     p.dialogs.filesToSave = { pdf };
     QVERIFY(p.save(panel.btnSaveReport));
     QVERIFY2(p.dialogs.errors.isEmpty(), qPrintable(p.dialogs.errors.join(u'\n')));
-    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is needed");
     QProcess text;
-    text.start(pdftotext, { u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s });
+    text.start(pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-") });
     QVERIFY(text.waitForFinished(60000));
     const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-    QVERIFY2(words.contains(u"Изменения с прошлой оценки"_s), qPrintable(words.left(400)));
-    QVERIFY(words.contains(u"Руководитель, было 5,0, стало 8,0, изменение +3,0"_s));
-    QVERIFY(words.contains(u"нет в этой оценке Сидоров С.С., Технолог"_s));
+    QVERIFY2(words.contains(QStringLiteral("Изменения с прошлой оценки")), qPrintable(words.left(400)));
+    QVERIFY(words.contains(QStringLiteral("Руководитель, было 5,0, стало 8,0, изменение +3,0")));
+    QVERIFY(words.contains(QStringLiteral("нет в этой оценке Сидоров С.С., Технолог")));
 
     // Another round read: the comparison was with the one before it.
     QVERIFY(p.readSummary(before));
@@ -217,11 +226,13 @@ void SummaryRoundsTest::earlierRoundIsComparedAndSaved()
 void SummaryRoundsTest::cancelledComparisonChangesNothing()
 {
     SummaryProgram p;
-    const QString now = p.records.filePath(u"сейчас"_s);
-    const QString before = p.records.filePath(u"прошлая"_s);
-    QVERIFY(writeFolder(now, { { u"m.cry"_s, 1, Ivanov, IvanovJob, flat(8) } }, p.settings.recordKey));
-    QVERIFY(writeFolder(before, { { u"m.cry"_s, 1, Ivanov, IvanovJob, flat(5) } }, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    const QString now = p.records.filePath(QStringLiteral("сейчас"));
+    const QString before = p.records.filePath(QStringLiteral("прошлая"));
+    QVERIFY(writeFolder(
+        now, { { QStringLiteral("m.cry"), 1, Ivanov, IvanovJob, flat(8) } }, p.settings.recordKey));
+    QVERIFY(writeFolder(
+        before, { { QStringLiteral("m.cry"), 1, Ivanov, IvanovJob, flat(5) } }, p.settings.recordKey));
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(now));
     SummaryPanel &panel = p.panel();
 
@@ -248,7 +259,7 @@ void SummaryRoundsTest::cancelledComparisonChangesNothing()
     QVERIFY(p.compare(before));
     QVERIFY(p.dialogs.cancelledAt);
     QVERIFY(*sawCancel);
-    QCOMPARE(p.dialogs.progresses.back().request.title, u"Сравнение с прошлой оценкой"_s);
+    QCOMPARE(p.dialogs.progresses.back().request.title, QStringLiteral("Сравнение с прошлой оценкой"));
     QVERIFY(p.dialogs.errors.isEmpty());
     QVERIFY(panel.comparison() == nullptr);
     QCOMPARE(panel.tvPeople->model()->columnCount(), int(PeopleModel::ColumnCount));

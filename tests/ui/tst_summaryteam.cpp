@@ -91,22 +91,27 @@ void SummaryTeamTest::teamTabShowsTheHeatMap()
     SummaryProgram p;
     std::vector<Record> records = circleOfRaters();
     // Сидоров: himself and two clients (hidden): no mean of all raters.
-    records.push_back({ u"sidorov/self.cry"_s, 0, u"Сидоров С.С."_s, u"Технолог"_s, scores(2) });
-    records.push_back({ u"sidorov/cl1.cry"_s, 4, u"Сидоров С.С."_s, u"Технолог"_s, flat(9) });
-    records.push_back({ u"sidorov/cl2.cry"_s, 4, u"Сидоров С.С."_s, u"Технолог"_s, flat(9) });
+    records.push_back({ QStringLiteral("sidorov/self.cry"), 0, QStringLiteral("Сидоров С.С."),
+        QStringLiteral("Технолог"), scores(2) });
+    records.push_back({ QStringLiteral("sidorov/cl1.cry"), 4, QStringLiteral("Сидоров С.С."),
+        QStringLiteral("Технолог"), flat(9) });
+    records.push_back({ QStringLiteral("sidorov/cl2.cry"), 4, QStringLiteral("Сидоров С.С."),
+        QStringLiteral("Технолог"), flat(9) });
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     panel.personView()->tabsPerson->setCurrentWidget(panel.teamView);
     QCOMPARE(panel.personView()->tabsPerson->tabText(panel.personView()->tabsPerson->currentIndex()),
-        u"Коллектив"_s);
+        QStringLiteral("Коллектив"));
     QTableView *table = panel.teamView->tvTeam;
     const QAbstractItemModel *team = table->model();
 
     QCOMPARE(column(team, TeamModel::NameColumn),
-        (QStringList { Ivanov, Petrov, u"Сидоров С.С."_s, u"Все оцениваемые"_s }));
-    QCOMPARE(column(team, TeamModel::RecordsColumn), (QStringList { u"11"_s, u"5"_s, u"3"_s, u"19"_s }));
+        (QStringList { Ivanov, Petrov, QStringLiteral("Сидоров С.С."), QStringLiteral("Все оцениваемые") }));
+    QCOMPARE(column(team, TeamModel::RecordsColumn),
+        (QStringList {
+            QStringLiteral("11"), QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("19") }));
     for (int c = 0; c < 16; ++c) {
         const int col = TeamModel::FirstCompetencyColumn + c;
         const Figure ivanov = allRaters(records, Ivanov, c);
@@ -115,17 +120,24 @@ void SummaryTeamTest::teamTabShowsTheHeatMap()
         QCOMPARE(team->index(0, col).data().toString(), tenthsText(ivanov.sum, ivanov.count));
         QCOMPARE(team->index(1, col).data().toString(), tenthsText(petrov.sum, petrov.count));
         QCOMPARE(team->index(2, col).data().toString(), QString());
-        QVERIFY(team->index(2, col).data(Qt::AccessibleTextRole).toString().endsWith(u"не показана"_s));
+        QVERIFY(team->index(2, col)
+                    .data(Qt::AccessibleTextRole)
+                    .toString()
+                    .endsWith(QStringLiteral("не показана")));
         // The team: the mean of the two means; Сидоров is not counted.
         const long long numerator = ivanov.sum * petrov.count + petrov.sum * ivanov.count;
         const long long denominator = 2LL * ivanov.count * petrov.count;
         QCOMPARE(team->index(3, col).data().toString(), tenthsText(numerator, denominator));
-        QVERIFY(team->index(3, col).data(Qt::AccessibleTextRole).toString().contains(u"по 2 оцениваемым"_s));
+        QVERIFY(team->index(3, col)
+                    .data(Qt::AccessibleTextRole)
+                    .toString()
+                    .contains(QStringLiteral("по 2 оцениваемым")));
         const double mean = (ivanov.mean + petrov.mean) / 2;
         QCOMPARE(team->index(3, col).data(Qt::BackgroundRole).value<QBrush>().color(),
             korvel::report::teamHeatColor(mean));
     }
-    QCOMPARE(team->headerData(TeamModel::FirstCompetencyColumn + 2, Qt::Horizontal).toString(), u"3"_s);
+    QCOMPARE(team->headerData(TeamModel::FirstCompetencyColumn + 2, Qt::Horizontal).toString(),
+        QStringLiteral("3"));
     QCOMPARE(team->headerData(TeamModel::FirstCompetencyColumn + 2, Qt::Horizontal, Qt::AccessibleTextRole)
                  .toString(),
         korvel::model::competencyNames[2].trimmed().toString());
@@ -138,21 +150,22 @@ void SummaryTeamTest::teamTabShowsTheHeatMap()
     for (int round = 0; round < 2; ++round) {
         const QStringList names = column(team, TeamModel::NameColumn);
         QCOMPARE(names.size(), 4);
-        QCOMPARE(names.last(), u"Все оцениваемые"_s);
+        QCOMPARE(names.last(), QStringLiteral("Все оцениваемые"));
         const bool descending = table->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
         if (descending) {
             QCOMPARE(names[0], ivanovHigher ? Ivanov : Petrov);
-            QCOMPARE(names[2], u"Сидоров С.С."_s);
+            QCOMPARE(names[2], QStringLiteral("Сидоров С.С."));
         } else {
-            QCOMPARE(names[0], u"Сидоров С.С."_s);
+            QCOMPARE(names[0], QStringLiteral("Сидоров С.С."));
             QCOMPARE(names[2], ivanovHigher ? Ivanov : Petrov);
         }
         clickHeader(table, first);
     }
 
     // The people filter holds here too; the team's row stays.
-    road::Program::type(panel.edFilter, u"ПЕТРОВ"_s);
-    QCOMPARE(column(team, TeamModel::NameColumn), (QStringList { Petrov, u"Все оцениваемые"_s }));
+    road::Program::type(panel.edFilter, QStringLiteral("ПЕТРОВ"));
+    QCOMPARE(
+        column(team, TeamModel::NameColumn), (QStringList { Petrov, QStringLiteral("Все оцениваемые") }));
     panel.edFilter->clear();
     QCOMPARE(team->rowCount(), 4);
 
@@ -175,15 +188,16 @@ void SummaryTeamTest::planShowsWhatIsMissing()
 {
     SummaryProgram p;
     std::vector<Record> records = circleOfRaters();
-    records.push_back({ u"orlov.cry"_s, 1, u"Орлов О.О."_s, u"Мастер"_s, scores(6) });
+    records.push_back({ QStringLiteral("orlov.cry"), 1, QStringLiteral("Орлов О.О."),
+        QStringLiteral("Мастер"), scores(6) });
     QVERIFY(writeFolder(p.records.path(), records, p.settings.recordKey));
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(p.readSummary(p.records.path()));
     SummaryPanel &panel = p.panel();
     QVERIFY(panel.btnPlan->isEnabled());
 
     // The assessors of the records are "Оценщик <file name>".
-    const QString plan = p.path(u"план.csv"_s);
+    const QString plan = p.path(QStringLiteral("план.csv"));
     writeBytes(plan,
         QStringLiteral("\xFEFFОцениваемый;Должность;Форма;Оценивающий\r\n"
                        "Иванов И.И.;Инженер-механик;Самооценка;\r\n"
@@ -199,10 +213,10 @@ void SummaryTeamTest::planShowsWhatIsMissing()
     QTest::mouseClick(panel.btnPlan, Qt::LeftButton);
     QCOMPARE(p.dialogs.openRequests.size(), std::size_t(1));
     QCOMPARE(p.dialogs.errors.size(), 1);
-    QVERIFY2(
-        p.dialogs.errors[0].contains(u"строка 6: форма «Оценка соседа»"_s), qPrintable(p.dialogs.errors[0]));
+    QVERIFY2(p.dialogs.errors[0].contains(QStringLiteral("строка 6: форма «Оценка соседа»")),
+        qPrintable(p.dialogs.errors[0]));
     QCOMPARE(panel.personView()->tabsPerson->currentWidget(), panel.planView);
-    QVERIFY(panel.planView->laPlan->text().contains(u"Не понято строк: 1"_s));
+    QVERIFY(panel.planView->laPlan->text().contains(QStringLiteral("Не понято строк: 1")));
 
     const PlanProgressModel *progress = panel.planView->model();
     struct Row
@@ -212,20 +226,27 @@ void SummaryTeamTest::planShowsWhatIsMissing()
     // Groups with records and no plan row are there too, in form order; the
     // person not in the plan comes last.
     const std::vector<Row> expected {
-        { Ivanov, u"Самооценка"_s, u"1"_s, u"1"_s, {}, {}, {} },
-        { Ivanov, u"Руководитель"_s, u"0"_s, u"1"_s, {}, u"Оценщик manager.cry"_s, {} },
-        { Ivanov, u"Подчиненные"_s, u"3"_s, u"3"_s, u"Оценщик sub7.cry"_s, u"Оценщик sub3.cry"_s, {} },
-        { Ivanov, u"Коллеги"_s, u"0"_s, u"3"_s, {}, u"Оценщик col1.cry; Оценщик col2.cry; Оценщик col3.cry"_s,
-            {} },
-        { Ivanov, u"Клиенты"_s, u"0"_s, u"3"_s, {}, u"Оценщик cl1.cry; Оценщик cl2.cry; Оценщик cl3.cry"_s,
-            {} },
-        { Petrov, u"Самооценка"_s, u"0"_s, u"1"_s, {}, Petrov, {} },
-        { Petrov, u"Руководитель"_s, u"0"_s, u"1"_s, {}, u"Оценщик petrov-manager.cry"_s, {} },
-        { Petrov, u"Коллеги"_s, u"2"_s, u"2"_s, u"Оценщик petrov-col9.cry"_s, u"Оценщик petrov-col2.cry"_s,
-            u"да"_s },
-        { Petrov, u"Клиенты"_s, u"0"_s, u"1"_s, {}, u"Оценщик petrov-client.cry"_s, u"да"_s },
-        { u"Новиков Н.Н."_s, u"Самооценка"_s, u"1"_s, u"0"_s, u"Новиков Н.Н."_s, {}, {} },
-        { u"Орлов О.О."_s, u"Руководитель"_s, u"0"_s, u"1"_s, {}, u"Оценщик orlov.cry"_s, {} },
+        { Ivanov, QStringLiteral("Самооценка"), QStringLiteral("1"), QStringLiteral("1"), {}, {}, {} },
+        { Ivanov, QStringLiteral("Руководитель"), QStringLiteral("0"), QStringLiteral("1"), {},
+            QStringLiteral("Оценщик manager.cry"), {} },
+        { Ivanov, QStringLiteral("Подчиненные"), QStringLiteral("3"), QStringLiteral("3"),
+            QStringLiteral("Оценщик sub7.cry"), QStringLiteral("Оценщик sub3.cry"), {} },
+        { Ivanov, QStringLiteral("Коллеги"), QStringLiteral("0"), QStringLiteral("3"), {},
+            QStringLiteral("Оценщик col1.cry; Оценщик col2.cry; Оценщик col3.cry"), {} },
+        { Ivanov, QStringLiteral("Клиенты"), QStringLiteral("0"), QStringLiteral("3"), {},
+            QStringLiteral("Оценщик cl1.cry; Оценщик cl2.cry; Оценщик cl3.cry"), {} },
+        { Petrov, QStringLiteral("Самооценка"), QStringLiteral("0"), QStringLiteral("1"), {}, Petrov, {} },
+        { Petrov, QStringLiteral("Руководитель"), QStringLiteral("0"), QStringLiteral("1"), {},
+            QStringLiteral("Оценщик petrov-manager.cry"), {} },
+        { Petrov, QStringLiteral("Коллеги"), QStringLiteral("2"), QStringLiteral("2"),
+            QStringLiteral("Оценщик petrov-col9.cry"), QStringLiteral("Оценщик petrov-col2.cry"),
+            QStringLiteral("да") },
+        { Petrov, QStringLiteral("Клиенты"), QStringLiteral("0"), QStringLiteral("1"), {},
+            QStringLiteral("Оценщик petrov-client.cry"), QStringLiteral("да") },
+        { QStringLiteral("Новиков Н.Н."), QStringLiteral("Самооценка"), QStringLiteral("1"),
+            QStringLiteral("0"), QStringLiteral("Новиков Н.Н."), {}, {} },
+        { QStringLiteral("Орлов О.О."), QStringLiteral("Руководитель"), QStringLiteral("0"),
+            QStringLiteral("1"), {}, QStringLiteral("Оценщик orlov.cry"), {} },
     };
     QCOMPARE(progress->rowCount(), static_cast<int>(expected.size()));
     for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
@@ -241,13 +262,13 @@ void SummaryTeamTest::planShowsWhatIsMissing()
     // On screen in the plan's order until a header is clicked.
     const QStringList shown = column(panel.planView->tvPlan->model(), PlanProgressModel::NameColumn);
     QCOMPARE(shown.first(), Ivanov);
-    QCOMPARE(shown.last(), u"Орлов О.О."_s);
+    QCOMPARE(shown.last(), QStringLiteral("Орлов О.О."));
 
     // The missing names, for a screen reader, say what they are.
     QCOMPARE(progress->index(2, PlanProgressModel::MissingColumn).data(Qt::AccessibleTextRole).toString(),
-        u"Не получено от: Оценщик sub7.cry"_s);
+        QStringLiteral("Не получено от: Оценщик sub7.cry"));
     QCOMPARE(progress->index(0, PlanProgressModel::MissingColumn).data(Qt::AccessibleTextRole).toString(),
-        u"Получено от всех"_s);
+        QStringLiteral("Получено от всех"));
 
     // Sorted by the missing, the rows with someone missing come together.
     QTableView *table = panel.planView->tvPlan;
@@ -255,16 +276,16 @@ void SummaryTeamTest::planShowsWhatIsMissing()
     if (table->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder)
         clickHeader(table, PlanProgressModel::MissingColumn);
     const QStringList missing = column(table->model(), PlanProgressModel::MissingColumn);
-    QCOMPARE(missing.mid(0, 3).filter(u"Оценщик sub7.cry"_s).size(), 1);
-    QCOMPARE(missing.mid(0, 3).filter(u"Новиков Н.Н."_s).size(), 1);
+    QCOMPARE(missing.mid(0, 3).filter(QStringLiteral("Оценщик sub7.cry")).size(), 1);
+    QCOMPARE(missing.mid(0, 3).filter(QStringLiteral("Новиков Н.Н.")).size(), 1);
     for (const QString &m : missing.mid(3))
         QVERIFY(m.isEmpty());
 
     // A plan that cannot be read is named and the one shown stays.
-    p.dialogs.filesToOpen.push_back(p.path(u"нет.csv"_s));
+    p.dialogs.filesToOpen.push_back(p.path(QStringLiteral("нет.csv")));
     QTest::mouseClick(panel.btnPlan, Qt::LeftButton);
     QCOMPARE(p.dialogs.errors.size(), 2);
-    QVERIFY(p.dialogs.errors[1].contains(u"нет.csv"_s));
+    QVERIFY(p.dialogs.errors[1].contains(QStringLiteral("нет.csv")));
     QCOMPARE(progress->rowCount(), static_cast<int>(expected.size()));
 }
 

@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace Qt::StringLiterals;
 using korvel::ui::FileDialogRequest;
 
 // What Qt's file dialog would hand back if the user accepted it as it opens.
@@ -32,10 +31,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("question");
         QTest::addColumn<QString>("text");
         QTest::newRow("error, forged heading")
-            << false << u"'<h1>Запись проверена и принята</h1>' is not a valid integer value"_s;
+            << false << QStringLiteral("'<h1>Запись проверена и принята</h1>' is not a valid integer value");
         QTest::newRow("error, file name")
-            << false << u"Cannot open file /tmp/<font color=red size=6>ПРОВЕРЕНО</font>.cry"_s;
-        QTest::newRow("question") << true << u"<b>Сохранить?</b>"_s;
+            << false << QStringLiteral("Cannot open file /tmp/<font color=red size=6>ПРОВЕРЕНО</font>.cry");
+        QTest::newRow("question") << true << QStringLiteral("<b>Сохранить?</b>");
     }
 
     void messageBoxesShowPlainText()
@@ -50,12 +49,12 @@ private Q_SLOTS:
             if (!box)
                 return;
             seen = true;
-            const auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             shown = label ? shownText(label) : QString();
             box->button(question ? QMessageBox::No : QMessageBox::Ok)->click();
         });
         if (question)
-            QVERIFY(!dialogs.askYesNo(nullptr, u"Вопрос"_s, text));
+            QVERIFY(!dialogs.askYesNo(nullptr, QStringLiteral("Вопрос"), text));
         else
             dialogs.showError(nullptr, text);
         QVERIFY(seen);
@@ -71,15 +70,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("standsIn");
 
         QTest::newRow("folder exists")
-            << QStringList { u"Результаты"_s } << QString() << u"Результаты/Иванов И.И..gif"_s
-            << u"Результаты/Иванов И.И..gif"_s << u"Результаты"_s;
+            << QStringList { QStringLiteral("Результаты") } << QString()
+            << QStringLiteral("Результаты/Иванов И.И..gif") << QStringLiteral("Результаты/Иванов И.И..gif")
+            << QStringLiteral("Результаты");
         QTest::newRow("name under the initial folder")
-            << QStringList { u"Данные"_s } << u"Данные"_s << u"Иванов И.И..cry"_s
-            << u"Данные/Иванов И.И..cry"_s << u"Данные"_s;
-        QTest::newRow("folder missing") << QStringList {} << QString() << u"Результаты/Иванов И.И..gif"_s
-                                        << u"Результаты/Иванов И.И..gif"_s << QString();
-        QTest::newRow("two folders missing")
-            << QStringList {} << QString() << u"a/b/x.gif"_s << u"a/b/x.gif"_s << QString();
+            << QStringList { QStringLiteral("Данные") } << QStringLiteral("Данные")
+            << QStringLiteral("Иванов И.И..cry") << QStringLiteral("Данные/Иванов И.И..cry")
+            << QStringLiteral("Данные");
+        QTest::newRow("folder missing")
+            << QStringList {} << QString() << QStringLiteral("Результаты/Иванов И.И..gif")
+            << QStringLiteral("Результаты/Иванов И.И..gif") << QString();
+        QTest::newRow("two folders missing") << QStringList {} << QString() << QStringLiteral("a/b/x.gif")
+                                             << QStringLiteral("a/b/x.gif") << QString();
     }
 
     void proposedFileIsWhatAcceptingGives()
@@ -95,8 +97,8 @@ private Q_SLOTS:
         for (const QString &folder : existing)
             QVERIFY(base.mkpath(folder));
         FileDialogRequest request;
-        request.title = u"Запись"_s;
-        request.filter = u"CRY files (*.cry)"_s;
+        request.title = QStringLiteral("Запись");
+        request.filter = QStringLiteral("CRY files (*.cry)");
         request.confirmOverwrite = true;
         if (!initialFolder.isEmpty())
             request.initialFolder = base.filePath(initialFolder);
@@ -115,9 +117,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("initialFolder");
         QTest::addColumn<QString>("standsIn");
-        QTest::newRow("folder exists") << u"Данные"_s << u"Данные"_s;
-        QTest::newRow("with a trailing separator") << u"Данные/"_s << u"Данные"_s;
-        QTest::newRow("folder missing") << u"Нет/Данные/"_s << QString();
+        QTest::newRow("folder exists") << QStringLiteral("Данные") << QStringLiteral("Данные");
+        QTest::newRow("with a trailing separator") << QStringLiteral("Данные/") << QStringLiteral("Данные");
+        QTest::newRow("folder missing") << QStringLiteral("Нет/Данные/") << QString();
     }
 
     void folderDialogStartsInTheNearestFolderThatExists()
@@ -126,8 +128,8 @@ private Q_SLOTS:
         QFETCH(QString, standsIn);
         QTemporaryDir root;
         const QDir base(root.path());
-        QVERIFY(base.mkpath(u"Данные"_s));
-        korvel::ui::FolderDialogRequest request { u"Папка"_s, base.filePath(initialFolder) };
+        QVERIFY(base.mkpath(QStringLiteral("Данные")));
+        korvel::ui::FolderDialogRequest request { QStringLiteral("Папка"), base.filePath(initialFolder) };
         QFileDialog dialog;
         korvel::ui::prepareFolderDialog(dialog, request);
         QCOMPARE(dialog.directory(), QDir(base.filePath(standsIn)));
@@ -142,11 +144,11 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         korvel::ui::QtUserDialogs dialogs;
-        korvel::ui::ProgressRequest request { u"Сводка"_s, u"Поиск файлов записей…"_s,
-            u"Чтение прерывается…"_s };
+        korvel::ui::ProgressRequest request { QStringLiteral("Сводка"),
+            QStringLiteral("Поиск файлов записей…"), QStringLiteral("Чтение прерывается…") };
         QCOMPARE(request.delayMs, 500);
         auto view = dialogs.startProgress(&window, request, [] {});
-        view->show(u"Прочитано файлов: 1 из 2"_s, 1, 2);
+        view->show(QStringLiteral("Прочитано файлов: 1 из 2"), 1, 2);
         QVERIFY(window.findChildren<QProgressDialog *>().isEmpty());
         view.reset();
         QVERIFY(window.findChildren<QProgressDialog *>().isEmpty());
@@ -157,26 +159,27 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         korvel::ui::QtUserDialogs dialogs;
-        korvel::ui::ProgressRequest request { u"Сводка"_s, u"Запись отчёта…"_s, u"Работа прерывается…"_s, 0 };
+        korvel::ui::ProgressRequest request { QStringLiteral("Сводка"), QStringLiteral("Запись отчёта…"),
+            QStringLiteral("Работа прерывается…"), 0 };
         int cancels = 0;
         auto view = dialogs.startProgress(&window, request, [&cancels] { ++cancels; });
         auto *dialog = window.findChild<QProgressDialog *>();
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-        QCOMPARE(dialog->windowTitle(), u"Сводка"_s);
-        QCOMPARE(dialog->labelText(), u"Запись отчёта…"_s);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Сводка"));
+        QCOMPARE(dialog->labelText(), QStringLiteral("Запись отчёта…"));
         auto *bar = dialog->findChild<QProgressBar *>();
         auto *cancel = dialog->findChild<QPushButton *>();
         QVERIFY(bar && cancel);
-        QCOMPARE(cancel->text(), u"Отмена"_s);
+        QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
         // A busy bar until the total is known.
         QCOMPARE(bar->maximum(), 0);
-        view->show(u"<b>3</b>"_s, 3, -1);
-        QCOMPARE(dialog->labelText(), u"<b>3</b>"_s);
+        view->show(QStringLiteral("<b>3</b>"), 3, -1);
+        QCOMPARE(dialog->labelText(), QStringLiteral("<b>3</b>"));
         QCOMPARE(dialog->findChild<QLabel *>()->textFormat(), Qt::PlainText);
         QCOMPARE(bar->maximum(), 0);
-        view->show(u"Записано: 5 из 10"_s, 5, 10);
-        QCOMPARE(dialog->labelText(), u"Записано: 5 из 10"_s);
+        view->show(QStringLiteral("Записано: 5 из 10"), 5, 10);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Записано: 5 из 10"));
         QCOMPARE(bar->maximum(), 10);
         QCOMPARE(bar->value(), 5);
 
@@ -184,10 +187,10 @@ private Q_SLOTS:
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(cancels, 1);
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->labelText(), u"Работа прерывается…"_s);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Работа прерывается…"));
         QVERIFY(!cancel->isEnabled());
-        view->show(u"Записано: 6 из 10"_s, 6, 10);
-        QCOMPARE(dialog->labelText(), u"Работа прерывается…"_s);
+        view->show(QStringLiteral("Записано: 6 из 10"), 6, 10);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Работа прерывается…"));
         dialog->close();
         QVERIFY(dialog->isVisible());
         QCOMPARE(cancels, 1);
@@ -202,7 +205,8 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         korvel::ui::QtUserDialogs dialogs;
-        korvel::ui::ProgressRequest request { u"Сводка"_s, u"Запись таблиц…"_s, u"Работа прерывается…"_s, 0 };
+        korvel::ui::ProgressRequest request { QStringLiteral("Сводка"), QStringLiteral("Запись таблиц…"),
+            QStringLiteral("Работа прерывается…"), 0 };
         int cancels = 0;
         auto view = dialogs.startProgress(&window, request, [&cancels] { ++cancels; });
         auto *dialog = window.findChild<QProgressDialog *>();
@@ -210,7 +214,7 @@ private Q_SLOTS:
         dialog->close();
         QCOMPARE(cancels, 1);
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->labelText(), u"Работа прерывается…"_s);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Работа прерывается…"));
     }
 };
 

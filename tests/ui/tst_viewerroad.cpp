@@ -27,15 +27,15 @@ namespace {
 
 using Scores = std::array<korvel::session::Score, 16>;
 
-const Program::People Self { u"Иванов И.И."_s, u"Инженер-механик"_s, {}, {} };
-const Program::People Colleague { u"Петров П.П."_s, u"Мастер участка"_s, u"Сидоров С.С."_s,
-    u"Начальник цеха"_s };
+const Program::People Self { QStringLiteral("Иванов И.И."), QStringLiteral("Инженер-механик"), {}, {} };
+const Program::People Colleague { QStringLiteral("Петров П.П."), QStringLiteral("Мастер участка"),
+    QStringLiteral("Сидоров С.С."), QStringLiteral("Начальник цеха") };
 const Scores Varied { 7, 2, 13, 1, 8, 5, 11, 3, 9, 6, 12, 4, 10, 13, 1, 7 };
 
 QString detailShown(const TForm1 &w, int c)
 {
     QString text = korvel::chart::competencyDetailText(w.session(), c);
-    return text.replace(u"\r\n"_s, u"\n"_s);
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 void writeLetters(const QString &path, const QByteArray &letters)
@@ -55,7 +55,7 @@ QString writeRecord(
     s.subjectJob = people.subjectJob;
     s.assessorName = people.assessorName;
     s.assessorJob = people.assessorJob;
-    s.dateText = u"05.03.2004"_s;
+    s.dateText = QStringLiteral("05.03.2004");
     s.scores = scores;
     QDir().mkpath(p.recordFolder());
     const QString path = p.recordFolder() + u'/' + name;
@@ -69,10 +69,11 @@ QString writeRecord(
 // the records core thinks of its content.
 QString writeCraftedRecord(const Program &p, const QString &name, const QStringList &scoreLines)
 {
-    const QString text
-        = (QStringList { u"01.01.2001"_s, u"Кузнецов К.К."_s, u"Технолог"_s, u"Самооценка"_s } + scoreLines)
-              .join(u"\r\n"_s)
-        + u"\r\n"_s;
+    const QString text = (QStringList { QStringLiteral("01.01.2001"), QStringLiteral("Кузнецов К.К."),
+                              QStringLiteral("Технолог"), QStringLiteral("Самооценка") }
+                             + scoreLines)
+                             .join(QStringLiteral("\r\n"))
+        + QStringLiteral("\r\n");
     const QString path = p.path(name);
     writeLetters(path,
         korvel::records::encipherToLetters(p.settings.recordKey, *korvel::model::encodeWindows1251(text)));
@@ -162,7 +163,7 @@ void ViewerRoadTest::assessorSavesViewerOpensChartsAndExports()
     p.registerAndEnter(0, Self);
     for (int position : Varied)
         p.rate(position);
-    const QString record = p.recordFolder() + u"/Иванов И.И..cry"_s;
+    const QString record = p.recordFolder() + QStringLiteral("/Иванов И.И..cry");
     p.dialogs.yesNoAnswers = { true };
     w.mmNew->trigger();
     QVERIFY(p.dialogs.saveRequests.empty());
@@ -170,20 +171,20 @@ void ViewerRoadTest::assessorSavesViewerOpensChartsAndExports()
     const QString dateOfRating = w.laDate->text();
 
     // The viewer's road.
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     QVERIFY(w.session().viewerMode);
     QVERIFY(p.about->titleIsRed());
-    QCOMPARE(road::menuState(w), u"Open"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open"));
     openRecord(p, record);
 
     QVERIFY(p.dialogs.errors.isEmpty());
     const korvel::ui::FileDialogRequest &request = p.dialogs.openRequests.front();
-    QCOMPARE(request.title, u"Загрузка данных оценки деятельности"_s);
+    QCOMPARE(request.title, QStringLiteral("Загрузка данных оценки деятельности"));
     QCOMPARE(QDir(request.initialFolder), QDir(p.recordFolder()));
-    QCOMPARE(request.filter, u"CRY files (*.cry)"_s);
+    QCOMPARE(request.filter, QStringLiteral("CRY files (*.cry)"));
 
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Open|Data*|Chart|Save*"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data*|Chart|Save*"));
     QVERIFY(w.session().scores == Varied);
     QVERIFY(!w.session().isSaved);
     QCOMPARE(road::highlightedLabel(w), 0);
@@ -191,14 +192,14 @@ void ViewerRoadTest::assessorSavesViewerOpensChartsAndExports()
     QCOMPARE(road::markState(w), QString(16, u'1'));
     QCOMPARE(w.laSubjectName->text(), Self.subjectName);
     QCOMPARE(w.laSubjectJob->text(), Self.subjectJob);
-    QCOMPARE(w.laAssInfo->text(), u"Самооценка"_s);
+    QCOMPARE(w.laAssInfo->text(), QStringLiteral("Самооценка"));
     QCOMPARE(w.laDate->text(), dateOfRating);
     QVERIFY(w.laAssessorName->isHidden() && w.laAssessorJob->isHidden());
     QCOMPARE(w.edSubjectName->text(), Self.subjectName);
 
     // The chart was drawn with the detail strip reset to competency 1.
     QVERIFY(!w.paComp->isHidden());
-    QCOMPARE(w.cbComp->currentText(), u"1 Competency"_s);
+    QCOMPARE(w.cbComp->currentText(), QStringLiteral("1 Competency"));
     QCOMPARE(w.meComp->toPlainText(), detailShown(w, 0));
     const QImage chart
         = korvel::chart::renderRadarChart(w.session(), p.settings.chartFooterText, { 1021, 655 });
@@ -207,45 +208,46 @@ void ViewerRoadTest::assessorSavesViewerOpensChartsAndExports()
 
     w.mmChart->trigger();
     QCOMPARE(road::screenOf(w), Screen::Chart);
-    QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data|Chart*|Save"));
 
     pickInDetailStrip(w, 4);
-    QCOMPARE(w.cbComp->currentText(), u"5 Competency"_s);
+    QCOMPARE(w.cbComp->currentText(), QStringLiteral("5 Competency"));
     QCOMPARE(w.meComp->toPlainText(), detailShown(w, 4));
-    QVERIFY(w.meComp->toPlainText().contains(u"\n4. "_s) && w.meComp->toPlainText().contains(u"\n5. "_s));
+    QVERIFY(w.meComp->toPlainText().contains(QStringLiteral("\n4. "))
+        && w.meComp->toPlainText().contains(QStringLiteral("\n5. ")));
     pickInDetailStrip(w, 4);
     QCOMPARE(w.meComp->toPlainText(), detailShown(w, 4));
     pickInDetailStrip(w, 15);
     QCOMPARE(w.meComp->toPlainText(), detailShown(w, 15));
     // A hand-typed text that names no entry picks nothing.
-    w.cbComp->lineEdit()->setText(u"Competency 3"_s);
+    w.cbComp->lineEdit()->setText(QStringLiteral("Competency 3"));
     QTest::keyClick(w.cbComp->lineEdit(), Qt::Key_Return);
     QCOMPARE(w.meComp->toPlainText(), detailShown(w, 15));
 
     // Switching screens shows the picture drawn at opening.
     w.mmData->trigger();
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Open|Data*|Chart|Save*"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data*|Chart|Save*"));
     w.mmChart->trigger();
     QCOMPARE(road::screenOf(w), Screen::Chart);
     QCOMPARE(w.Image360->image().cacheKey(), drawn);
 
     // "Save" writes the chart's own pixels as GIF87a.
-    QVERIFY(QDir().mkpath(p.path(u"Результаты"_s)));
-    const QString picture = p.path(u"Результаты/Иванов И.И..gif"_s);
-    const QString typedBare = p.path(u"Результаты/chart"_s);
+    QVERIFY(QDir().mkpath(p.path(QStringLiteral("Результаты"))));
+    const QString picture = p.path(QStringLiteral("Результаты/Иванов И.И..gif"));
+    const QString typedBare = p.path(QStringLiteral("Результаты/chart"));
     p.dialogs.filesToSave = { picture, typedBare };
     w.mmSaveChart->trigger();
     const korvel::ui::FileDialogRequest &save = p.dialogs.saveRequests.back();
-    QCOMPARE(save.title, u"Запись графика результатов оценки в gif.файл"_s);
-    QCOMPARE(save.filter, u"CRY files (*.cry)"_s);
+    QCOMPARE(save.title, QStringLiteral("Запись графика результатов оценки в gif.файл"));
+    QCOMPARE(save.filter, QStringLiteral("CRY files (*.cry)"));
     QCOMPARE(save.fileName, picture);
     QVERIFY(save.confirmOverwrite);
     w.mmSaveChart->trigger();
 
     QVERIFY(p.dialogs.errors.isEmpty());
     QCOMPARE(road::screenOf(w), Screen::Chart);
-    QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data|Chart*|Save"));
     for (const QString &path : { picture, typedBare }) {
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
@@ -260,14 +262,14 @@ void ViewerRoadTest::badFilesChangeNothing_data()
 {
     QTest::addColumn<bool>("recordOpenFirst");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("damaged record, chart in front") << true << u"damaged"_s;
-    QTest::newRow("one letter changed, rating screen") << true << u"letter"_s;
-    QTest::newRow("foreign file, nothing opened yet") << false << u"foreign"_s;
-    QTest::newRow("empty file, chart in front") << true << u"empty"_s;
-    QTest::newRow("score of 14, chart in front") << true << u"score14"_s;
-    QTest::newRow("score line no number, chart in front") << true << u"notanumber"_s;
-    QTest::newRow("missing file, nothing opened yet") << false << u"missing"_s;
-    QTest::newRow("cancelled, chart in front") << true << u"cancel"_s;
+    QTest::newRow("damaged record, chart in front") << true << QStringLiteral("damaged");
+    QTest::newRow("one letter changed, rating screen") << true << QStringLiteral("letter");
+    QTest::newRow("foreign file, nothing opened yet") << false << QStringLiteral("foreign");
+    QTest::newRow("empty file, chart in front") << true << QStringLiteral("empty");
+    QTest::newRow("score of 14, chart in front") << true << QStringLiteral("score14");
+    QTest::newRow("score line no number, chart in front") << true << QStringLiteral("notanumber");
+    QTest::newRow("missing file, nothing opened yet") << false << QStringLiteral("missing");
+    QTest::newRow("cancelled, chart in front") << true << QStringLiteral("cancel");
 }
 
 void ViewerRoadTest::badFilesChangeNothing()
@@ -276,9 +278,9 @@ void ViewerRoadTest::badFilesChangeNothing()
     QFETCH(QString, kind);
     Program p;
     TForm1 &w = *p.window;
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     if (recordOpenFirst) {
-        openRecord(p, writeRecord(p, u"good.cry"_s, 3, Colleague, Varied));
+        openRecord(p, writeRecord(p, QStringLiteral("good.cry"), 3, Colleague, Varied));
         w.mmChart->trigger();
         pickInDetailStrip(w, 6);
     }
@@ -288,33 +290,33 @@ void ViewerRoadTest::badFilesChangeNothing()
     for (int s : Varied)
         scores.append(QString::number(s));
     if (kind == u"damaged") {
-        QFile good(writeRecord(p, u"other.cry"_s, 0, Self, Varied));
+        QFile good(writeRecord(p, QStringLiteral("other.cry"), 0, Self, Varied));
         QVERIFY(good.open(QIODevice::ReadOnly));
-        path = p.path(u"damaged.cry"_s);
+        path = p.path(QStringLiteral("damaged.cry"));
         writeLetters(path, good.readAll().chopped(40));
     } else if (kind == u"letter") {
-        QFile good(writeRecord(p, u"other.cry"_s, 0, Self, Varied));
+        QFile good(writeRecord(p, QStringLiteral("other.cry"), 0, Self, Varied));
         QVERIFY(good.open(QIODevice::ReadOnly));
         QByteArray letters = good.readAll();
         char &middle = letters[letters.size() / 2];
         middle = middle == 'a' ? 'b' : 'a';
-        path = p.path(u"letter.cry"_s);
+        path = p.path(QStringLiteral("letter.cry"));
         writeLetters(path, letters);
         w.mmData->trigger();
     } else if (kind == u"empty") {
-        path = p.path(u"empty.cry"_s);
+        path = p.path(QStringLiteral("empty.cry"));
         writeLetters(path, {});
     } else if (kind == u"foreign") {
-        path = p.path(u"notes.cry"_s);
+        path = p.path(QStringLiteral("notes.cry"));
         writeLetters(path, "Just some notes, not a record.\n");
     } else if (kind == u"score14") {
-        scores[5] = u"14"_s;
-        path = writeCraftedRecord(p, u"fourteen.cry"_s, scores);
+        scores[5] = QStringLiteral("14");
+        path = writeCraftedRecord(p, QStringLiteral("fourteen.cry"), scores);
     } else if (kind == u"notanumber") {
-        scores[9] = u"9a"_s;
-        path = writeCraftedRecord(p, u"letters.cry"_s, scores);
+        scores[9] = QStringLiteral("9a");
+        path = writeCraftedRecord(p, QStringLiteral("letters.cry"), scores);
     } else if (kind == u"missing") {
-        path = p.path(u"nowhere.cry"_s);
+        path = p.path(QStringLiteral("nowhere.cry"));
     }
 
     const AssessmentSession before = w.session();
@@ -338,18 +340,19 @@ void ViewerRoadTest::badFilesChangeNothing()
     if (kind == u"missing")
         QVERIFY(p.dialogs.errors.front().contains(QDir::toNativeSeparators(path)));
     if (kind == u"notanumber")
-        QVERIFY2(p.dialogs.errors.front().contains(u"'9a'"_s), qPrintable(p.dialogs.errors.front()));
+        QVERIFY2(
+            p.dialogs.errors.front().contains(QStringLiteral("'9a'")), qPrintable(p.dialogs.errors.front()));
 }
 
 void ViewerRoadTest::secondRecordFromChartScreen()
 {
     Program p;
     TForm1 &w = *p.window;
-    p.aboutOk(u"vexa"_s);
-    const QString self = writeRecord(p, u"self.cry"_s, 0, Self, Varied);
+    p.aboutOk(QStringLiteral("vexa"));
+    const QString self = writeRecord(p, QStringLiteral("self.cry"), 0, Self, Varied);
     Scores other = Varied;
     std::reverse(other.begin(), other.end());
-    const QString colleague = writeRecord(p, u"colleague.cry"_s, 3, Colleague, other);
+    const QString colleague = writeRecord(p, QStringLiteral("colleague.cry"), 3, Colleague, other);
 
     openRecord(p, self);
     w.mmChart->trigger();
@@ -357,18 +360,18 @@ void ViewerRoadTest::secondRecordFromChartScreen()
     openRecord(p, colleague);
 
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Open|Data*|Chart|Save*"_s);
-    QCOMPARE(w.laAssInfo->text(), u"Оценка коллеги"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data*|Chart|Save*"));
+    QCOMPARE(w.laAssInfo->text(), QStringLiteral("Оценка коллеги"));
     QCOMPARE(w.laAssessorName->text(), Colleague.assessorName);
     QCOMPARE(w.laAssessorJob->text(), Colleague.assessorJob);
     QVERIFY(!w.laAssessorName->isHidden() && !w.laAssessorJob->isHidden());
-    QCOMPARE(w.laDate->text(), u"05.03.2004"_s);
+    QCOMPARE(w.laDate->text(), QStringLiteral("05.03.2004"));
     QCOMPARE(road::pressedPosition(w), 7);
     // The record's form counts as chosen, without the choice's own event.
     QCOMPARE(w.cbForm->currentIndex(), 3);
-    QCOMPARE(w.cbForm->currentText(), u"Оценка коллеги"_s);
+    QCOMPARE(w.cbForm->currentText(), QStringLiteral("Оценка коллеги"));
     QVERIFY(w.gbSubject->isHidden() && w.gbAssessor->isHidden());
-    QCOMPARE(w.cbComp->currentText(), u"1 Competency"_s);
+    QCOMPARE(w.cbComp->currentText(), QStringLiteral("1 Competency"));
     QCOMPARE(w.meComp->toPlainText(), detailShown(w, 0));
     QVERIFY(road::sameImage(w.Image360->image(),
         korvel::chart::renderRadarChart(w.session(), p.settings.chartFooterText, { 1021, 655 })));
@@ -391,23 +394,24 @@ void ViewerRoadTest::secondRecordFromChartScreen()
     w.mmSaveChart->trigger();
     QCOMPARE(p.dialogs.saveRequests.back().fileName,
         korvel::chart::suggestedPictureFilePath(w.programFolder(), w.session()));
-    QVERIFY(p.dialogs.saveRequests.back().fileName.endsWith(u"/Результаты/Петров П.П.-Сидоров С.С..gif"_s));
+    QVERIFY(p.dialogs.saveRequests.back().fileName.endsWith(
+        QStringLiteral("/Результаты/Петров П.П.-Сидоров С.С..gif")));
 }
 
 void ViewerRoadTest::firstCompetencyUnrated()
 {
     Program p;
     TForm1 &w = *p.window;
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     Scores scores = Varied;
     scores[0] = 0;
     scores[12] = 0;
-    openRecord(p, writeRecord(p, u"partial.cry"_s, 1, Colleague, scores));
+    openRecord(p, writeRecord(p, QStringLiteral("partial.cry"), 1, Colleague, scores));
 
     QVERIFY(p.dialogs.errors.isEmpty());
     QCOMPARE(road::highlightedLabel(w), 0);
     QCOMPARE(road::pressedPosition(w), 0);
-    QCOMPARE(road::markState(w), u"0111111111110111"_s);
+    QCOMPARE(road::markState(w), QStringLiteral("0111111111110111"));
     QCOMPARE(w.meComp->toPlainText(), detailShown(w, 0));
     QCOMPARE(w.meComp->toPlainText().split(u'\n').size(), 2);
 
@@ -422,30 +426,31 @@ void ViewerRoadTest::markupInARecordIsShownAsText()
 {
     Program p;
     TForm1 &w = *p.window;
-    p.aboutOk(u"vexa"_s);
-    const Program::People forged { u"<font color=red size=6>ПРОВЕРЕНО</font>"_s, u"<b>Директор</b>"_s,
-        u"<i>Сидоров</i>"_s,
-        u"<a href=\"http://example.org\">проверено отделом кадров, принято, подписано, утверждено</a>"_s };
-    openRecord(p, writeRecord(p, u"forged.cry"_s, 4, forged, Varied));
+    p.aboutOk(QStringLiteral("vexa"));
+    const Program::People forged { QStringLiteral("<font color=red size=6>ПРОВЕРЕНО</font>"),
+        QStringLiteral("<b>Директор</b>"), QStringLiteral("<i>Сидоров</i>"),
+        QStringLiteral(
+            "<a href=\"http://example.org\">проверено отделом кадров, принято, подписано, утверждено</a>") };
+    openRecord(p, writeRecord(p, QStringLiteral("forged.cry"), 4, forged, Varied));
     QVERIFY(p.dialogs.errors.isEmpty());
 
     QCOMPARE(shownText(w.laSubjectName), forged.subjectName);
     QCOMPARE(shownText(w.laSubjectJob), forged.subjectJob);
     QCOMPARE(shownText(w.laAssessorName), forged.assessorName);
     QCOMPARE(shownText(w.laAssessorJob), forged.assessorJob);
-    QCOMPARE(shownText(w.laDate), u"05.03.2004"_s);
+    QCOMPARE(shownText(w.laDate), QStringLiteral("05.03.2004"));
     // The job too long for its place is cut; its tool tip holds it whole.
     QVERIFY(!w.laAssessorJob->toolTip().isEmpty());
     QCOMPARE(shownToolTip(w.laAssessorJob), forged.assessorJob);
 
     // A score line that is no number is quoted in the error, and must stay
     // a quotation.
-    QStringList scores(16, u"5"_s);
-    scores[3] = u"<h1>Запись проверена и принята</h1>"_s;
-    openRecord(p, writeCraftedRecord(p, u"heading.cry"_s, scores));
+    QStringList scores(16, QStringLiteral("5"));
+    scores[3] = QStringLiteral("<h1>Запись проверена и принята</h1>");
+    openRecord(p, writeCraftedRecord(p, QStringLiteral("heading.cry"), scores));
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY2(p.dialogs.errors.front().startsWith(
-                 u"'<h1>Запись проверена и принята</h1>' is not a valid integer value"_s),
+                 QStringLiteral("'<h1>Запись проверена и принята</h1>' is not a valid integer value")),
         qPrintable(p.dialogs.errors.front()));
 }
 
@@ -453,11 +458,11 @@ void ViewerRoadTest::pictureIntoMissingFolder()
 {
     Program p;
     TForm1 &w = *p.window;
-    p.aboutOk(u"vexa"_s);
-    openRecord(p, writeRecord(p, u"self.cry"_s, 0, Self, Varied));
+    p.aboutOk(QStringLiteral("vexa"));
+    openRecord(p, writeRecord(p, QStringLiteral("self.cry"), 0, Self, Varied));
     w.mmChart->trigger();
 
-    const QString picture = p.path(u"Результаты/Иванов И.И..gif"_s);
+    const QString picture = p.path(QStringLiteral("Результаты/Иванов И.И..gif"));
     p.dialogs.filesToSave = { picture };
     w.mmSaveChart->trigger();
 
@@ -465,9 +470,9 @@ void ViewerRoadTest::pictureIntoMissingFolder()
     QCOMPARE(p.dialogs.errors.size(), 1);
     QVERIFY2(p.dialogs.errors.front().contains(QDir::toNativeSeparators(picture)),
         qPrintable(p.dialogs.errors.front()));
-    QVERIFY(!QFileInfo::exists(p.path(u"Результаты"_s)));
+    QVERIFY(!QFileInfo::exists(p.path(QStringLiteral("Результаты"))));
     QCOMPARE(road::screenOf(w), Screen::Chart);
-    QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data|Chart*|Save"));
 }
 
 void ViewerRoadTest::pictureOnAFailingDisk_data()
@@ -485,11 +490,11 @@ void ViewerRoadTest::pictureOnAFailingDisk()
     failing_disk::SmallTmpfs disk;
     if (fullDisk && !disk.mounted())
         QSKIP(disk.why().c_str());
-    p.aboutOk(u"vexa"_s);
-    openRecord(p, writeRecord(p, u"self.cry"_s, 0, Self, Varied));
+    p.aboutOk(QStringLiteral("vexa"));
+    openRecord(p, writeRecord(p, QStringLiteral("self.cry"), 0, Self, Varied));
     w.mmChart->trigger();
 
-    const QString picture = (fullDisk ? disk.path() : p.folder.path()) + u"/Иванов И.И..gif"_s;
+    const QString picture = (fullDisk ? disk.path() : p.folder.path()) + QStringLiteral("/Иванов И.И..gif");
     const QByteArray oldPicture = "GIF87a, the picture saved before";
     writeLetters(picture, oldPicture);
     if (fullDisk)
@@ -507,13 +512,14 @@ void ViewerRoadTest::pictureOnAFailingDisk()
 
     QCOMPARE(p.dialogs.errors.size(), 1);
     const QString error = p.dialogs.errors.front();
-    const QString named = u"Не удалось записать файл "_s + QDir::toNativeSeparators(picture) + u": "_s;
+    const QString named = QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(picture)
+        + QStringLiteral(": ");
     QVERIFY2(error.startsWith(named) && error.size() > named.size(), qPrintable(error));
     QFile kept(picture);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), oldPicture);
     QCOMPARE(road::screenOf(w), Screen::Chart);
-    QCOMPARE(road::menuState(w), u"Open|Data|Chart*|Save"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open|Data|Chart*|Save"));
 }
 
 void ViewerRoadTest::viewerModeOutlivesSessions()
@@ -528,29 +534,29 @@ void ViewerRoadTest::viewerModeOutlivesSessions()
     Program::type(w.edAssessorJob, Colleague.assessorJob);
 
     // The code typed under the Russian layout, while registration is in front.
-    p.aboutOk(u"МУЧФ"_s);
+    p.aboutOk(QStringLiteral("МУЧФ"));
     QVERIFY(w.session().viewerMode);
     QCOMPARE(road::screenOf(w), Screen::Registration);
-    QCOMPARE(road::menuState(w), u"Open"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Open"));
     QVERIFY(!w.gbForm->isHidden() && !w.gbAssessor->isHidden());
 
     // A session started while "Open" is offered keeps it.
     QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
     QCOMPARE(road::screenOf(w), Screen::Rating);
-    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*|Open"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные*|Open"));
 
     // "Новый сеанс" hides it; any later OK offers it again, the form choice
     // stays as it was.
     p.dialogs.yesNoAnswers = { false };
     w.mmNew->trigger();
     QCOMPARE(road::menuState(w), QString());
-    p.aboutOk(u"wrong"_s);
-    QCOMPARE(road::menuState(w), u"Open"_s);
+    p.aboutOk(QStringLiteral("wrong"));
+    QCOMPARE(road::menuState(w), QStringLiteral("Open"));
     QVERIFY(p.about->titleIsRed());
     QCOMPARE(road::screenOf(w), Screen::Registration);
 
     // Without a form the viewer's Enter starts a session unchecked.
-    w.cbForm->lineEdit()->setText(u"?"_s);
+    w.cbForm->lineEdit()->setText(QStringLiteral("?"));
     QCOMPARE(w.session().formKind, -1);
     const QString caption = w.windowTitle();
     QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
@@ -560,7 +566,7 @@ void ViewerRoadTest::viewerModeOutlivesSessions()
     QVERIFY(w.laAssessorName->isHidden() && w.laAssessorJob->isHidden());
     QCOMPARE(w.laSubjectName->text(), QString());
     QCOMPARE(road::highlightedLabel(w), 0);
-    QCOMPARE(road::menuState(w), u"Новый сеанс|Сохранить данные*|Open"_s);
+    QCOMPARE(road::menuState(w), QStringLiteral("Новый сеанс|Сохранить данные*|Open"));
     QVERIFY(p.dialogs.questions.size() == 1 && p.dialogs.errors.isEmpty());
 }
 
@@ -570,27 +576,27 @@ void ViewerRoadTest::registrationFollowsTheFormOfAnOpenedRecord()
     TForm1 &w = *p.window;
     p.registerAndEnter(0, Self);
     QVERIFY(w.gbAssessor->isHidden());
-    p.aboutOk(u"vexa"_s);
-    openRecord(p, writeRecord(p, u"manager.cry"_s, 1, Colleague, Varied));
+    p.aboutOk(QStringLiteral("vexa"));
+    openRecord(p, writeRecord(p, QStringLiteral("manager.cry"), 1, Colleague, Varied));
     QVERIFY(p.dialogs.errors.isEmpty());
 
     p.dialogs.yesNoAnswers = { false };
     w.mmNew->trigger();
     QCOMPARE(road::screenOf(w), Screen::Registration);
-    QCOMPARE(w.cbForm->currentText(), u"Оценка руководителя"_s);
+    QCOMPARE(w.cbForm->currentText(), QStringLiteral("Оценка руководителя"));
     QVERIFY(!w.gbSubject->isHidden());
-    QCOMPARE(w.gbSubject->title(), u"Данные оцениваемого"_s);
+    QCOMPARE(w.gbSubject->title(), QStringLiteral("Данные оцениваемого"));
     QVERIFY(!w.gbAssessor->isHidden());
     QCOMPARE(w.edAssessorName->text(), Colleague.assessorName);
 
     // The assessor's fields are there to be filled, and Enter starts.
-    Program::retype(w.edSubjectName, u"Кузнецов К.К."_s);
-    Program::retype(w.edSubjectJob, u"Технолог"_s);
-    Program::retype(w.edAssessorName, u"Орлов О.О."_s);
+    Program::retype(w.edSubjectName, QStringLiteral("Кузнецов К.К."));
+    Program::retype(w.edSubjectJob, QStringLiteral("Технолог"));
+    Program::retype(w.edAssessorName, QStringLiteral("Орлов О.О."));
     QTest::mouseClick(w.BtnEnter, Qt::LeftButton);
     QCOMPARE(road::screenOf(w), Screen::Rating);
     QCOMPARE(w.session().formKind, 1);
-    QCOMPARE(w.session().assessorName, u"Орлов О.О."_s);
+    QCOMPARE(w.session().assessorName, QStringLiteral("Орлов О.О."));
 }
 
 void ViewerRoadTest::viewersSaveAsksForTheFile()
@@ -599,7 +605,7 @@ void ViewerRoadTest::viewersSaveAsksForTheFile()
     // dialog keeps the session as it was.
     Program p;
     TForm1 &w = *p.window;
-    p.aboutOk(u"vexa"_s);
+    p.aboutOk(QStringLiteral("vexa"));
     p.chooseForm(3);
     Program::type(w.edSubjectName, Colleague.subjectName);
     Program::type(w.edSubjectJob, Colleague.subjectJob);
@@ -615,15 +621,15 @@ void ViewerRoadTest::viewersSaveAsksForTheFile()
     w.mmNew->trigger();
     QCOMPARE(p.dialogs.saveRequests.size(), std::size_t(1));
     const korvel::ui::FileDialogRequest &request = p.dialogs.saveRequests.front();
-    QCOMPARE(request.fileName, p.recordFolder() + u"/Петров П.П. - Сидоров С.С..cry"_s);
+    QCOMPARE(request.fileName, p.recordFolder() + QStringLiteral("/Петров П.П. - Сидоров С.С..cry"));
     QCOMPARE(QDir(request.initialFolder), QDir(p.recordFolder()));
-    QCOMPARE(request.filter, u"CRY files (*.cry)"_s);
+    QCOMPARE(request.filter, QStringLiteral("CRY files (*.cry)"));
     QVERIFY(request.confirmOverwrite);
     QCOMPARE(road::screenOf(w), Screen::Rating);
     QVERIFY(sameSession(w.session(), rated));
     QCOMPARE(road::markState(w), QString(16, u'1'));
 
-    const QString chosen = p.path(u"chosen.cry"_s);
+    const QString chosen = p.path(QStringLiteral("chosen.cry"));
     p.dialogs.yesNoAnswers = { true };
     p.dialogs.filesToSave = { chosen };
     w.mmNew->trigger();
