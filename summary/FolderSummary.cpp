@@ -9,12 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <latch>
 #include <mutex>
 #include <optional>
 
@@ -114,7 +115,7 @@ public:
         for (int i = 0; i < threads; ++i) {
             workerPool().start([this] {
                 work();
-                m_workersDone.count_down();
+                m_workersDone.countDown();
             });
         }
     }
@@ -154,9 +155,13 @@ public:
         Slot &slot = m_slots[block % BlockCount];
         // Sequentially consistent on both sides: either the worker sees the
         // consumer waiting and wakes it, or the consumer sees the block ready.
+        // The sleep itself is a mutex and a condition, not an atomic wait,
+        // which can miss its wake-up with MinGW's threads.
         if (!slot.ready.load()) {
+            QMutexLocker locker(&m_readyLock);
             m_consumerWaiting.store(true);
-            slot.ready.wait(false);
+            while (!slot.ready.load())
+                m_readyChanged.wait(&m_readyLock);
             m_consumerWaiting.store(false);
         }
         return slot.results;
@@ -225,8 +230,10 @@ private:
             for (std::size_t i = 0; i < slot.files.size() && !stopping(); ++i)
                 read(slot.files[i], slot.results[i], qsizetype(first + i));
             slot.ready.store(true);
-            if (m_consumerWaiting.load())
-                slot.ready.notify_one();
+            if (m_consumerWaiting.load()) {
+                const QMutexLocker locker(&m_readyLock);
+                m_readyChanged.wakeAll();
+            }
         }
     }
 
@@ -284,11 +291,13 @@ private:
     bool m_ended = false;
     std::atomic<bool> m_stopped { false };
     std::atomic<bool> m_consumerWaiting { false };
+    QMutex m_readyLock; // with m_readyChanged, where the calling thread sleeps for a block
+    QWaitCondition m_readyChanged;
     // The people, each in the shard of its key: one copy of each person
     // however many workers, and a worker seldom waits for another.
     std::vector<SummaryBuilder> m_shards;
     std::array<std::mutex, ShardCount> m_shardLocks;
-    std::latch m_workersDone; // last: the workers end before the members they use
+    Countdown m_workersDone; // last: the workers end before the members they use
 };
 
 } // namespace

@@ -139,7 +139,7 @@ RecordFileFinder::RecordFileFinder(const FolderBases &bases, int folderCount, in
     , m_checkRepeats(folderCount > 1)
     , m_ahead(std::size_t(std::clamp(threads / 2, 1, 4)) * 2)
 {
-    m_listers = std::make_shared<std::counting_semaphore<>>(std::clamp(threads / 2, 1, 4));
+    m_listers = std::make_shared<QSemaphore>(std::clamp(threads / 2, 1, 4));
 }
 
 bool RecordFileFinder::addFolder(int i, const QString &folder)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <semaphore>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -160,7 +160,7 @@ private:
     const std::size_t m_ahead; // subfolders listed ahead of the walk, on each level
     std::set<FileIdentity> m_seen; // only with more than one folder
     int m_folder = 0;
-    std::shared_ptr<std::counting_semaphore<>> m_listers; // the listings that may run at once
+    std::shared_ptr<QSemaphore> m_listers; // the listings that may run at once
 };
 
 } // namespace korvel::summary

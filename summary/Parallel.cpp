@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <latch>
 
 namespace korvel::summary {
 
@@ -36,11 +35,11 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work
         for (std::size_t i = next++; i < count; i = next++)
             work(i);
     };
-    std::latch helpersDone(std::ptrdiff_t(workers - 1));
+    Countdown helpersDone(qsizetype(workers - 1));
     for (std::size_t w = 1; w < workers; ++w) {
         workerPool().start([&] {
             drain();
-            helpersDone.count_down();
+            helpersDone.countDown();
         });
     }
     drain();
