@@ -34,23 +34,8 @@ for source in fuzz/*_fuzz.cpp; do
   [[ " ${targets[*]} " == *" $name:"* ]] || fail "$source is not in the list of targets this script runs"
 done
 
-# --- packages, as scripts/install-deps.sh installs them ---------------------
-# libclang-rt-14-dev holds libFuzzer and the sanitizer runtimes of Debian 12's clang.
-packages=(cmake make pkg-config clang libclang-rt-14-dev qt6-base-dev libgl-dev libgif-dev)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# --- packages: the project's own list, clang and libFuzzer among them ------
+bash scripts/install-deps.sh
 
 # This sanitizer runtime cannot place its shadow memory when the kernel
 # randomises mmap with more than 28 bits (see scripts/test-sanitized.sh).
