@@ -29,7 +29,10 @@ PersonSummary person(int index)
             int sum = 0;
             for (int r = 0; r < records[g]; ++r)
                 sum += rating(random);
-            c = { records[g], static_cast<double>(sum) / records[g], 1, 13 };
+            c = { .count = records[g],
+                .mean = static_cast<double>(sum) / records[g],
+                .minimum = 1,
+                .maximum = 13 };
         }
     }
     for (int c = 0; c < 16; ++c) {

@@ -21,11 +21,12 @@ Wide spreadNumerator(const CompetencyFigures &f)
     quint64 n = 0;
     quint64 sum = 0;
     quint64 squares = 0;
-    for (std::size_t i = 0; i < f.ratings.size(); ++i) {
+    const RatingCounts::Array ratings = f.ratings.toArray();
+    for (std::size_t i = 0; i < ratings.size(); ++i) {
         const quint64 score = i + 1;
-        n += f.ratings[i];
-        sum += score * f.ratings[i];
-        squares += score * score * f.ratings[i];
+        n += ratings[i];
+        sum += score * ratings[i];
+        squares += score * score * ratings[i];
     }
     return Wide(n) * squares - Wide(sum) * sum;
 }
@@ -58,8 +59,9 @@ QString agreementLevelText(AgreementLevel level)
 qint64 CompetencyFigures::sum() const
 {
     qint64 total = 0;
-    for (std::size_t i = 0; i < ratings.size(); ++i)
-        total += qint64(i + 1) * ratings[i];
+    const RatingCounts::Array counts = ratings.toArray();
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        total += qint64(i + 1) * counts[i];
     return total;
 }
 

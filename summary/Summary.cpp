@@ -1,6 +1,6 @@
 #include "Summary.h"
-#include "SummaryParts.h"
 #include "Parallel.h"
+#include "SummaryParts.h"
 
 #include "session/AssessmentSession.h"
 
@@ -151,6 +151,8 @@ struct RecordEntry
     }
 };
 static_assert(sizeof(RecordEntry) == 40);
+// A person's summary holds 96 of them.
+static_assert(sizeof(CompetencyFigures) == 32 || sizeof(void *) < 8);
 
 struct PersonData
 {

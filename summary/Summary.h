@@ -7,6 +7,7 @@
 #include "model/UnitResorce.h"
 #include "records/AssessmentRecord.h"
 #include "records/ProgramSettings.h"
+#include "summary/RatingCounts.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -59,16 +60,16 @@ QString agreementLevelText(AgreementLevel level);
 struct CompetencyFigures
 {
     int count = 0;
-    double mean = 0; // meaningful only when count > 0
-    int minimum = 0;
-    int maximum = 0;
     // Hidden by the anonymity rule: in a shown group of subordinates,
     // colleagues or clients, rated but fewer than minimumRaters times. Its
     // figures stay all zero and none of its ratings enters any other figure.
     bool hidden = false;
+    double mean = 0; // meaningful only when count > 0
+    int minimum = 0;
+    int maximum = 0;
     // How many of the ratings are at each scale position: ratings[0] at 1,
     // ratings[12] at 13. They add up to count.
-    std::array<quint32, model::ScalePositionCount> ratings {};
+    RatingCounts ratings {};
 
     // The spread and the agreement need two ratings at least.
     bool hasSpread() const { return count >= 2; }

@@ -19,7 +19,7 @@ void DistributionView::setFigures(const QString &title, const summary::Competenc
 {
     m_shown = figures && !figures->hidden && figures->count > 0;
     m_title = title;
-    m_counts = m_shown ? figures->ratings : decltype(m_counts) {};
+    m_counts = m_shown ? figures->ratings.toArray() : decltype(m_counts) {};
     m_agreement = m_shown ? report::agreementSentence(*figures) : QString();
     setAccessibleDescription(description());
     setToolTip(description());

@@ -278,7 +278,8 @@ TEST(OverlayChartTest, LineBreaksAtACompetencyTooFewRated)
 
     // Whatever a hidden competency might still hold, it is never drawn.
     summary::PersonSummary held = p;
-    at(held, RaterGroup::Colleagues).competencies[0] = { 1, 13.0, 13, 13, true };
+    at(held, RaterGroup::Colleagues).competencies[0]
+        = { .count = 1, .hidden = true, .mean = 13.0, .minimum = 13, .maximum = 13 };
     EXPECT_EQ(path(callsInStyle(polygonCalls(record(held)), RaterGroup::Colleagues)), expected);
 }
 

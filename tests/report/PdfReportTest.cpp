@@ -106,8 +106,10 @@ TEST_F(PdfText, StatementsFollowTheRoundedMeanOfAllRaters)
 {
     summary::PersonSummary person = test::samplePerson();
     // 6.5 rounds to 6 (between levels 3 and 4), 7.5 to 8 (levels 4 and 5).
-    at(person, RaterGroup::AllRaters).competencies[0] = { 2, 6.5, 6, 7 };
-    at(person, RaterGroup::AllRaters).competencies[1] = { 2, 7.5, 7, 8 };
+    at(person, RaterGroup::AllRaters).competencies[0]
+        = { .count = 2, .mean = 6.5, .minimum = 6, .maximum = 7 };
+    at(person, RaterGroup::AllRaters).competencies[1]
+        = { .count = 2, .mean = 7.5, .minimum = 7, .maximum = 8 };
     const QString text = pages(pdfReport({ person }, {})).join(u' ');
     for (const auto &[c, levels] :
         { std::pair { 0, std::pair { 3, 4 } }, std::pair { 1, std::pair { 4, 5 } } }) {

@@ -29,7 +29,7 @@ inline summary::GroupFigures groupOf(
                 f.maximum = r;
             sum += r;
             ++f.count;
-            ++f.ratings[static_cast<std::size_t>(r - 1)];
+            f.ratings.add(static_cast<std::size_t>(r - 1));
         }
         f.mean = f.count > 0 ? static_cast<double>(sum) / f.count : 0.0;
     }
@@ -42,8 +42,11 @@ inline summary::GroupFigures uniformGroup(int recordCount, int rating)
     summary::GroupFigures g;
     g.recordCount = recordCount;
     for (auto &f : g.competencies) {
-        f = { recordCount, static_cast<double>(rating), rating, rating };
-        f.ratings[static_cast<std::size_t>(rating - 1)] = static_cast<quint32>(recordCount);
+        f.count = recordCount;
+        f.mean = rating;
+        f.minimum = rating;
+        f.maximum = rating;
+        f.ratings.add(static_cast<std::size_t>(rating - 1), static_cast<quint32>(recordCount));
     }
     return g;
 }

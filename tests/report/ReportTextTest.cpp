@@ -8,7 +8,10 @@ namespace {
 
 summary::CompetencyFigures meanOf(int sum, int count)
 {
-    return { count, count > 0 ? static_cast<double>(sum) / count : 0.0, 1, 13 };
+    return { .count = count,
+        .mean = count > 0 ? static_cast<double>(sum) / count : 0.0,
+        .minimum = 1,
+        .maximum = 13 };
 }
 
 struct MeanCase
@@ -94,7 +97,7 @@ summary::CompetencyFigures ratingsOf(std::initializer_list<int> ratings)
     for (const int r : ratings) {
         ++f.count;
         sum += r;
-        ++f.ratings[static_cast<std::size_t>(r - 1)];
+        f.ratings.add(static_cast<std::size_t>(r - 1));
     }
     f.mean = f.count > 0 ? static_cast<double>(sum) / f.count : 0.0;
     return f;

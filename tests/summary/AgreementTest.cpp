@@ -270,19 +270,16 @@ TEST(Agreement, WindowDecidesATieOfMeansOfHugeCountsExactly)
     all.recordCount = 1;
     for (std::size_t c = 0; c < 16; ++c) {
         self.competencies[c].count = 1;
-        self.competencies[c].ratings[6] = 1;
+        self.competencies[c].ratings.add(6);
         const int n = 2147483647 - int(c) * 1000003;
         CompetencyFigures &f = all.competencies[c];
         f.count = n;
-        f.ratings[6] = quint32(n);
+        f.ratings.add(6, quint32(n));
     }
-    const int p0 = all.competencies[0].count;
-    all.competencies[0].ratings[6] = quint32(p0 - 1); // 7 + 1 / p0
-    all.competencies[0].ratings[7] = 1;
-    all.competencies[1].count = p0;
-    all.competencies[1].ratings = {};
-    all.competencies[1].ratings[6] = quint32(p0 - 1); // 7 − 1 / p0
-    all.competencies[1].ratings[5] = 1;
+    const auto p0 = quint32(all.competencies[0].count);
+    all.competencies[0].ratings = RatingCounts::Array { 0, 0, 0, 0, 0, 0, p0 - 1, 1 }; // 7 + 1 / p0
+    all.competencies[1].count = int(p0);
+    all.competencies[1].ratings = RatingCounts::Array { 0, 0, 0, 0, 0, 1, p0 - 1 }; // 7 − 1 / p0
     const SelfOthersWindow window = selfOthersWindow(p);
     ASSERT_TRUE(window.available);
     EXPECT_EQ(window.field(WindowField::Overrated), std::vector<int> { 1 });

@@ -38,7 +38,8 @@ std::vector<PersonSummary> somePeople(int count)
             GroupFigures &group = p.groups[std::size_t(g)];
             group.recordCount = 1;
             for (int c = 0; c < model::CompetencyCount; ++c)
-                group.competencies[std::size_t(c)] = { 1, 3.0 + (i % 7) / 3.0 + c / 10.0, 3, 4, false };
+                group.competencies[std::size_t(c)]
+                    = { .count = 1, .mean = 3.0 + (i % 7) / 3.0 + c / 10.0, .minimum = 3, .maximum = 4 };
         }
         people.push_back(std::move(p));
     }

@@ -41,7 +41,7 @@ korvel::summary::CompetencyFigures rated(std::initializer_list<int> ratings)
         f.maximum = std::max(f.maximum, r);
         ++f.count;
         sum += r;
-        ++f.ratings[static_cast<std::size_t>(r - 1)];
+        f.ratings.add(static_cast<std::size_t>(r - 1));
     }
     f.mean = static_cast<double>(sum) / f.count;
     return f;
