@@ -1,5 +1,6 @@
 #include "SummaryJob.h"
 
+#include "Changes.h"
 #include "Csv.h"
 
 #include <QSet>
@@ -175,6 +176,13 @@ SummaryJobResult runSummaryJob(SummaryJob job, const JobCallbacks &callbacks)
         }
     }
 
+    const bool comparing = !job.earlierFolders.isEmpty();
+    Q_ASSERT(!comparing || (job.comparison && !job.alreadyRead));
+    const auto read = [&job](const QStringList &folders, const ReadCallbacks &reading) {
+        return job.reader ? job.reader(folders, reading)
+                          : summarizeFolders(folders, job.key, job.options, reading);
+    };
+    AssessorTally currentAssessors;
     if (job.alreadyRead) {
         Q_ASSERT(
             std::none_of(usable.cbegin(), usable.cend(), [](JobOutput *o) { return o->wantsRecords(); }));
@@ -186,16 +194,17 @@ SummaryJobResult runSummaryJob(SummaryJob job, const JobCallbacks &callbacks)
         ReadCallbacks reading;
         reading.progress = callbacks.reading;
         reading.cancel = callbacks.cancel;
-        if (!fed.empty()) {
-            reading.record = [&fed, &filter](const RecordRow &row) {
+        if (!fed.empty() || comparing) {
+            reading.record = [&fed, &filter, &currentAssessors, comparing](const RecordRow &row) {
                 if (filter.matches(row.record.subjectName)) {
                     for (JobOutput *output : fed)
                         output->add(row);
+                    if (comparing)
+                        currentAssessors.add(row.record);
                 }
             };
         }
-        result.folder = job.reader ? job.reader(job.folders, reading)
-                                   : summarizeFolders(job.folders, job.key, job.options, reading);
+        result.folder = read(job.folders, reading);
     }
     if (result.folder.cancelled) {
         result.readingCancelled = true;
@@ -216,6 +225,29 @@ SummaryJobResult runSummaryJob(SummaryJob job, const JobCallbacks &callbacks)
         callbacks.read(result);
     if (result.personNotFound)
         return result;
+
+    if (comparing) {
+        AssessorTally earlierAssessors;
+        ReadCallbacks reading;
+        reading.progress = callbacks.reading;
+        reading.cancel = callbacks.cancel;
+        reading.record = [&filter, &earlierAssessors](const RecordRow &row) {
+            if (filter.matches(row.record.subjectName))
+                earlierAssessors.add(row.record);
+        };
+        FolderSummary &earlier = result.earlier.emplace(read(job.earlierFolders, reading));
+        if (earlier.cancelled) {
+            result.readingCancelled = true;
+            return result;
+        }
+        std::erase_if(
+            earlier.people, [&filter](const PersonSummary &p) { return !filter.matches(p.subjectName); });
+        *job.comparison = compareRounds(std::move(earlier.people), earlierAssessors, result.folder.people,
+            currentAssessors, job.options.changeThreshold);
+        earlier.people.clear();
+        if (callbacks.compared)
+            callbacks.compared(earlier, *job.comparison);
+    }
 
     JobContext context { result.folder, job.options, filter, callbacks.cancel, {} };
     for (const std::unique_ptr<JobOutput> &output : outputs) {

@@ -19,6 +19,8 @@
 
 namespace korvel::summary {
 
+struct RoundComparison;
+
 // Only the records and people of one person, the name folded as the person
 // key folds it (letter case, blanks, 'ё'); an empty name lets everyone in.
 class PersonFilter
@@ -117,6 +119,12 @@ struct SummaryJob
     // The folders as read before: nothing is read again, and no output may
     // want the records.
     std::optional<FolderSummary> alreadyRead;
+    // The last assessment, compared with this one: read by the same reader,
+    // key, options and person filter once this round is, before any output
+    // is checked. Not with alreadyRead: the assessors come from the records.
+    QStringList earlierFolders;
+    // Where the comparison is put; the outputs that show it are given this one.
+    std::shared_ptr<RoundComparison> comparison;
 };
 
 enum class JobStage {
@@ -150,6 +158,9 @@ struct SummaryJobResult
     QString interruptedOutput; // whose making the cancel stopped; empty between outputs
     std::vector<OutputFailure> failures; // in the order they came
     std::vector<CommittedOutput> committed; // in the order they were committed
+    // With earlierFolders: the facts of the earlier round's files, its
+    // people (those of the person filter) handed to the comparison.
+    std::optional<FolderSummary> earlier;
 
     bool wasCommitted(const QString &output) const;
 };
@@ -161,6 +172,9 @@ struct JobCallbacks
     // Once read and the people filtered, before any output is checked; not
     // after a cancelled reading.
     std::function<void(const SummaryJobResult &read)> read;
+    // With earlierFolders, once the earlier round is read and compared, and
+    // only then: its files' facts (its people are the comparison's).
+    std::function<void(const FolderSummary &earlier, const RoundComparison &comparison)> compared;
     // Each failure as it comes; the result lists them all as well.
     std::function<void(const OutputFailure &failure)> failed;
     // An output's progress, as JobContext::progress.
@@ -170,8 +184,9 @@ struct JobCallbacks
 };
 
 // Opens every output, reads the folders once (the records go to the
-// outputs that want them as they come), filters the people, checks every
-// output and commits them: the tables first, then moreOutputs. All on the
+// outputs that want them as they come), filters the people, reads and
+// compares the earlier round, checks every output and commits them: the
+// tables first, then moreOutputs. All on the
 // calling thread but the reading's own workers.
 SummaryJobResult runSummaryJob(SummaryJob job, const JobCallbacks &callbacks = {});
 

@@ -511,33 +511,26 @@ bool outputsUsable(const std::vector<Output> &outputs, const QStringList &folder
     return usable;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int usageError(const QString &message)
 {
-    qInstallMessageHandler(dropToolkitMessages);
-    setUpPlatform();
+    say(QStringLiteral("korvel360-report: %1").arg(message));
+    say(QStringLiteral("Подробнее: korvel360-report --help"));
+    return UsageOrWriteError;
+}
 
-    const auto usageError = [](const QString &message) {
-        say(QStringLiteral("korvel360-report: %1").arg(message));
-        say(QStringLiteral("Подробнее: korvel360-report --help"));
-        return UsageOrWriteError;
-    };
-    const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
-    if (!commandLine.error.isEmpty())
-        return usageError(commandLine.error);
+// The PDF and the picture need fonts and a painter, hence a GUI
+// application; the offscreen platform gives them without a display. Not
+// on Windows: there its font database is Qt's own empty font folder,
+// while the Windows platform reads the system's fonts and, showing no
+// window, needs no desktop either. The application is given no
+// arguments: they are the tool's, none of them the toolkit's.
+std::unique_ptr<QCoreApplication> makeApplication(
+    const CommandLine &commandLine, char *program, QStringList *missingFonts)
+{
+    static int appArgc = 1;
+    static char *appArgv[] = { program, nullptr };
     const Options &options = commandLine.options;
-
-    // The PDF and the picture need fonts and a painter, hence a GUI
-    // application; the offscreen platform gives them without a display. Not
-    // on Windows: there its font database is Qt's own empty font folder,
-    // while the Windows platform reads the system's fonts and, showing no
-    // window, needs no desktop either. The application is given no
-    // arguments: they are the tool's, none of them the toolkit's.
-    int appArgc = 1;
-    char *appArgv[] = { argv[0], nullptr };
     std::unique_ptr<QCoreApplication> app;
-    QStringList missingFonts;
     if (!commandLine.help && !commandLine.version
         && (!options.pdf.isEmpty() || !options.pdfFolder.isEmpty() || !options.png.isEmpty())) {
 #ifndef Q_OS_WIN
@@ -546,61 +539,67 @@ int main(int argc, char *argv[])
 #endif
         app = std::make_unique<QGuiApplication>(appArgc, appArgv);
         // The Windows zip brings fonts of the same metrics beside the tool.
-        missingFonts = report::addMissingReportFonts(
+        *missingFonts = report::addMissingReportFonts(
             QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
     } else {
         app = std::make_unique<QCoreApplication>(appArgc, appArgv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("korvel360-report"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION));
+    return app;
+}
 
-    if (commandLine.version) {
-        sayOut(QStringLiteral("%1 %2").arg(
-            QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
-        return AllRead;
-    }
-    if (commandLine.help) {
-        writeText(stdout, helpText());
-        return AllRead;
-    }
-
+// Options that do not go together, or a folder that is none; empty when
+// the options can run.
+QString combinationProblem(const Options &options)
+{
     if (options.merge) {
         for (const auto &[given, name] : { std::pair(&options.recordsCsv, "records-csv"),
                  std::pair(&options.plan, "plan"), std::pair(&options.progressCsv, "progress-csv") }) {
             if (!given->isEmpty())
-                return usageError(
-                    QStringLiteral("--%1 нельзя с --merge: в файлах данных сводки нет самих записей")
-                        .arg(QLatin1StringView(name)));
+                return QStringLiteral("--%1 нельзя с --merge: в файлах данных сводки нет самих записей")
+                    .arg(QLatin1StringView(name));
         }
         if (!options.previous.isEmpty())
-            return usageError(
-                QStringLiteral("--previous нельзя с --merge: в файлах данных сводки нет самих записей"));
+            return QStringLiteral("--previous нельзя с --merge: в файлах данных сводки нет самих записей");
         if (options.folders.isEmpty())
-            return usageError(QStringLiteral("не указан файл данных сводки"));
+            return QStringLiteral("не указан файл данных сводки");
     }
     if (options.folders.isEmpty())
-        return usageError(QStringLiteral("не указана папка с записями"));
+        return QStringLiteral("не указана папка с записями");
     if (!options.png.isEmpty() && options.subject.isEmpty())
-        return usageError(
-            QStringLiteral("для --png нужен --subject: рисунок строится для одного оцениваемого"));
+        return QStringLiteral("для --png нужен --subject: рисунок строится для одного оцениваемого");
     if (!options.progressCsv.isEmpty() && options.plan.isEmpty())
-        return usageError(QStringLiteral("для --progress-csv нужен --plan: ход оценки сверяется с планом"));
+        return QStringLiteral("для --progress-csv нужен --plan: ход оценки сверяется с планом");
     if (!options.changesCsv.isEmpty() && options.previous.isEmpty())
-        return usageError(
-            QStringLiteral("для --changes-csv нужен --previous: изменения считаются от прошлой оценки"));
+        return QStringLiteral("для --changes-csv нужен --previous: изменения считаются от прошлой оценки");
     for (const QString &folder : options.folders + options.previous) {
         if (options.merge)
             break;
         if (!QFileInfo(folder).isDir())
-            return usageError(QStringLiteral("%1 не является папкой")
-                                  .arg(model::visibleControls(QDir::toNativeSeparators(folder))));
+            return QStringLiteral("%1 не является папкой")
+                .arg(model::visibleControls(QDir::toNativeSeparators(folder)));
     }
+    return {};
+}
+
+// The files asked for, the folder of reports apart.
+std::vector<Output> requestedOutputs(const Options &options)
+{
     std::vector<Output> outputs;
     for (const ValueOption &option : valueOptions) {
         if (option.value && option.value != &Options::subject && option.value != &Options::pdfFolder
             && option.value != &Options::plan && !(options.*(option.value)).isEmpty())
             outputs.push_back({ option.name, options.*(option.value) });
     }
+    return outputs;
+}
+
+// Before anything is read: an output that would take the place of what the
+// run reads, or that cannot be written, is refused with the reason, and the
+// exit status is given back.
+std::optional<int> refusedOutputs(const Options &options, const std::vector<Output> &outputs)
+{
     // The plan is read, never written: no output may take its place.
     for (const Output &output : outputs) {
         if (!options.plan.isEmpty() && QFileInfo::exists(options.plan) && QFileInfo::exists(output.path)
@@ -641,10 +640,25 @@ int main(int argc, char *argv[])
             }
         }
     }
+    return std::nullopt;
+}
 
+// What the job is made from besides the records.
+struct Inputs
+{
+    records::ProgramSettings settings;
+    std::optional<summary::Plan> plan;
+    bool planFaulty = false; // lines of the plan were not understood
+    std::optional<summary::SiteFigures> sites;
+};
+
+// The settings, the plan and the sites' figures, each problem said; nothing
+// when a file that must be sound is not (nothing is written then).
+std::optional<Inputs> readInputs(const Options &options, const QStringList &missingFonts)
+{
+    Inputs inputs;
     QString settingsProblem;
-    const records::ProgramSettings settings
-        = records::loadProgramSettings(records::programSettingsFilePath(), &settingsProblem);
+    inputs.settings = records::loadProgramSettings(records::programSettingsFilePath(), &settingsProblem);
     if (!settingsProblem.isEmpty()) {
         for (const QString &line : settingsProblem.split(QLatin1Char('\n')))
             say(model::visibleControls(line));
@@ -654,81 +668,66 @@ int main(int argc, char *argv[])
                            "показаться пустыми квадратами.")
                 .arg(family));
 
-    bool planFaulty = false;
-    std::optional<summary::Plan> plan;
     if (!options.plan.isEmpty()) {
         QString planError;
-        if (!summary::readPlanFile(options.plan, &plan.emplace(), &planError)) {
+        if (!summary::readPlanFile(options.plan, &inputs.plan.emplace(), &planError)) {
             say(model::visibleControls(planError));
-            return UsageOrWriteError;
+            return std::nullopt;
         }
-        for (const summary::PlanProblem &problem : plan->problems)
+        for (const summary::PlanProblem &problem : inputs.plan->problems)
             say(model::visibleControls(QDir::toNativeSeparators(options.plan) + QStringLiteral(", ")
                 + summary::planProblemText(problem)));
-        planFaulty = !plan->problems.empty();
+        inputs.planFaulty = !inputs.plan->problems.empty();
     }
     // Every file is read before anything is written: one that is not sound
     // leaves everything as it was.
-    std::optional<summary::SiteFigures> sites;
     if (options.merge) {
-        sites.emplace();
+        inputs.sites.emplace();
         for (const QString &file : options.folders) {
             QString error;
-            if (!summary::readSiteDataFile(file, &*sites, &error)) {
+            if (!summary::readSiteDataFile(file, &*inputs.sites, &error)) {
                 say(model::visibleControls(error) + QStringLiteral("; файлы не записаны."));
-                return UsageOrWriteError;
+                return std::nullopt;
             }
         }
     }
+    return inputs;
+}
 
+summary::SummaryJob makeJob(
+    const Options &options, Inputs &inputs, const std::shared_ptr<summary::RoundComparison> &comparison)
+{
     summary::SummaryJob job;
     job.folders = options.folders;
-    if (sites) {
+    job.key = inputs.settings.recordKey;
+    job.options = summary::summaryOptions(inputs.settings);
+    if (inputs.sites) {
         job.folders.clear();
-        job.alreadyRead.emplace().people = summary::siteDataPeople(*sites, summary::summaryOptions(settings));
+        job.alreadyRead.emplace().people = summary::siteDataPeople(*inputs.sites, job.options);
     }
-    job.key = settings.recordKey;
-    job.options = summary::summaryOptions(settings);
     job.person = options.subject;
     job.files.summaryTable = options.summaryCsv;
     job.files.recordsTable = options.recordsCsv;
     if (!options.teamCsv.isEmpty())
         job.moreOutputs.push_back(summary::teamTableOutput(options.teamCsv));
     if (!options.progressCsv.isEmpty())
-        job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*plan)));
+        job.moreOutputs.push_back(summary::progressTableOutput(options.progressCsv, std::move(*inputs.plan)));
     if (!options.xlsx.isEmpty())
         job.moreOutputs.push_back(summary::workbookOutput(options.xlsx, options.subject, !options.merge));
     if (!options.summaryData.isEmpty())
-        job.moreOutputs.push_back(summary::siteDataOutput(options.summaryData, std::move(sites)));
-    // The comparison is made once the current round is read, before any
-    // output is committed; it needs the assessors of both rounds.
-    const summary::PersonFilter filter(options.subject);
-    std::optional<summary::RoundComparison> changes;
-    summary::AssessorTally currentAssessors;
-    if (!options.previous.isEmpty()) {
-        changes.emplace();
-        job.reader = [&currentAssessors, &filter, key = job.key, readOptions = job.options](
-                         const QStringList &folders, const summary::ReadCallbacks &callbacks) {
-            summary::ReadCallbacks reading = callbacks;
-            reading.record
-                = [&currentAssessors, &filter, fed = callbacks.record](const summary::RecordRow &row) {
-                      if (filter.matches(row.record.subjectName))
-                          currentAssessors.add(row.record);
-                      if (fed)
-                          fed(row);
-                  };
-            return summary::summarizeFolders(folders, key, readOptions, reading);
-        };
+        job.moreOutputs.push_back(summary::siteDataOutput(options.summaryData, std::move(inputs.sites)));
+    if (comparison) {
+        job.earlierFolders = options.previous;
+        job.comparison = comparison;
     }
     if (!options.changesCsv.isEmpty())
-        job.moreOutputs.push_back(summary::changesTableOutput(options.changesCsv, &*changes));
-    report::ReportFiles reportFiles;
-    reportFiles.pdf = options.pdf;
-    reportFiles.pdfFolder = options.pdfFolder;
-    reportFiles.png = options.png;
-    reportFiles.comparison = changes ? &*changes : nullptr;
+        job.moreOutputs.push_back(summary::changesTableOutput(options.changesCsv, comparison.get()));
+    return job;
+}
 
-    ProgressLine progress(stderrIsTerminal());
+// What the job says while it runs, said as it comes.
+summary::JobCallbacks toolCallbacks(const Options &options, ProgressLine &progress)
+{
     summary::JobCallbacks callbacks;
     callbacks.cancel = &interrupted;
     callbacks.reading = [&progress](qsizetype done, qsizetype total, bool allFound) {
@@ -755,56 +754,46 @@ int main(int argc, char *argv[])
         if (read.folder.filesFound == 0 && !options.merge)
             say(QStringLiteral("В указанных папках нет файлов записей .cry."));
     };
-    // The earlier round: read as the current one, with the same key, rules and person.
-    qsizetype previousUnreadable = 0;
-    const auto readPrevious = [&](const summary::SummaryJobResult &read) {
-        summary::AssessorTally previousAssessors;
-        summary::ReadCallbacks previousCallbacks;
-        previousCallbacks.cancel = &interrupted;
-        previousCallbacks.progress = callbacks.reading;
-        previousCallbacks.record = [&previousAssessors, &filter](const summary::RecordRow &row) {
-            if (filter.matches(row.record.subjectName))
-                previousAssessors.add(row.record);
-        };
-        const summary::SummaryOptions summaryOptions = summary::summaryOptions(settings);
-        summary::FolderSummary previous = summary::summarizeFolders(
-            options.previous, settings.recordKey, summaryOptions, previousCallbacks);
-        progress.finish();
-        if (previous.cancelled)
-            return; // the job sees the interrupt and commits nothing
-        for (const summary::UnreadableFile &file : previous.unreadable)
-            say(QStringLiteral("прошлая оценка: %1: %2")
-                    .arg(model::visibleControls(file.path), model::visibleControls(file.message)));
-        previousUnreadable = qsizetype(previous.unreadable.size());
-        if (previous.filesFound == 0)
-            say(QStringLiteral("В папках прошлой оценки нет файлов записей .cry."));
-        std::erase_if(previous.people,
-            [&filter](const summary::PersonSummary &p) { return !filter.matches(p.subjectName); });
-        say(QStringLiteral(
-            "Прошлая оценка: файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")
-                .arg(previous.filesFound)
-                .arg(previous.recordsRead)
-                .arg(previousUnreadable)
-                .arg(qsizetype(previous.people.size())));
-        *changes = summary::compareRounds(std::move(previous.people), previousAssessors, read.folder.people,
-            currentAssessors, summaryOptions.changeThreshold);
-        for (const summary::PersonName &person : changes->onlyCurrent)
-            say(QStringLiteral("нет в прошлой оценке: %1, %2")
-                    .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
-        for (const summary::PersonName &person : changes->onlyEarlier)
-            say(QStringLiteral("нет в этой оценке: %1, %2")
-                    .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
-    };
-    if (changes) {
-        callbacks.read = [said = callbacks.read, readPrevious](const summary::SummaryJobResult &read) {
-            said(read);
-            if (!read.personNotFound)
-                readPrevious(read);
-        };
-    }
-    const summary::SummaryJobResult result = report::runReportJob(std::move(job), reportFiles, callbacks);
-    progress.finish();
+    callbacks.compared
+        = [&progress](const summary::FolderSummary &earlier, const summary::RoundComparison &changes) {
+              progress.finish();
+              for (const summary::UnreadableFile &file : earlier.unreadable)
+                  say(QStringLiteral("прошлая оценка: %1: %2")
+                          .arg(model::visibleControls(file.path), model::visibleControls(file.message)));
+              if (earlier.filesFound == 0)
+                  say(QStringLiteral("В папках прошлой оценки нет файлов записей .cry."));
+              say(QStringLiteral(
+                  "Прошлая оценка: файлов: %1, прочитано записей: %2, не прочитано: %3, оцениваемых: %4.")
+                      .arg(earlier.filesFound)
+                      .arg(earlier.recordsRead)
+                      .arg(qsizetype(earlier.unreadable.size()))
+                      .arg(qsizetype(changes.earlierPeople.size())));
+              for (const summary::PersonName &person : changes.onlyCurrent)
+                  say(QStringLiteral("нет в прошлой оценке: %1, %2")
+                          .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
+              for (const summary::PersonName &person : changes.onlyEarlier)
+                  say(QStringLiteral("нет в этой оценке: %1, %2")
+                          .arg(model::visibleControls(person.name), model::visibleControls(person.job)));
+          };
+    return callbacks;
+}
 
+// No file asked for: the people found, one line each.
+void listPeople(const std::vector<summary::PersonSummary> &people)
+{
+    for (const summary::PersonSummary &person : people) {
+        QStringList counts;
+        for (int g = 0; g < summary::RaterGroupCount - 1; ++g)
+            counts << QString::number(person.groups[std::size_t(g)].recordCount);
+        sayOut(QStringLiteral("%1\t%2\t%3")
+                   .arg(model::visibleControls(person.subjectName), model::visibleControls(person.subjectJob),
+                       counts.join(u'\t')));
+    }
+}
+
+// What the job did, said once it is over, and the exit status it makes.
+int outcome(const Options &options, const summary::SummaryJobResult &result, bool planFaulty)
+{
     if (result.readingCancelled) {
         say(QStringLiteral("Прервано: файлы не записаны."));
         return UsageOrWriteError;
@@ -821,20 +810,8 @@ int main(int argc, char *argv[])
         }
         return UsageOrWriteError;
     }
-    if (options.pdf.isEmpty() && options.pdfFolder.isEmpty() && options.png.isEmpty()
-        && options.recordsCsv.isEmpty() && options.summaryCsv.isEmpty() && options.teamCsv.isEmpty()
-        && options.progressCsv.isEmpty() && options.xlsx.isEmpty() && options.summaryData.isEmpty()
-        && options.changesCsv.isEmpty()) {
-        // No file asked for: the people found, one line each.
-        for (const summary::PersonSummary &person : people) {
-            QStringList counts;
-            for (int g = 0; g < summary::RaterGroupCount - 1; ++g)
-                counts << QString::number(person.groups[std::size_t(g)].recordCount);
-            sayOut(QStringLiteral("%1\t%2\t%3")
-                       .arg(model::visibleControls(person.subjectName),
-                           model::visibleControls(person.subjectJob), counts.join(u'\t')));
-        }
-    }
+    if (requestedOutputs(options).empty() && options.pdfFolder.isEmpty())
+        listPeople(people);
     // Nothing is committed once an interrupt came; what was is named.
     if (result.interrupted) {
         QStringList committed;
@@ -874,5 +851,51 @@ int main(int argc, char *argv[])
 
     if (!result.failures.empty())
         return UsageOrWriteError;
-    return facts.unreadable.empty() && previousUnreadable == 0 && !planFaulty ? AllRead : SomeUnreadable;
+    const bool earlierWhole = !result.earlier || result.earlier->unreadable.empty();
+    return facts.unreadable.empty() && earlierWhole && !planFaulty ? AllRead : SomeUnreadable;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(dropToolkitMessages);
+    setUpPlatform();
+
+    const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
+    if (!commandLine.error.isEmpty())
+        return usageError(commandLine.error);
+    const Options &options = commandLine.options;
+    QStringList missingFonts;
+    const std::unique_ptr<QCoreApplication> app = makeApplication(commandLine, argv[0], &missingFonts);
+    if (commandLine.version) {
+        sayOut(QStringLiteral("%1 %2").arg(
+            QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+        return AllRead;
+    }
+    if (commandLine.help) {
+        writeText(stdout, helpText());
+        return AllRead;
+    }
+
+    if (const QString problem = combinationProblem(options); !problem.isEmpty())
+        return usageError(problem);
+    if (const std::optional<int> refused = refusedOutputs(options, requestedOutputs(options)))
+        return *refused;
+    std::optional<Inputs> inputs = readInputs(options, missingFonts);
+    if (!inputs)
+        return UsageOrWriteError;
+
+    const auto comparison
+        = options.previous.isEmpty() ? nullptr : std::make_shared<summary::RoundComparison>();
+    report::ReportFiles reportFiles;
+    reportFiles.pdf = options.pdf;
+    reportFiles.pdfFolder = options.pdfFolder;
+    reportFiles.png = options.png;
+    reportFiles.comparison = comparison.get();
+    ProgressLine progress(stderrIsTerminal());
+    const summary::SummaryJobResult result = report::runReportJob(
+        makeJob(options, *inputs, comparison), reportFiles, toolCallbacks(options, progress));
+    progress.finish();
+    return outcome(options, result, inputs->planFaulty);
 }

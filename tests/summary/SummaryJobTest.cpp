@@ -3,6 +3,7 @@
 
 #include "summary/SummaryJob.h"
 #include "SummaryFixtures.h"
+#include "summary/Changes.h"
 #include "summary/Csv.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,97 @@ TEST_F(SummaryJobTest, ARecordsTableThatCannotBeOpenedIsSaidBeforeReading)
     EXPECT_TRUE(log.events[0].startsWith(QStringLiteral("said: "))) << utf8(log.events.join(u'\n'));
     EXPECT_EQ(log.events[1], QStringLiteral("read"));
     EXPECT_EQ(namesOf(result.committed), QStringList { SummaryTableOutput });
+}
+
+// An output that notes how far the comparison had come when it was checked.
+class ComparisonWatcher final : public JobOutput
+{
+public:
+    ComparisonWatcher(Log &log, const RoundComparison *comparison)
+        : JobOutput(QStringLiteral("watcher"), QStringLiteral("/spy/watcher"))
+        , m_log(log)
+        , m_comparison(comparison)
+    { }
+    bool check(const JobContext &, QString *) override
+    {
+        m_log.events << QStringLiteral("check: %1 compared").arg(m_comparison->people.size());
+        return true;
+    }
+    bool commit(const JobContext &, QString *) override { return true; }
+
+private:
+    Log &m_log;
+    const RoundComparison *m_comparison;
+};
+
+// The earlier round is read after this one by the same reader, with the same
+// person filter, and compared before any output is checked.
+TEST_F(SummaryJobTest, TheEarlierRoundIsComparedBeforeAnyOutputIsChecked)
+{
+    using namespace session;
+    const QString earlierFolder = dir.filePath(QStringLiteral("earlier"));
+    ASSERT_TRUE(writeRecord(
+        earlierFolder + QStringLiteral("/e0.cry"), { SelfAssessment, "Иванов И.И.", "Мастер", scores(5) }));
+    ASSERT_TRUE(writeRecord(
+        earlierFolder + QStringLiteral("/e1.cry"), { ByManager, "Иванов И.И.", "Мастер", scores(8) }));
+    ASSERT_TRUE(writeRecord(
+        earlierFolder + QStringLiteral("/e2.cry"), { SelfAssessment, "Сидоров С.С.", "Инженер", scores(4) }));
+    ASSERT_TRUE(writeBytes(earlierFolder + QStringLiteral("/broken.cry"), "not a record"));
+
+    for (const QString &person : { QString(), QStringLiteral("иванов и.и.") }) {
+        SCOPED_TRACE(utf8(person));
+        Log log;
+        SummaryJob j = job(log);
+        j.person = person;
+        j.earlierFolders = QStringList { earlierFolder };
+        j.comparison = std::make_shared<RoundComparison>();
+        const std::shared_ptr<const RoundComparison> comparison = j.comparison;
+        j.moreOutputs.push_back(std::make_unique<ComparisonWatcher>(log, comparison.get()));
+        JobCallbacks c = callbacks(log);
+        c.compared = [&log](const FolderSummary &earlier, const RoundComparison &) {
+            log.events << QStringLiteral("compared: %1 files").arg(earlier.filesFound);
+        };
+        const SummaryJobResult result = runSummaryJob(std::move(j), c);
+
+        EXPECT_EQ(log.events,
+            QStringList({ QStringLiteral("read"), QStringLiteral("read"), QStringLiteral("compared: 4 files"),
+                QStringLiteral("check: 1 compared") }));
+        ASSERT_EQ(comparison->people.size(), std::size_t(1));
+        EXPECT_EQ(result.folder.people[std::size_t(comparison->people[0].current)].subjectName,
+            QStringLiteral("Иванов И.И."));
+        ASSERT_TRUE(result.earlier.has_value());
+        EXPECT_EQ(result.earlier->unreadable.size(), std::size_t(1));
+        EXPECT_TRUE(result.earlier->people.empty()); // they are the comparison's
+        // The person filter holds in the earlier round as well.
+        EXPECT_EQ(comparison->earlierPeople.size(), std::size_t(person.isEmpty() ? 2 : 1));
+        EXPECT_EQ(comparison->onlyEarlier.size(), std::size_t(person.isEmpty() ? 1 : 0));
+        EXPECT_EQ(comparison->onlyCurrent.size(), std::size_t(person.isEmpty() ? 1 : 0));
+        EXPECT_TRUE(result.wasCommitted(SummaryTableOutput));
+    }
+}
+
+// A cancel while the earlier round is read commits nothing.
+TEST_F(SummaryJobTest, ACancelWhileTheEarlierRoundIsReadCommitsNothing)
+{
+    ASSERT_TRUE(writeRecord(dir.filePath(QStringLiteral("earlier/e0.cry")),
+        { session::SelfAssessment, "Иванов И.И.", "Мастер", scores(5) }));
+    Log log;
+    SummaryJob j = job(log);
+    j.earlierFolders = QStringList { dir.filePath(QStringLiteral("earlier")) };
+    j.comparison = std::make_shared<RoundComparison>();
+    j.reader = [&log](const QStringList &folders, const ReadCallbacks &callbacks) {
+        log.events << QStringLiteral("read");
+        log.cancel = log.events.count(QStringLiteral("read")) == 2;
+        return summarizeFolders(folders, DefaultKey, {}, callbacks);
+    };
+    bool compared = false;
+    JobCallbacks c = callbacks(log);
+    c.compared = [&compared](const FolderSummary &, const RoundComparison &) { compared = true; };
+    const SummaryJobResult result = runSummaryJob(std::move(j), c);
+    EXPECT_TRUE(result.readingCancelled);
+    EXPECT_FALSE(compared);
+    EXPECT_TRUE(result.committed.empty());
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("summary.csv"))));
 }
 
 } // namespace
