@@ -21,6 +21,7 @@ void PainterCanvas::fontChanged()
     // Hinting would fit the glyphs to one device's pixels; a page is scaled.
     font.setHintingPreference(QFont::PreferNoHinting);
     m_font = font;
+    m_fontSet = false;
 }
 
 void PainterCanvas::fillRect(int left, int top, int right, int bottom)
@@ -45,7 +46,12 @@ void PainterCanvas::textOut(int x, int y, const QString &text)
 {
     if (text.isEmpty())
         return;
-    m_painter.setFont(m_font);
+    // Set once: each setFont makes the painter look its font up anew under
+    // Qt's one lock of all fonts.
+    if (!m_fontSet) {
+        m_painter.setFont(m_font);
+        m_fontSet = true;
+    }
     const QFontMetricsF metrics = m_painter.fontMetrics();
     m_painter.fillRect(QRectF(x, y, metrics.horizontalAdvance(text), metrics.height()), m_brushColor);
     m_painter.setPen(QPen(m_fontColor));

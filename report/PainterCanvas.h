@@ -34,6 +34,7 @@ private:
 
     QPainter &m_painter;
     QFont m_font;
+    bool m_fontSet = false; // m_font is the painter's
 };
 
 } // namespace korvel::report
