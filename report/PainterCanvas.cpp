@@ -46,16 +46,19 @@ void PainterCanvas::textOut(int x, int y, const QString &text)
 {
     if (text.isEmpty())
         return;
-    // Set once: each setFont makes the painter look its font up anew under
-    // Qt's one lock of all fonts.
+    // Set and measured once: each setFont and each measure takes Qt's one
+    // lock of all fonts, which every core making a report waits for.
     if (!m_fontSet) {
         m_painter.setFont(m_font);
+        const QFontMetricsF metrics = m_painter.fontMetrics();
+        m_fontHeight = metrics.height();
+        m_fontAscent = metrics.ascent();
         m_fontSet = true;
     }
     const QFontMetricsF metrics = m_painter.fontMetrics();
-    m_painter.fillRect(QRectF(x, y, metrics.horizontalAdvance(text), metrics.height()), m_brushColor);
+    m_painter.fillRect(QRectF(x, y, metrics.horizontalAdvance(text), m_fontHeight), m_brushColor);
     m_painter.setPen(QPen(m_fontColor));
-    m_painter.drawText(QPointF(x, y + metrics.ascent()), text);
+    m_painter.drawText(QPointF(x, y + m_fontAscent), text);
 }
 
 } // namespace korvel::report
