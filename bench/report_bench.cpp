@@ -7,6 +7,10 @@
 
 #include <random>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using korvel::summary::PersonSummary;
 using korvel::summary::RaterGroup;
 
@@ -116,6 +120,16 @@ BENCHMARK(BM_OverlayChartImage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // As the report tool and the program set it, so that the folder of
+    // PDFs is measured as users run it.
+#ifdef __GLIBC__
+    // The folder of PDFs builds a document on every core at once: a heap
+    // given back to the system after each one faults its pages in again for
+    // the next, a tenth of the time spent in the kernel. Fixed as glibc's own
+    // rule would raise them, trim at twice the mmap threshold.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
     // Fonts need a QGuiApplication; the offscreen platform needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -21,6 +21,7 @@ void PainterCanvas::fontChanged()
     // Hinting would fit the glyphs to one device's pixels; a page is scaled.
     font.setHintingPreference(QFont::PreferNoHinting);
     m_font = font;
+    m_fontSet = false;
 }
 
 void PainterCanvas::fillRect(int left, int top, int right, int bottom)
@@ -45,11 +46,19 @@ void PainterCanvas::textOut(int x, int y, const QString &text)
 {
     if (text.isEmpty())
         return;
-    m_painter.setFont(m_font);
+    // Set and measured once: each setFont and each measure takes Qt's one
+    // lock of all fonts, which every core making a report waits for.
+    if (!m_fontSet) {
+        m_painter.setFont(m_font);
+        const QFontMetricsF metrics = m_painter.fontMetrics();
+        m_fontHeight = metrics.height();
+        m_fontAscent = metrics.ascent();
+        m_fontSet = true;
+    }
     const QFontMetricsF metrics = m_painter.fontMetrics();
-    m_painter.fillRect(QRectF(x, y, metrics.horizontalAdvance(text), metrics.height()), m_brushColor);
+    m_painter.fillRect(QRectF(x, y, metrics.horizontalAdvance(text), m_fontHeight), m_brushColor);
     m_painter.setPen(QPen(m_fontColor));
-    m_painter.drawText(QPointF(x, y + metrics.ascent()), text);
+    m_painter.drawText(QPointF(x, y + m_fontAscent), text);
 }
 
 } // namespace korvel::report

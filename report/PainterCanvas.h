@@ -34,6 +34,9 @@ private:
 
     QPainter &m_painter;
     QFont m_font;
+    bool m_fontSet = false; // m_font is the painter's, and measured
+    qreal m_fontHeight = 0;
+    qreal m_fontAscent = 0;
 };
 
 } // namespace korvel::report

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace korvel::report {
 
@@ -43,17 +45,49 @@ double mm(double millimetres)
     return millimetres * Resolution / 25.4;
 }
 
+// The fonts of the document this thread writes, each as its writer resolves
+// it. A font made anew is looked up again under Qt's one lock of all fonts,
+// for which every core making a person's file would otherwise wait.
+struct DocumentFonts
+{
+    explicit DocumentFonts(const QPaintDevice &device)
+        : device(device)
+        , outer(current)
+    {
+        current = this;
+    }
+    ~DocumentFonts() { current = outer; }
+    DocumentFonts(const DocumentFonts &) = delete;
+    DocumentFonts &operator=(const DocumentFonts &) = delete;
+
+    const QPaintDevice &device;
+    DocumentFonts *const outer;
+    std::vector<std::pair<double, QFont>> sizes;
+    static thread_local DocumentFonts *current;
+};
+
+thread_local DocumentFonts *DocumentFonts::current = nullptr;
+
 // One regular face for all the text: every face a PDF embeds costs a fixed
 // share of the time to write it, so emphasis goes by size and colour.
 QFont bodyFont(double points)
 {
+    DocumentFonts *const fonts = DocumentFonts::current;
+    if (fonts) {
+        for (const auto &[size, font] : fonts->sizes) {
+            if (size == points)
+                return font;
+        }
+    }
     QFont font;
     font.setFamilies(BodyFamilies);
     font.setStyleHint(QFont::Serif);
     font.setPointSizeF(points);
     // Hinting is for screen pixels; on paper it only costs time.
     font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+    if (!fonts)
+        return font;
+    return fonts->sizes.emplace_back(points, QFont(font, &fonts->device)).second;
 }
 
 const CompetencyFigures &figures(const PersonSummary &person, RaterGroup group, int c)
@@ -866,6 +900,7 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter));
     writer.setTitle(QStringLiteral("KORVEL.360 — оценка 360 градусов"));
     writer.setCreator(QStringLiteral("KORVEL.360"));
+    const DocumentFonts fonts(writer);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;

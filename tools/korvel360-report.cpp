@@ -38,6 +38,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace korvel;
 
@@ -118,6 +121,14 @@ void setUpPlatform()
     std::signal(SIGTERM, onInterrupt);
 #ifndef Q_OS_WIN
     model::setFileDataSync(syncFileData);
+#endif
+#ifdef __GLIBC__
+    // The folder of PDFs builds a document on every core at once: a heap
+    // given back to the system after each one faults its pages in again for
+    // the next, a tenth of the time spent in the kernel. Fixed as glibc's own
+    // rule would raise them, trim at twice the mmap threshold.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
 }
 

@@ -12,6 +12,10 @@
 
 #include <csignal>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace korvel::ui {
 
 namespace {
@@ -100,6 +104,14 @@ std::unique_ptr<Shell> createPlatformShell()
 void prepareProcess()
 {
     std::signal(SIGXFSZ, SIG_IGN);
+#ifdef __GLIBC__
+    // The folder of PDFs builds a document on every core at once: a heap
+    // given back to the system after each one faults its pages in again for
+    // the next, a tenth of the time spent in the kernel. Fixed as glibc's own
+    // rule would raise them, trim at twice the mmap threshold.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
 }
 
 } // namespace korvel::ui

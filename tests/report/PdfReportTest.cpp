@@ -739,6 +739,38 @@ TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
     }
 }
 
+// A person's report is the same bytes, bar the time it was made, whatever
+// its thread made before: alone, after a report of many and a chart picture,
+// or in the folder on any core.
+TEST(PdfFolderTest, EachFileIsByteForByteThePersonsOwnReport)
+{
+    const auto timeless = [](const QByteArray &pdf) {
+        static const QRegularExpression made(QStringLiteral("/CreationDate \\(D:[0-9Z+'-]*\\)"));
+        return QString::fromLatin1(pdf).remove(made);
+    };
+    const std::vector<summary::PersonSummary> people { test::samplePerson(), selfOnlyPerson(),
+        named(QStringLiteral("Иванов И.И.")) };
+    QStringList alone;
+    for (const summary::PersonSummary &person : people)
+        alone << timeless(pdfReport({ person }, {}));
+    ASSERT_FALSE(alone[0].contains(QStringLiteral("/CreationDate"))) << "the time left out";
+
+    EXPECT_FALSE(pdfReport(people, {}).isEmpty());
+    EXPECT_FALSE(renderOverlayChart(people[0]).isNull());
+    for (std::size_t i = 0; i < people.size(); ++i)
+        EXPECT_EQ(timeless(pdfReport({ people[i] }, {})), alone[qsizetype(i)]) << i;
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("каждый"));
+    QString error;
+    ASSERT_TRUE(writePdfFolder(folder, people, {}, &error)) << error.toStdString();
+    const QStringList names = personReportFileNames(people);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        EXPECT_EQ(timeless(readAll(QDir(folder).filePath(names[qsizetype(i)]))), alone[qsizetype(i)])
+            << names[qsizetype(i)].toStdString();
+    }
+}
+
 TEST(PdfFolderTest, FailedWriteLeavesNoHalfFileAndSaysWhy)
 {
     QTemporaryDir dir;
