@@ -7,6 +7,7 @@
 #include "report/Report.h"
 
 #include <span>
+#include <vector>
 
 namespace korvel::report {
 
@@ -20,6 +21,12 @@ struct PdfChanges
 
 QByteArray pdfDocument(std::span<const summary::PersonSummary> people, const summary::SummaryOptions &options,
     const ReportProgress &progress, const PdfChanges &changes = {});
+// People each laid out as in a report of its own, without the team's pages,
+// one after another in one document: pageStarts gets each person's first
+// page (from 0) and at the end the number of pages. Empty when it could not
+// be made.
+QByteArray pdfOfEachAlone(std::span<const summary::PersonSummary> people,
+    const summary::SummaryOptions &options, const PdfChanges &changes, std::vector<int> *pageStarts);
 bool writePdfFile(const QString &path, std::span<const summary::PersonSummary> people,
     const summary::SummaryOptions &options, QString *error, const ReportProgress &progress,
     const PdfChanges &changes = {});

@@ -3,6 +3,7 @@
 #include "model/AtomicFile.h"
 #include "records/RecordFile.h"
 #include "report/PdfFile.h"
+#include "report/PdfSplit.h"
 #include "session/SafeFileName.h"
 #include "summary/Parallel.h"
 
@@ -78,6 +79,29 @@ private:
     const int m_limit;
 };
 
+// At most this many people to a document cut into files: a larger run
+// embeds hardly less, and each file's fonts carry the glyphs of its run.
+constexpr std::size_t MaxPeoplePerDocument = 32;
+
+// Each person's own PDF, as pdfDocument makes it for one person but for the
+// fonts, made in one document and cut apart. Where the cut fails each is
+// made alone.
+std::vector<QByteArray> eachPersonsPdf(std::span<const summary::PersonSummary> people,
+    const summary::SummaryOptions &options, const summary::RoundComparison *changes)
+{
+    if (people.size() > 1) {
+        std::vector<int> pageStarts;
+        const QByteArray whole = pdfOfEachAlone(people, options, { changes, false }, &pageStarts);
+        std::vector<QByteArray> cut = splitPdfByPages(whole, pageStarts);
+        if (cut.size() == people.size())
+            return cut;
+    }
+    std::vector<QByteArray> alone;
+    for (std::size_t i = 0; i < people.size(); ++i)
+        alone.push_back(pdfDocument(people.subspan(i, 1), options, {}, { changes, false }));
+    return alone;
+}
+
 } // namespace
 
 QStringList personReportFileNames(const std::vector<summary::PersonSummary> &people)
@@ -136,26 +160,43 @@ bool writePdfFolder(const QString &folder, const std::vector<summary::PersonSumm
         if (progress.progress)
             progress.progress(written, total);
     };
+    // A few people to a document, cut into one file each: the fonts a PDF
+    // embeds cost as much as several people's pages, and are then paid once
+    // for all of them. The runs grow shorter towards the end, so that no
+    // core is left with a long one while the others wait.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // first person, how many
+    for (std::size_t first = 0; first < people.size();) {
+        const std::size_t left = people.size() - first;
+        const std::size_t count
+            = std::clamp<std::size_t>(left / std::size_t(cores), 1, MaxPeoplePerDocument);
+        runs.emplace_back(first, count);
+        first += count;
+    }
     {
-        // Made on every core; the files go to the disk beside them, as the
+        // The files go to the disk beside the cores that make them, as the
         // wait for each file's sync would leave its core idle.
-        Commits commits(2 * std::max(1, QThread::idealThreadCount()));
-        summary::parallelFor(people.size(), [&](std::size_t i) {
+        Commits commits(2 * cores);
+        summary::parallelFor(runs.size(), [&](std::size_t run) {
             if (failed.load() || cancelled())
                 return;
+            const auto [first, count] = runs[run];
+            const std::span<const summary::PersonSummary> those(people.data() + first, count);
             // Alone in its file, a person is never cancelled half-way: a
             // report begun is written whole, and a cancel stops the next.
-            QByteArray pdf = pdfDocument({ &people[i], 1 }, options, {}, { changes, false });
-            if (pdf.isEmpty()) {
-                const std::lock_guard lock(reporting);
-                if (!failed.exchange(true) && error)
-                    *error = model::writeFailureMessage(
-                        dir.filePath(names[qsizetype(i)]), QStringLiteral("не удалось построить PDF"));
-                return;
+            std::vector<QByteArray> pdfs = eachPersonsPdf(those, options, changes);
+            for (std::size_t i = 0; i < pdfs.size(); ++i) {
+                const QString path = dir.filePath(names[qsizetype(first + i)]);
+                if (pdfs[i].isEmpty()) {
+                    const std::lock_guard lock(reporting);
+                    if (!failed.exchange(true) && error)
+                        *error = model::writeFailureMessage(path, QStringLiteral("не удалось построить PDF"));
+                    return;
+                }
+                if (failed.load() || cancelled())
+                    return;
+                commits.start([&commit, path, pdf = std::move(pdfs[i])] { commit(path, pdf); });
             }
-            commits.start([&commit, path = dir.filePath(names[qsizetype(i)]), pdf = std::move(pdf)] {
-                commit(path, pdf);
-            });
         });
     }
     if (failed.load())

@@ -125,6 +125,7 @@ public:
 
     // Pages another part of the report drew first, on the writer's own.
     void pagesDrawnBefore(int pages) { m_pages += pages; }
+    int pages() const { return m_pages; }
 
     void ensureRoom(double height)
     {
@@ -889,9 +890,11 @@ private:
 // False when the PDF could not be made or was cancelled. A failed write of
 // the device (failed() true) stops it after the person it came in: the
 // engine itself would go on making pages no disk takes.
+// pageStarts: each person as in a report of its own, without the team's
+// pages; it gets each person's first page and at the end the page count.
 bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
     const summary::SummaryOptions &options, const ReportProgress &progress, const PdfChanges &changes,
-    const std::function<bool()> &failed = {})
+    const std::function<bool()> &failed = {}, std::vector<int> *pageStarts = nullptr)
 {
     const auto cancelled = [&progress] { return progress.cancel && progress.cancel->load(); };
     QPdfWriter writer(&device);
@@ -905,7 +908,7 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
     if (!painter.begin(&writer))
         return false;
     PageFlow flow(writer, painter);
-    if (people.size() > 1)
+    if (people.size() > 1 && !pageStarts)
         flow.pagesDrawnBefore(drawTeamPages(writer, painter, people));
     if (people.empty()) {
         flow.startPerson(QString());
@@ -915,6 +918,8 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
         if (cancelled() || (failed && failed()))
             break;
         const PersonSummary &person = people[i];
+        if (pageStarts)
+            pageStarts->push_back(flow.pages());
         flow.startPerson(person.subjectName);
         drawPersonHeader(flow, person, options);
         const summary::PersonChange *change = changes.changes
@@ -939,9 +944,11 @@ bool writePdf(QIODevice &device, std::span<const PersonSummary> people,
             progress.progress(qsizetype(i + 1), qsizetype(people.size()));
     }
     // As the team's page: a report of one person says only whether that person was there before.
-    if (changes.changes && changes.oneRoundPeople && people.size() > 1 && !cancelled()
+    if (changes.changes && changes.oneRoundPeople && people.size() > 1 && !pageStarts && !cancelled()
         && !(failed && failed()))
         drawOneRoundPeople(flow, *changes.changes);
+    if (pageStarts)
+        pageStarts->push_back(flow.pages());
     return painter.end() && !cancelled() && !(failed && failed());
 }
 
@@ -960,6 +967,18 @@ QByteArray pdfDocument(std::span<const PersonSummary> people, const summary::Sum
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!writePdf(buffer, people, options, progress, changes))
+        return {};
+    return bytes;
+}
+
+QByteArray pdfOfEachAlone(std::span<const PersonSummary> people, const summary::SummaryOptions &options,
+    const PdfChanges &changes, std::vector<int> *pageStarts)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pageStarts->clear();
+    if (!writePdf(buffer, people, options, {}, { changes.changes, false }, {}, pageStarts))
         return {};
     return bytes;
 }

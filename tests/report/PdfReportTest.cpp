@@ -1,5 +1,7 @@
 #include "ReportFixtures.h"
 #include "model/UnitResorce.h"
+#include "report/PdfFile.h"
+#include "report/PdfSplit.h"
 #include "report/Report.h"
 #include "report/ReportText.h"
 #include "session/AssessmentSession.h"
@@ -740,9 +742,8 @@ TEST(PdfFolderTest, ProgressCountsTheFilesAndCancelLeavesOnlyWholeOnes)
 }
 
 // A person's report is the same bytes, bar the time it was made, whatever
-// its thread made before: alone, after a report of many and a chart picture,
-// or in the folder on any core.
-TEST(PdfFolderTest, EachFileIsByteForByteThePersonsOwnReport)
+// its thread made before: alone, after a report of many and a chart picture.
+TEST(PdfReportTest, APersonsReportIsTheSameBytesWhateverItsThreadMadeBefore)
 {
     const auto timeless = [](const QByteArray &pdf) {
         static const QRegularExpression made(QStringLiteral("/CreationDate \\(D:[0-9Z+'-]*\\)"));
@@ -759,14 +760,85 @@ TEST(PdfFolderTest, EachFileIsByteForByteThePersonsOwnReport)
     EXPECT_FALSE(renderOverlayChart(people[0]).isNull());
     for (std::size_t i = 0; i < people.size(); ++i)
         EXPECT_EQ(timeless(pdfReport({ people[i] }, {})), alone[qsizetype(i)]) << i;
+}
 
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("каждый"));
+// People made in one document and cut apart: each part is that person's
+// report page for page, and a sound PDF that cuts again.
+TEST_F(PdfText, EachPersonCutFromOneDocumentIsThatPersonsReport)
+{
+    const std::vector<summary::PersonSummary> people { test::samplePerson(), selfOnlyPerson(),
+        named(QStringLiteral("Кузнецов К.К."), QStringLiteral("Технолог")) };
+    std::vector<int> pageStarts;
+    const QByteArray whole = pdfOfEachAlone(people, {}, {}, &pageStarts);
+    ASSERT_EQ(pageStarts.size(), people.size() + 1);
+    EXPECT_EQ(qsizetype(pageStarts.back()), pages(whole).size());
+    const std::vector<QByteArray> parts = splitPdfByPages(whole, pageStarts);
+    ASSERT_EQ(parts.size(), people.size());
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        SCOPED_TRACE(people[i].subjectName.toStdString());
+        const QStringList own = pages(parts[i]);
+        EXPECT_EQ(own, pages(pdfReport({ people[i] }, {})));
+        EXPECT_EQ(own.size(), pageStarts[i + 1] - pageStarts[i]);
+        // Nobody else's name on the pages, and the fonts go with them.
+        for (std::size_t j = 0; j < people.size(); ++j) {
+            if (j != i) {
+                EXPECT_FALSE(own.join(u' ').contains(people[j].subjectName)) << j;
+            }
+        }
+        EXPECT_TRUE(parts[i].contains("/FontFile2"));
+        EXPECT_EQ(splitPdfByPages(parts[i], { 0, int(own.size()) }).size(), std::size_t(1));
+    }
+}
+
+TEST(PdfSplitTest, APdfNotAsTheWriterMakesItIsNotCut)
+{
+    const std::vector<summary::PersonSummary> people { test::samplePerson(),
+        named(QStringLiteral("Иванов")) };
+    std::vector<int> starts;
+    const QByteArray whole = pdfOfEachAlone(people, {}, {}, &starts);
+    ASSERT_EQ(splitPdfByPages(whole, starts).size(), std::size_t(2));
+    const int pages = starts.back();
+    QByteArray noXref = whole;
+    noXref.replace("startxref", "startXref");
+    QByteArray lengthWrong = whole;
+    const qsizetype length = lengthWrong.indexOf("/Length1 ");
+    ASSERT_GE(length, 0);
+    lengthWrong.insert(lengthWrong.indexOf("stream\n", length) + 7, "padding");
+    const struct
+    {
+        const char *name;
+        QByteArray pdf;
+        std::vector<int> starts;
+    } cases[] = {
+        { "nothing", QByteArray(), starts },
+        { "not a PDF", QByteArray("%PDF-1.4\nhello\n%%EOF\n"), starts },
+        { "cut short", whole.first(whole.size() / 2), starts },
+        { "no cross-reference table", noXref, starts },
+        { "a stream longer than it says", lengthWrong, starts },
+        { "more pages counted", whole, { 0, starts[1], pages + 1 } },
+        { "a run of no pages", whole, { 0, 0, pages } },
+        { "not from the first page", whole, { 1, pages } },
+        { "runs out of order", whole, { 0, pages, starts[1] } },
+        { "one number only", whole, { pages } },
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(splitPdfByPages(c.pdf, c.starts).empty()) << c.name;
+}
+
+// Enough people that several go to a document on any number of cores: each
+// file still holds its own person, under its own name.
+TEST_F(PdfText, AFolderOfManyHoldsEachPersonsOwnPages)
+{
+    std::vector<summary::PersonSummary> people;
+    for (int i = 0; i < 40; ++i)
+        people.push_back(named(QStringLiteral("Человек %1").arg(i, 2, 10, QLatin1Char('0'))));
+    const QString folder = m_dir.filePath(QStringLiteral("многие"));
     QString error;
     ASSERT_TRUE(writePdfFolder(folder, people, {}, &error)) << error.toStdString();
     const QStringList names = personReportFileNames(people);
     for (std::size_t i = 0; i < people.size(); ++i) {
-        EXPECT_EQ(timeless(readAll(QDir(folder).filePath(names[qsizetype(i)]))), alone[qsizetype(i)])
+        EXPECT_EQ(
+            pages(readAll(QDir(folder).filePath(names[qsizetype(i)]))), pages(pdfReport({ people[i] }, {})))
             << names[qsizetype(i)].toStdString();
     }
 }
