@@ -66,7 +66,9 @@ qsizetype keyAt(QByteArrayView text, QByteArrayView key)
 {
     for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + 1)) {
         const qsizetype next = at + key.size();
-        if (next == text.size() || !(isDigit(text[next]) || (text[next] >= 'A' && text[next] <= 'z')))
+        const auto partOfName
+            = [](char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        if (next == text.size() || !partOfName(text[next]))
             return at;
     }
     return -1;
