@@ -21,37 +21,29 @@ ReportProgress progressOf(const summary::JobContext &context)
     return reporting;
 }
 
+// The PDF of everyone, or the folder of one PDF each: the same people,
+// options and comparison, written by one of the two.
 class ReportPdf final : public summary::JobOutput
 {
 public:
-    ReportPdf(const QString &path, const summary::RoundComparison *comparison)
-        : JobOutput(PdfOutput, path)
+    using Writer = bool (*)(const QString &path, const std::vector<summary::PersonSummary> &people,
+        const summary::SummaryOptions &options, QString *error, const ReportProgress &progress,
+        const summary::RoundComparison *changes);
+
+    ReportPdf(
+        QLatin1StringView name, const QString &path, Writer write, const summary::RoundComparison *comparison)
+        : JobOutput(name, path)
+        , m_write(write)
         , m_comparison(comparison)
     { }
     bool commit(const summary::JobContext &context, QString *error) override
     {
-        return writePdfReport(
+        return m_write(
             path(), context.folder.people, context.options, error, progressOf(context), m_comparison);
     }
 
 private:
-    const summary::RoundComparison *m_comparison;
-};
-
-class ReportFolder final : public summary::JobOutput
-{
-public:
-    ReportFolder(const QString &path, const summary::RoundComparison *comparison)
-        : JobOutput(PdfFolderOutput, path)
-        , m_comparison(comparison)
-    { }
-    bool commit(const summary::JobContext &context, QString *error) override
-    {
-        return writePdfFolder(
-            path(), context.folder.people, context.options, error, progressOf(context), m_comparison);
-    }
-
-private:
+    Writer m_write;
     const summary::RoundComparison *m_comparison;
 };
 
@@ -101,9 +93,11 @@ summary::SummaryJobResult runReportJob(
 {
     std::vector<std::unique_ptr<summary::JobOutput>> outputs;
     if (!files.pdf.isEmpty())
-        outputs.push_back(std::make_unique<ReportPdf>(files.pdf, files.comparison));
+        outputs.push_back(
+            std::make_unique<ReportPdf>(PdfOutput, files.pdf, writePdfReport, files.comparison));
     if (!files.pdfFolder.isEmpty())
-        outputs.push_back(std::make_unique<ReportFolder>(files.pdfFolder, files.comparison));
+        outputs.push_back(
+            std::make_unique<ReportPdf>(PdfFolderOutput, files.pdfFolder, writePdfFolder, files.comparison));
     if (!files.png.isEmpty())
         outputs.push_back(std::make_unique<ChartPicture>(files.png, files.comparison));
     outputs.insert(outputs.end(), std::make_move_iterator(job.moreOutputs.begin()),

@@ -6,8 +6,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHeaderView>
 #include <QPalette>
 #include <QString>
+#include <QTableView>
 #include <QWidget>
 
 namespace korvel::ui {
@@ -32,6 +34,22 @@ inline QFont styledFont(const QString &family, int pixelSize, bool bold = false,
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
+}
+
+// A sortable table of people to read, not edit: one whole row chosen at a
+// time, each row one line high.
+inline void setUpPeopleTable(QTableView *table)
+{
+    table->setSortingEnabled(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
 } // namespace korvel::ui

@@ -97,6 +97,21 @@ QString PeopleModel::countText(const summary::GroupFigures &group)
     return group.hidden ? QStringLiteral("(%1)").arg(count) : count;
 }
 
+QVariant PeopleModel::personTextData(const QString &text, int role, int sortRole)
+{
+    if (role == sortRole)
+        return summary::foldedName(text);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return text;
+    case Qt::ToolTipRole:
+        return plainToolTip(text);
+    default:
+        return {};
+    }
+}
+
 QVariant PeopleModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -108,20 +123,8 @@ QVariant PeopleModel::data(const QModelIndex &index, int role) const
     if (role == SearchRole)
         return QString(person.subjectName + u'\n' + person.subjectJob);
 
-    if (column == NameColumn || column == JobColumn) {
-        const QString &text = column == NameColumn ? person.subjectName : person.subjectJob;
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return text;
-        case Qt::ToolTipRole:
-            return plainToolTip(text);
-        case SortRole:
-            return summary::foldedName(text); // as the summary orders the people: 'Ё' with 'Е'
-        default:
-            return {};
-        }
-    }
+    if (column == NameColumn || column == JobColumn)
+        return personTextData(column == NameColumn ? person.subjectName : person.subjectJob, role, SortRole);
     if (column == ChangeColumn && m_compared) {
         const std::optional<double> &change = m_changes[static_cast<std::size_t>(index.row())];
         switch (role) {

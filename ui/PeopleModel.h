@@ -25,6 +25,10 @@ public:
 
     explicit PeopleModel(QObject *parent = nullptr);
 
+    // A person's name or job in a cell of any table of people: as it stands,
+    // and under sortRole folded as the summary orders the people ('Ё' with 'Е').
+    static QVariant personTextData(const QString &text, int role, int sortRole);
+
     void setPeople(std::vector<summary::PersonSummary> people, int minimumRaters);
     const std::vector<summary::PersonSummary> &people() const { return m_people; }
     // After the other columns while compared: the change of all raters since

@@ -1,5 +1,6 @@
 #include "ui/PlanView.h"
 
+#include "ui/Look.h"
 #include "ui/PlanProgressModel.h"
 
 #include <QDir>
@@ -37,17 +38,8 @@ PlanView::PlanView(QWidget *parent)
     tvPlan->setObjectName(QStringLiteral("tvPlan"));
     tvPlan->setAccessibleName(QStringLiteral("Ход оценки по плану"));
     tvPlan->setModel(m_proxy);
-    tvPlan->setSortingEnabled(true);
-    tvPlan->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvPlan->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvPlan->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvPlan->setWordWrap(false);
-    tvPlan->verticalHeader()->hide();
-    tvPlan->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tvPlan->verticalHeader()->setDefaultSectionSize(tvPlan->fontMetrics().height() + 6);
+    setUpPeopleTable(tvPlan);
     QHeaderView *header = tvPlan->horizontalHeader();
-    header->setHighlightSections(false);
-    header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(PlanProgressModel::NameColumn, 130);
     header->resizeSection(PlanProgressModel::GroupColumn, 100);
     for (int column : { PlanProgressModel::ExpectedColumn, PlanProgressModel::ReceivedColumn,

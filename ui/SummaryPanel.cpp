@@ -264,20 +264,11 @@ QWidget *SummaryPanel::buildPeopleSide()
     tvPeople->setObjectName(QStringLiteral("tvPeople"));
     tvPeople->setAccessibleName(QStringLiteral("Люди сводки"));
     tvPeople->setModel(m_peopleProxy);
-    tvPeople->setSortingEnabled(true);
+    setUpPeopleTable(tvPeople);
     tvPeople->sortByColumn(PeopleModel::NameColumn, Qt::AscendingOrder);
-    tvPeople->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvPeople->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvPeople->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvPeople->setAlternatingRowColors(true);
-    tvPeople->setWordWrap(false);
-    tvPeople->verticalHeader()->hide();
-    tvPeople->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tvPeople->verticalHeader()->setDefaultSectionSize(tvPeople->fontMetrics().height() + 6);
     QHeaderView *header = tvPeople->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    header->setHighlightSections(false);
     for (int column = PeopleModel::FirstGroupColumn; column <= PeopleModel::TotalColumn; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(PeopleModel::JobColumn, QHeaderView::Stretch);
@@ -742,8 +733,8 @@ void SummaryPanel::exportCsv()
                          "тому, что в ней есть сейчас (записей %2, людей %3; на экране записей %4, людей "
                          "%5). Чтобы сводка на экране совпадала с таблицами, прочитайте папку заново.");
     // The comparison and the people it was made with stay until the job ends.
-    const auto kept = std::make_shared<std::pair<decltype(changes), decltype(comparedPeople)>>(
-        changes, comparedPeople);
+    const auto kept
+        = std::make_shared<std::pair<decltype(changes), decltype(comparedPeople)>>(changes, comparedPeople);
     runExport(job, texts, said, kept);
 }
 

@@ -2,7 +2,7 @@
 
 #include "report/Report.h"
 #include "report/ReportText.h"
-#include "ui/PlainText.h"
+#include "ui/PeopleModel.h"
 
 #include <QBrush>
 
@@ -133,20 +133,9 @@ QVariant TeamModel::data(const QModelIndex &index, int role) const
     if (role == SearchRole)
         return QString(person.subjectName + u'\n' + person.subjectJob);
     const int column = index.column();
-    if (column == NameColumn || column == JobColumn) {
-        const QString &text = column == NameColumn ? person.subjectName : person.subjectJob;
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return text;
-        case Qt::ToolTipRole:
-            return plainToolTip(text);
-        case SortRole:
-            return summary::foldedName(text);
-        default:
-            return {};
-        }
-    }
+    if (column == NameColumn || column == JobColumn)
+        return PeopleModel::personTextData(
+            column == NameColumn ? person.subjectName : person.subjectJob, role, SortRole);
     if (column == RecordsColumn) {
         switch (role) {
         case Qt::DisplayRole:

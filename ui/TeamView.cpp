@@ -1,5 +1,6 @@
 #include "ui/TeamView.h"
 
+#include "ui/Look.h"
 #include "ui/TeamModel.h"
 
 #include <QHeaderView>
@@ -30,18 +31,9 @@ TeamView::TeamView(QWidget *parent)
     tvTeam->setObjectName(QStringLiteral("tvTeam"));
     tvTeam->setAccessibleName(QStringLiteral("Средние всех оценивающих по людям и компетенциям"));
     tvTeam->setModel(m_proxy);
-    tvTeam->setSortingEnabled(true);
+    setUpPeopleTable(tvTeam);
     tvTeam->sortByColumn(TeamModel::NameColumn, Qt::AscendingOrder);
-    tvTeam->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvTeam->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvTeam->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvTeam->setWordWrap(false);
-    tvTeam->verticalHeader()->hide();
-    tvTeam->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tvTeam->verticalHeader()->setDefaultSectionSize(tvTeam->fontMetrics().height() + 6);
     QHeaderView *header = tvTeam->horizontalHeader();
-    header->setHighlightSections(false);
-    header->setSectionResizeMode(QHeaderView::Interactive);
     // Narrow enough for the sixteen means beside the names on a 1280 pixel
     // screen; the tool tips give a name or job cut short.
     header->setMinimumSectionSize(8);
