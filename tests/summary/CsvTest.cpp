@@ -21,12 +21,6 @@ namespace {
 
 const QByteArray Bom("\xEF\xBB\xBF");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct FieldCase
 {
     const char *name;

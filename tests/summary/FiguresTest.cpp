@@ -15,12 +15,6 @@ using namespace korvel::summary::testing;
 
 namespace {
 
-constexpr int S = session::SelfAssessment;
-constexpr int M = session::ByManager;
-constexpr int Sub = session::BySubordinate;
-constexpr int Col = session::ByColleague;
-constexpr int Cli = session::ByClient;
-
 constexpr const char *Name = "Иванов И.И.";
 constexpr const char *Job = "Менеджер";
 

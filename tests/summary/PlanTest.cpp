@@ -14,12 +14,6 @@ using namespace korvel::summary::testing;
 
 namespace {
 
-constexpr int S = session::SelfAssessment;
-constexpr int M = session::ByManager;
-constexpr int Sub = session::BySubordinate;
-constexpr int Col = session::ByColleague;
-constexpr int Cli = session::ByClient;
-
 struct ProblemExpected
 {
     int line;

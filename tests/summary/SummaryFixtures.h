@@ -23,6 +23,13 @@
 
 namespace korvel::summary::testing {
 
+// The forms, short, for tables of planned records.
+constexpr int S = session::SelfAssessment;
+constexpr int M = session::ByManager;
+constexpr int Sub = session::BySubordinate;
+constexpr int Col = session::ByColleague;
+constexpr int Cli = session::ByClient;
+
 // Windows-1251 bytes of the default record key "h6p1x9rж5нюu;851".
 inline const QByteArray DefaultKey("\x68\x36\x70\x31\x78\x39\x72\xe6\x35\xed\xfe\x75\x3b\x38\x35\x31", 16);
 
@@ -81,6 +88,13 @@ inline records::LoadedRecord recordOf(const PlannedRecord &plan)
     r.assessorJob = s.assessorJob;
     r.scores = s.scores;
     return r;
+}
+
+// The whole file; empty when it cannot be read.
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)

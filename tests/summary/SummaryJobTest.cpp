@@ -20,12 +20,6 @@ using namespace korvel::summary::testing;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // What every output of a job did, in the order it happened.
 struct Log
 {

@@ -14,12 +14,6 @@ using namespace korvel::summary::testing;
 
 namespace {
 
-constexpr int S = session::SelfAssessment;
-constexpr int M = session::ByManager;
-constexpr int Sub = session::BySubordinate;
-constexpr int Col = session::ByColleague;
-constexpr int Cli = session::ByClient;
-
 // Competencies by index from 0. Иванов: manager 6 but not 2; three
 // subordinates 9, none rating 1 and 2, only two rating 3 (hidden there). Петров: manager 10; two colleagues
 // (hidden) 2. Сидоров: himself 4 and two clients (hidden) 13: no mean of all raters shown.

@@ -20,12 +20,6 @@ using namespace korvel::summary::testing;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Enough people that the workbook is well beyond a few kilobytes.
 std::vector<PersonSummary> somePeople(int count)
 {

@@ -42,12 +42,6 @@ struct ToolRun
     QString err;
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class ReportTool : public ::testing::Test
 {
 protected:

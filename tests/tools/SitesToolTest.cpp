@@ -23,12 +23,6 @@ struct ToolRun
     QString err;
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class Sites : public ::testing::Test
 {
 protected:
