@@ -1,5 +1,6 @@
 #include "Gate.h"
 #include "RoadTestHelpers.h"
+#include "SummaryProgram.h"
 #include "SummaryTestData.h"
 
 #include "chart/PictureName.h"
@@ -43,6 +44,7 @@ using korvel::ui::SummaryPanel;
 using korvel::ui::TForm1;
 using road::Program;
 using road::Screen;
+using road::SummaryProgram;
 using namespace summarydata;
 
 Q_DECLARE_METATYPE(std::vector<Record>)
@@ -117,33 +119,6 @@ SummaryPanel::FolderReader cancelledWhileHeld(
         return real(folders, held);
     };
 }
-
-struct SummaryProgram : Program
-{
-    QTemporaryDir records;
-    SummaryPanel &panel() { return *window->paSummary; }
-
-    // "Сводка", the folder picked, and the reading to its end.
-    bool readSummary(const QString &folder)
-    {
-        dialogs.foldersToChoose.push_back(folder);
-        window->mmSummary->trigger();
-        if (!panel().isReading())
-            return true;
-        QSignalSpy finished(&panel(), &SummaryPanel::readingFinished);
-        return finished.wait(20000);
-    }
-
-    // A click on "Сохранить отчёт" or "Экспорт CSV", and the writing to its end.
-    bool save(QPushButton *button)
-    {
-        QTest::mouseClick(button, Qt::LeftButton);
-        if (!panel().isBusy())
-            return true;
-        QSignalSpy finished(&panel(), &SummaryPanel::savingFinished);
-        return finished.wait(60000);
-    }
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "Gate.h"
 #include "RoadTestHelpers.h"
+#include "SummaryProgram.h"
 #include "SummaryTestData.h"
 
 #include "report/Report.h"
@@ -24,37 +25,9 @@
 using korvel::ui::PeopleModel;
 using korvel::ui::SummaryPanel;
 using namespace summarydata;
+using road::SummaryProgram;
 
 namespace {
-
-struct SummaryProgram : road::Program
-{
-    QTemporaryDir records;
-    SummaryPanel &panel() { return *window->paSummary; }
-
-    bool readSummary(const QString &folder)
-    {
-        dialogs.foldersToChoose.push_back(folder);
-        window->mmSummary->trigger();
-        return QTest::qWaitFor([&] { return !panel().isReading(); }, 20000);
-    }
-
-    bool compare(const QString &folder)
-    {
-        dialogs.foldersToChoose.push_back(folder);
-        QTest::mouseClick(panel().btnCompare, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !panel().isBusy(); }, 20000);
-    }
-
-    bool save(QPushButton *button)
-    {
-        QTest::mouseClick(button, Qt::LeftButton);
-        if (!panel().isBusy())
-            return true;
-        QSignalSpy finished(&panel(), &SummaryPanel::savingFinished);
-        return finished.wait(60000);
-    }
-};
 
 // The fields of a CSV line without quotes, as these tables have.
 std::vector<QStringList> csvRows(const QString &path)

@@ -4,6 +4,7 @@
 // row it does not understand.
 
 #include "RoadTestHelpers.h"
+#include "SummaryProgram.h"
 #include "SummaryTestData.h"
 
 #include "model/UnitResorce.h"
@@ -28,21 +29,9 @@ using korvel::ui::PlanProgressModel;
 using korvel::ui::SummaryPanel;
 using korvel::ui::TeamModel;
 using namespace summarydata;
+using road::SummaryProgram;
 
 namespace {
-
-struct SummaryProgram : road::Program
-{
-    QTemporaryDir records;
-    SummaryPanel &panel() { return *window->paSummary; }
-
-    bool readSummary(const QString &folder)
-    {
-        dialogs.foldersToChoose.push_back(folder);
-        window->mmSummary->trigger();
-        return QTest::qWaitFor([&] { return !panel().isReading(); }, 20000);
-    }
-};
 
 QStringList column(const QAbstractItemModel *model, int column, int role = Qt::DisplayRole)
 {
