@@ -196,6 +196,23 @@ long runTool(
     return ok ? kib : -1;
 }
 
+// The tool run once an iteration over the fixture's records; the peak
+// memory of the last run, or -1 when a run failed (the benchmark skipped).
+long timeTool(benchmark::State &state, const std::vector<QByteArray> &arguments, const QByteArray &config,
+    const QByteArray &sizeFile)
+{
+    long peak = 0;
+    for (auto _ : state) {
+        peak = runTool(arguments, config, sizeFile);
+        if (peak < 0) {
+            state.SkipWithError("korvel360-report (under /usr/bin/time) failed");
+            return -1;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * fixture().count);
+    return peak;
+}
+
 // The whole command-line run, process start included.
 void BM_ToolSummaryCsv(benchmark::State &state)
 {
@@ -205,13 +222,10 @@ void BM_ToolSummaryCsv(benchmark::State &state)
     const QByteArray out = QFile::encodeName(f.dir.filePath(QStringLiteral("summary.csv")));
     const QByteArray config = QFile::encodeName(f.empty.path());
     const QByteArray sizeFile = QFile::encodeName(f.dir.filePath(QStringLiteral("peak.txt")));
-    long peak = 0;
-    for (auto _ : state) {
-        peak = runTool({ "--summary-csv", out, QFile::encodeName(f.folder) }, config, sizeFile);
-        if (peak < 0)
-            return state.SkipWithError("korvel360-report (under /usr/bin/time) failed");
-    }
-    state.SetItemsProcessed(state.iterations() * f.count);
+    const long peak
+        = timeTool(state, { "--summary-csv", out, QFile::encodeName(f.folder) }, config, sizeFile);
+    if (peak < 0)
+        return;
     // Peak memory against the same run over a folder without records.
     const long none = runTool({ "--summary-csv", out, config }, config, sizeFile);
     state.counters["peak_MiB"] = double(peak) / 1024;
@@ -234,13 +248,10 @@ void BM_ToolSummaryCsvWithoutSync(benchmark::State &state)
     const QByteArray out = QFile::encodeName(memory.filePath(QStringLiteral("summary.csv")));
     const QByteArray config = QFile::encodeName(f.empty.path());
     const QByteArray sizeFile = QFile::encodeName(memory.filePath(QStringLiteral("peak.txt")));
-    long peak = 0;
-    for (auto _ : state) {
-        peak = runTool({ "--summary-csv", out, QFile::encodeName(f.folder) }, config, sizeFile);
-        if (peak < 0)
-            return state.SkipWithError("korvel360-report (under /usr/bin/time) failed");
-    }
-    state.SetItemsProcessed(state.iterations() * f.count);
+    const long peak
+        = timeTool(state, { "--summary-csv", out, QFile::encodeName(f.folder) }, config, sizeFile);
+    if (peak < 0)
+        return;
     state.counters["peak_MiB"] = double(peak) / 1024;
 }
 BENCHMARK(BM_ToolSummaryCsvWithoutSync)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -256,15 +267,11 @@ void BM_ToolBothCsv(benchmark::State &state)
     const QByteArray recordsOut = QFile::encodeName(f.dir.filePath(QStringLiteral("records.csv")));
     const QByteArray config = QFile::encodeName(f.empty.path());
     const QByteArray sizeFile = QFile::encodeName(f.dir.filePath(QStringLiteral("peak.txt")));
-    long peak = 0;
-    for (auto _ : state) {
-        peak = runTool(
-            { "--summary-csv", summaryOut, "--records-csv", recordsOut, QFile::encodeName(f.folder) }, config,
-            sizeFile);
-        if (peak < 0)
-            return state.SkipWithError("korvel360-report (under /usr/bin/time) failed");
-    }
-    state.SetItemsProcessed(state.iterations() * f.count);
+    const long peak = timeTool(state,
+        { "--summary-csv", summaryOut, "--records-csv", recordsOut, QFile::encodeName(f.folder) }, config,
+        sizeFile);
+    if (peak < 0)
+        return;
     state.counters["peak_MiB"] = double(peak) / 1024;
 }
 BENCHMARK(BM_ToolBothCsv)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
