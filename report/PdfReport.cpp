@@ -960,27 +960,32 @@ QByteArray pdfReport(const std::vector<PersonSummary> &people, const summary::Su
     return pdfDocument(people, options, progress, { changes, true });
 }
 
-QByteArray pdfDocument(std::span<const PersonSummary> people, const summary::SummaryOptions &options,
-    const ReportProgress &progress, const PdfChanges &changes)
+namespace {
+
+QByteArray pdfInMemory(std::span<const PersonSummary> people, const summary::SummaryOptions &options,
+    const ReportProgress &progress, const PdfChanges &changes, std::vector<int> *pageStarts)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!writePdf(buffer, people, options, progress, changes))
+    if (!writePdf(buffer, people, options, progress, changes, {}, pageStarts))
         return {};
     return bytes;
+}
+
+} // namespace
+
+QByteArray pdfDocument(std::span<const PersonSummary> people, const summary::SummaryOptions &options,
+    const ReportProgress &progress, const PdfChanges &changes)
+{
+    return pdfInMemory(people, options, progress, changes, nullptr);
 }
 
 QByteArray pdfOfEachAlone(std::span<const PersonSummary> people, const summary::SummaryOptions &options,
     const PdfChanges &changes, std::vector<int> *pageStarts)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     pageStarts->clear();
-    if (!writePdf(buffer, people, options, {}, { changes.changes, false }, {}, pageStarts))
-        return {};
-    return bytes;
+    return pdfInMemory(people, options, {}, { changes.changes, false }, pageStarts);
 }
 
 bool writePdfReport(const QString &path, const std::vector<PersonSummary> &people,

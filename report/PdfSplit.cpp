@@ -145,7 +145,6 @@ public:
                 return false;
             m_pages.push_back(r.object);
         }
-        m_treeHead = tree;
         m_kids = { open, close + 1 - open };
         return numberAfter(tree, "/Count") == qint64(m_pages.size());
     }
@@ -193,10 +192,11 @@ public:
             out += QByteArray::number(renumbered.value(old)) + " 0 obj\n";
             if (old == m_pageTree) {
                 // The kids and their count are this document's.
-                QByteArray tree = m_treeHead.first(m_kids.first).toByteArray() + "[\n";
+                const QByteArrayView whole = o.head;
+                QByteArray tree = whole.first(m_kids.first).toByteArray() + "[\n";
                 for (int p = first; p < last; ++p)
                     tree += QByteArray::number(renumbered.value(m_pages[std::size_t(p)])) + " 0 R\n";
-                tree += "]" + m_treeHead.sliced(m_kids.first + m_kids.second).toByteArray();
+                tree += "]" + whole.sliced(m_kids.first + m_kids.second).toByteArray();
                 const qsizetype count = keyAt(tree, "/Count");
                 qsizetype end = count + 6;
                 while (end < tree.size() && isBlank(tree[end]))
@@ -330,7 +330,6 @@ private:
     int m_info = 0;
     int m_pageTree = 0;
     std::vector<int> m_pages;
-    QByteArrayView m_treeHead;
     std::pair<qsizetype, qsizetype> m_kids; // where "[ … ]" of the kids stands in the tree's head
 };
 
